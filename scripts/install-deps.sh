@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs everything Tablora needs to build, run and test on Debian 12 (run as root).
+# Quick when everything is already there: apt only runs when a package is missing.
+set -euo pipefail
+build=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libqt6svg6
+       libzip-dev libexpat1-dev zlib1g-dev fontconfig fonts-liberation2)
+test=(libgtest-dev libgmock-dev libbenchmark-dev libxlsxwriter-dev clang libclang-rt-14-dev
+      clang-format xvfb xauth python3 python3-docx python3-openpyxl python3-xlsxwriter
+      libreoffice-writer-nogui libreoffice-calc-nogui poppler-utils)
+want=("${build[@]}")
+[ "${1:-}" = "--test" ] && want+=("${test[@]}")
+missing=()
+for p in "${want[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

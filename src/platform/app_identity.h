@@ -1,0 +1,13 @@
+#pragma once
+// Names and addresses the program shows or uses everywhere.
+
+namespace tablora {
+
+inline constexpr const char* kAppTitle = "Tablora";
+inline constexpr const char* kSettingsOrganisation = "Quenwick";
+inline constexpr const char* kSettingsApplication = "Tablora";
+inline constexpr const char* kSettingsSection = "Tablora";
+inline constexpr const char* kSupportAddress = "support@tablora.example";
+inline constexpr const char* kHomePage = "https://tablora.example/";
+
+} // namespace tablora

@@ -1,0 +1,188 @@
+#pragma once
+// In-memory stand-ins for the platform, for tests: they record what the program asks of them and
+// answer from scripts the test sets up.
+#include "platform/automation.h"
+#include "platform/clipboard.h"
+#include "platform/dialogs.h"
+#include "platform/file_system.h"
+#include "platform/list_control.h"
+#include "platform/message_box.h"
+#include "platform/settings.h"
+#include "platform/shell.h"
+#include "platform/window.h"
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <vector>
+
+namespace tablora::platform::fake {
+
+struct ShownMessage {
+    std::string text;
+    Buttons buttons;
+    Icon icon;
+    std::string title;
+};
+
+class FakeMessageBox : public MessageBox {
+public:
+    std::vector<ShownMessage> shown;
+    std::deque<Answer> answers;                      // answers to give, in order; Ok/Yes default
+    std::function<void(const ShownMessage&)> onShow; // runs while the box is "open"
+
+protected:
+    Answer showResolved(const std::string& text, Buttons buttons, Icon icon,
+                        const std::string& title) override;
+};
+
+struct AskedInput {
+    std::string prompt, defaultAnswer, title;
+};
+
+class FakeInputBox : public InputBox {
+public:
+    std::vector<AskedInput> asked;
+    std::deque<std::string> answers; // "" = cancel; an empty queue answers the default
+
+protected:
+    std::string askResolved(const std::string& prompt, const std::string& defaultAnswer,
+                            const std::string& title) override;
+};
+
+class FakeOpenFileDialog : public OpenFileDialog {
+public:
+    // Every property change and showOpen, in order: "FileName=", "Flags=0x280201", "ShowOpen", ...
+    std::vector<std::string> calls;
+    std::string answer; // what the user picks (the answer string)
+    std::string fileNameValue;
+    std::uint32_t flags = 0;
+    std::string title, filter;
+
+    void setFileName(const std::string& name) override;
+    std::string fileName() const override { return fileNameValue; }
+    void setFlags(std::uint32_t f) override;
+    void setDialogTitle(const std::string& t) override;
+    void setFilter(const std::string& f) override;
+    void showOpen() override;
+};
+
+class FakeFolderDialog : public FolderDialog {
+public:
+    std::vector<std::string> prompts;
+    std::string answer;
+    std::string browseForFolder(const std::string& prompt) override {
+        prompts.push_back(prompt);
+        return answer;
+    }
+};
+
+class FakeSettings : public SettingsStore {
+public:
+    std::map<std::string, std::string> values;
+    std::vector<std::pair<std::string, std::string>> writes;
+    std::optional<std::string> get(const std::string& key) const override;
+    void set(const std::string& key, const std::string& value) override;
+};
+
+class FakeShell : public Shell {
+public:
+    std::vector<std::string> commands;
+    std::vector<std::string> openedFolders;
+    void startCommand(const std::string& commandLine) override { commands.push_back(commandLine); }
+    void openFolder(const std::string& path) override { openedFolders.push_back(path); }
+};
+
+class FakeClipboard : public Clipboard {
+public:
+    bool failReads = false;
+    int reads = 0;
+    void setContent(std::shared_ptr<const ClipboardContent> c) override { content_ = std::move(c); }
+    std::shared_ptr<const ClipboardContent> content() override;
+    void setText(const std::string& text);
+
+private:
+    std::shared_ptr<const ClipboardContent> content_;
+};
+
+class FakeEventPump : public EventPump {
+public:
+    int calls = 0;
+    std::function<void()> onEvents; // what the "window" does while events run
+    void doEvents() override {
+        ++calls;
+        if (onEvents) onEvents();
+    }
+};
+
+class FakeWindow : public Window {
+public:
+    Pointer pointer = Pointer::Default;
+    std::vector<Pointer> pointerHistory;
+    TwipRect rect{0, 0, 8130, 7200};
+    std::string caption;
+    Pointer mousePointer() const override { return pointer; }
+    void setMousePointer(Pointer p) override {
+        pointer = p;
+        pointerHistory.push_back(p);
+    }
+    TwipRect frame() const override { return rect; }
+    void move(int left, int top) override {
+        rect.left = left;
+        rect.top = top;
+    }
+    void setCaption(const std::string& c) override { caption = c; }
+};
+
+class FakeScreen : public Screen {
+public:
+    int w = 1920 * 15, h = 1080 * 15, y = 0;
+    int width() const override { return w; }
+    int height() const override { return h; }
+    int cursorY() const override { return y; }
+};
+
+// A list of strings with the list control's operations, selection, ids and pointer state.
+class FakeList : public ListControl {
+public:
+    FakeList() = default;
+    explicit FakeList(const std::vector<std::string>& texts);
+
+    std::vector<std::string> texts() const;
+    int focusCount = 0;
+    std::vector<ItemId> ensuredVisible;
+    int pointer = kPointerDefault;
+    std::string mouseIcon;
+    bool failMouseIcon = false;
+    bool oleManual = false;
+    // Rows are `rowHeight` pixels tall from y = 0; hitTest uses it.
+    int rowHeight = 17;
+
+    int count() const override { return static_cast<int>(items_.size()); }
+    ItemId item(int index) const override;
+    int indexOf(ItemId id) const override;
+    std::string text(ItemId id) const override;
+    void setText(ItemId id, const std::string& text) override;
+    ItemId add(int index, const std::string& text) override;
+    void remove(int index) override;
+    void clear() override;
+    ItemId selectedItem() const override { return indexOf(selected_) ? selected_ : kNoItem; }
+    void select(ItemId id) override;
+    void ensureVisible(ItemId id) override { ensuredVisible.push_back(id); }
+    void setFocus() override { ++focusCount; }
+    ItemId hitTest(int x, int y) const override;
+    void setMousePointer(int p) override { pointer = p; }
+    void setMouseIcon(const std::string& path) override;
+    void setOleDragManual() override { oleManual = true; }
+
+private:
+    struct Entry {
+        ItemId id;
+        std::string text;
+    };
+    std::vector<Entry> items_;
+    ItemId nextId_ = 1;
+    ItemId selected_ = kNoItem;
+};
+
+} // namespace tablora::platform::fake

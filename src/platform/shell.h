@@ -1,0 +1,17 @@
+#pragma once
+#include <string>
+
+namespace tablora::platform {
+
+// Starting programs and opening things through the desktop, never waiting for them.
+class Shell {
+public:
+    virtual ~Shell() = default;
+    // Starts a command line without waiting. The line `explorer "ADDRESS"` opens the address
+    // (a page or a folder) with the desktop's default handler.
+    virtual void startCommand(const std::string& commandLine) = 0;
+    // Opens a folder in the desktop's file manager.
+    virtual void openFolder(const std::string& path) = 0;
+};
+
+} // namespace tablora::platform

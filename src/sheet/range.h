@@ -1,0 +1,123 @@
+#pragma once
+// The copied range: a rectangle of a sheet as the spreadsheet shows it (displayed text and the
+// formatting a paste carries). It is what a copy puts on the clipboard and what the document
+// engine keeps as a table. Cells are stored sparsely, so memory grows with the cells that exist.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tablora::sheet {
+
+using Rgb = std::uint32_t; // 0xRRGGBB
+
+enum class Underline : std::uint8_t { None, Single, Double, SingleAccounting, DoubleAccounting };
+enum class HAlign : std::uint8_t {
+    General,
+    Left,
+    Center,
+    Right,
+    Fill,
+    Justify,
+    CenterContinuous,
+    Distributed
+};
+enum class VAlign : std::uint8_t { Top, Center, Bottom, Justify, Distributed };
+enum class BorderStyle : std::uint8_t {
+    None,
+    Thin,
+    Medium,
+    Dashed,
+    Dotted,
+    Thick,
+    Double,
+    Hair,
+    MediumDashed,
+    DashDot,
+    MediumDashDot,
+    DashDotDot,
+    MediumDashDotDot,
+    SlantDashDot
+};
+
+struct Font {
+    std::string name = "Calibri";
+    double sizePt = 11.0;
+    bool bold = false;
+    bool italic = false;
+    bool strike = false;
+    Underline underline = Underline::None;
+    std::optional<Rgb> color; // none: automatic (black)
+    friend bool operator==(const Font&, const Font&) = default;
+};
+
+struct Border {
+    BorderStyle style = BorderStyle::None;
+    std::optional<Rgb> color; // none: automatic (black)
+    friend bool operator==(const Border&, const Border&) = default;
+};
+
+struct CellStyle {
+    Font font;
+    std::optional<Rgb> fill; // solid background, none: no fill
+    Border left, right, top, bottom;
+    HAlign hAlign = HAlign::General;
+    VAlign vAlign = VAlign::Bottom;
+    bool wrap = false;
+    std::uint8_t indent = 0;
+    friend bool operator==(const CellStyle&, const CellStyle&) = default;
+};
+
+enum class CellKind : std::uint8_t { Empty, Number, Text, Boolean, Error };
+
+// One cell that exists in the range (has a value or a non-default format).
+struct RangeCell {
+    std::uint32_t row = 0;        // 0-based, relative to the range's first row
+    std::uint32_t col = 0;        // 0-based, relative to the range's first column
+    std::uint32_t textOffset = 0; // into the range's text pool
+    std::uint32_t textLength = 0;
+    std::uint32_t style = 0; // index into styles(); 0 is the default style
+    CellKind kind = CellKind::Empty;
+    bool hasTextColor = false; // the number format gave the displayed text a colour
+    Rgb textColor = 0;
+};
+
+struct Merge {
+    std::uint32_t firstRow = 0, firstCol = 0, lastRow = 0, lastCol = 0; // relative, inclusive
+    friend bool operator==(const Merge&, const Merge&) = default;
+};
+
+class CopiedRange {
+public:
+    // Where the range stands on its sheet (0-based absolute row and column) and its size.
+    std::uint32_t sheetRow = 0, sheetCol = 0;
+    std::uint32_t rows = 0, cols = 0;
+    std::string sheetName;
+
+    std::vector<CellStyle> styles{CellStyle{}};
+    // Cells in row-major order (row, then column), each at most once.
+    std::vector<RangeCell> cells;
+    std::string textPool;
+    // Per column / row of the range, in points.
+    std::vector<double> colWidthsPt;
+    std::vector<double> rowHeightsPt;
+    std::vector<bool> hiddenCols;
+    std::vector<bool> hiddenRows;
+    std::vector<Merge> merges;
+
+    std::string_view text(const RangeCell& c) const {
+        return std::string_view(textPool).substr(c.textOffset, c.textLength);
+    }
+    const CellStyle& style(const RangeCell& c) const { return styles[c.style]; }
+
+    // Appends a cell; cells must come in row-major order.
+    void addCell(std::uint32_t row, std::uint32_t col, std::string_view text, std::uint32_t style,
+                 CellKind kind);
+
+    // The plain text a copy puts on the clipboard: cells separated by one tab, every row ended by
+    // CR LF; a cell whose text holds a line break is wrapped in double quotes, its quotes doubled.
+    std::string plainText() const;
+};
+
+} // namespace tablora::sheet

@@ -1,0 +1,58 @@
+#pragma once
+// What every reader feeds: the cells of one sheet with their formats, column and row sizes and
+// merges. The builder renders each cell's displayed text, finds the used range and produces the
+// copied range. Readers stay free of rendering and range logic.
+#include "sheet/range.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tablora::sheet {
+
+// Limits of the largest sheet format: 1,048,576 rows and 16,384 columns.
+inline constexpr std::uint32_t kMaxRows = 1048576;
+inline constexpr std::uint32_t kMaxCols = 16384;
+
+class SheetBuilder {
+public:
+    explicit SheetBuilder(std::string sheetName);
+    ~SheetBuilder();
+    SheetBuilder(const SheetBuilder&) = delete;
+    SheetBuilder& operator=(const SheetBuilder&) = delete;
+
+    void setDate1904(bool on);
+    // A cell format (style and number-format code); returns its index for the cell calls.
+    // Index 0 is the default format (default style, General) and exists from the start.
+    std::uint32_t addFormat(const CellStyle& style, std::string_view numberFormatCode);
+
+    void setDefaultColumnWidthPt(double pt);
+    void setDefaultRowHeightPt(double pt);
+    // Columns and rows are 0-based and absolute.
+    void setColumns(std::uint32_t firstCol, std::uint32_t lastCol, double widthPt, bool hidden);
+    void setRow(std::uint32_t row, double heightPt, bool hidden);
+
+    // Cells, 0-based absolute; any order (row-major is fastest). Out-of-limit addresses throw.
+    void numberCell(std::uint32_t row, std::uint32_t col, double value, std::uint32_t format);
+    void textCell(std::uint32_t row, std::uint32_t col, std::string_view value, std::uint32_t format);
+    void booleanCell(std::uint32_t row, std::uint32_t col, bool value, std::uint32_t format);
+    void errorCell(std::uint32_t row, std::uint32_t col, std::string_view code, std::uint32_t format);
+    // An empty cell; it extends the used range when its format is not the default.
+    void blankCell(std::uint32_t row, std::uint32_t col, std::uint32_t format);
+    // A cell whose displayed text the file already gives (no rendering).
+    void displayedCell(std::uint32_t row, std::uint32_t col, CellKind kind, std::string_view text,
+                       std::uint32_t format);
+    void merge(const Merge& absolute);
+
+    // The used range: the smallest rectangle holding every cell with a value or a non-default
+    // format. An empty sheet gives a 1 x 1 range at A1 holding nothing.
+    std::shared_ptr<CopiedRange> finish();
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace tablora::sheet
