@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace tablora::sheet::numfmt_detail {
 
@@ -194,8 +195,44 @@ void appendUnsigned(std::string& out, std::uint64_t v) {
     out.append(buf, r.ptr);
 }
 
+// A fraction format for a value too large to have a fraction: the whole number, then the
+// fraction part as a zero numerator would show it.
+void renderWholeOnly(const Section& s, double a, bool minus, std::string& out) {
+    Decimal d = toDecimal(a);
+    roundDecimals(d, 0);
+    Digits g = integerDigits(d);
+    if (minus) out += '-';
+    const bool hasInt = s.intDigits > 0;
+    for (int k = 0; k < static_cast<int>(s.tokens.size()); ++k) {
+        const Token& t = s.tokens[k];
+        if (k >= s.zeroFractionBegin && k < s.zeroFractionEnd && s.zeroFraction != '0' && hasInt) {
+            if (s.zeroFraction == '?')
+                out.append(t.kind == Tok::Literal || t.kind == Tok::FixedDen ? t.text.size() : 1, ' ');
+            continue;
+        }
+        if (t.kind == Tok::Literal) {
+            out += t.text;
+        } else if (t.kind == Tok::Digit && (t.role == Role::Int || (!hasInt && t.role == Role::Num))) {
+            if (t.flag) emitAllIntegerDigits(s, g, out);
+        } else if (t.kind == Tok::Digit && t.role == Role::Num) {
+            if (t.flag) out += '0';
+        } else if (t.kind == Tok::Digit && t.role == Role::Den && t.index == 1) {
+            out += '1';
+        } else if (t.kind == Tok::FracBar) {
+            out += '/';
+        } else if (t.kind == Tok::FixedDen) {
+            out += t.text;
+        }
+    }
+}
+
 void renderFraction(const Section& s, double a, bool minus, std::string& out) {
     if (s.scale10 != 0) a *= std::pow(10.0, s.scale10);
+    if (!(a < 1e15)) { // no fraction is left to show; keep the digits finite
+        if (!std::isfinite(a)) a = std::numeric_limits<double>::max();
+        renderWholeOnly(s, a, minus, out);
+        return;
+    }
     const bool hasInt = s.intDigits > 0;
     double whole = 0;
     Fraction fr;

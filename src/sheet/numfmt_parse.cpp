@@ -119,8 +119,10 @@ bool parseCondition(std::string_view c, Section& s) {
 
 enum class Special : std::uint8_t { None, LongDate, LongTime };
 
-// Whether a section shows a date or time: any date letter outside quotes, escapes and brackets.
+// Whether a section shows a date or time: any date letter outside quotes, escapes and brackets,
+// and no text placeholder (a text section keeps its letters as text).
 bool looksLikeDate(std::string_view s) {
+    bool date = false;
     for (std::size_t i = 0; i < s.size(); ++i) {
         char c = s[i];
         switch (c) {
@@ -142,14 +144,14 @@ bool looksLikeDate(std::string_view s) {
                 char f = lower(in[0]);
                 bool same = f == 'h' || f == 'm' || f == 's';
                 for (char x : in) same = same && lower(x) == f;
-                if (same) return true;
+                if (same) date = true;
                 if (in[0] == '$') {
                     auto dash = in.find('-');
                     if (dash != std::string_view::npos) {
                         std::string_view id = in.substr(dash + 1);
                         if (equalsNoCase(id, "F800") || equalsNoCase(id, "F400") ||
                             equalsNoCase(id, "x-sysdate") || equalsNoCase(id, "x-systime"))
-                            return true;
+                            date = true;
                     }
                 }
             }
@@ -166,18 +168,19 @@ bool looksLikeDate(std::string_view s) {
             case 'm':
             case 'd':
             case 'h':
-            case 's': return true;
+            case 's': date = true; break;
+            case '@': return false;
             case 'e': // a year, unless it is an exponent
-                if (i + 1 >= s.size() || (s[i + 1] != '+' && s[i + 1] != '-')) return true;
+                if (i + 1 >= s.size() || (s[i + 1] != '+' && s[i + 1] != '-')) date = true;
                 break;
             case 'a':
-                if (startsWithNoCase(s, i, "am/pm") || startsWithNoCase(s, i, "a/p")) return true;
+                if (startsWithNoCase(s, i, "am/pm") || startsWithNoCase(s, i, "a/p")) date = true;
                 break;
             default: break;
             }
         }
     }
-    return false;
+    return date;
 }
 
 // Tokenizes one section. Returns false for a code that cannot be parsed.
@@ -596,6 +599,10 @@ bool parseSection(std::string_view src, Section& s) {
         s.kind = SectionKind::Date;
         finishDateSection(s);
         return true;
+    }
+    if (s.tokens.empty() && (s.hasColor || s.op != CondOp::None) &&
+        src.find("[$") == std::string_view::npos) {
+        addToken(s.tokens, Tok::General); // "[Red]" alone shows the number as General
     }
     bool text = false, general = false;
     for (const auto& t : s.tokens) {

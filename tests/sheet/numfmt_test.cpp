@@ -11,7 +11,7 @@ namespace {
 struct Case {
     double value;
     const char* code;
-    const char* expected;
+    std::string expected;
 };
 
 void expectAll(std::initializer_list<Case> cases, bool date1904 = false) {
@@ -304,6 +304,9 @@ TEST(NumberFormat, Fractions) {
         {1, "# #/#", "1"},
         {0, "# #/#", "0"},
         {12.345, "# #/#", "12 1/3"},
+        {1e20, "# ?/?", "100000000000000000000    "},
+        {1e20, "?/?", "100000000000000000000/1"},
+        {1e300, "0%", std::string("1") + std::string(302, '0') + "%"},
         {0.123251512342345, "# ?\?/?????????", " 480894/3901729  "},
     });
 }
@@ -435,6 +438,8 @@ TEST(NumberFormat, CurrencyAndLocaleBlocks) {
         {45000.75, "[$-F400]h:mm:ss\\ AM/PM", "6:00:00 PM"},
         {45000, "[$-x-sysdate]dddd, mmmm dd, yyyy", "Wednesday, March 15, 2023"},
         {5, "[DBNum1]0", "5"},
+        {123.456, "[Black]", "123.456"},
+        {-123.456, "[Blue]", "-123.456"},
         {3.14159, "[$INR]\\ #,##0.00", "INR 3.14"},
         {-3.14159, "[$₹-4009]\\ #,##0.00", "-₹ 3.14"},
         {-3.14159, "[$£-809]#,##0.0000;\\-[$£-809]#,##0.0000", "-£3.1416"},
@@ -661,6 +666,8 @@ TEST(NumberFormat, TextValues) {
         {";;;", "abc", ""},
         {"0.00;@\"!\"", "hi", "hi!"},
         {"_(@_)", "x", " x "},
+        {"@ mph", "5", "5 mph"},
+        {"\"Mr. \"@", "Smith", "Mr. Smith"},
         {"@@", "text", "texttext"},
         {"\"foo\";\"bar\";\"baz\";\"qux\"", "text", "qux"},
         {"\"foo\";\"bar\";\"baz\"", "text", "text"},
