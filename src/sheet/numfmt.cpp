@@ -109,7 +109,7 @@ NumberFormat NumberFormat::compile(std::string_view code) {
     return f;
 }
 
-Rendered NumberFormat::number(double value, bool date1904) const {
+Rendered NumberFormat::number(double value, bool date1904) const try {
     if (!compiled_) return renderGeneral(value);
     if (!std::isfinite(value)) return Rendered{"#NUM!", {}};
     bool showMinus = true;
@@ -134,9 +134,11 @@ Rendered NumberFormat::number(double value, bool date1904) const {
     default: numfmt_detail::renderNumber(*s, value, showMinus, r.text); break;
     }
     return r;
+} catch (...) {
+    return Rendered{}; // out of memory: nothing to show
 }
 
-Rendered NumberFormat::text(std::string_view value) const {
+Rendered NumberFormat::text(std::string_view value) const try {
     Rendered r;
     if (!compiled_ || compiled_->textSection < 0) {
         r.text = std::string(value);
@@ -151,6 +153,8 @@ Rendered NumberFormat::text(std::string_view value) const {
             r.text += value;
     }
     return r;
+} catch (...) {
+    return Rendered{}; // out of memory: nothing to show
 }
 
 Rendered NumberFormat::boolean(bool value) const {

@@ -130,9 +130,9 @@ void renderScientific(const Section& s, double a, bool minus, std::string& out) 
     Digits g = integerDigits(m);
     int last = lastNonZeroDecimal(m, s.decDigits);
     // Exponent digits as a Decimal of |exp|.
-    Decimal ed = toDecimal(static_cast<double>(exp < 0 ? -exp : exp));
+    Decimal ed = fromInteger(static_cast<std::uint64_t>(exp < 0 ? -exp : exp));
     Digits eg = integerDigits(ed);
-    Section expSection; // no grouping inside the exponent
+    static const Section expSection; // no grouping inside the exponent
     for (const auto& t : s.tokens) {
         switch (t.kind) {
         case Tok::Literal: out += t.text; break;
