@@ -18,25 +18,30 @@ using numfmt_detail::Tok;
 
 const std::string kInvalidDate = "########";
 
-bool matches(const Section& s, double v) {
-    switch (s.op) {
-    case CondOp::Lt: return v < s.condValue;
-    case CondOp::Le: return v <= s.condValue;
-    case CondOp::Gt: return v > s.condValue;
-    case CondOp::Ge: return v >= s.condValue;
-    case CondOp::Eq: return v == s.condValue;
-    case CondOp::Ne: return v != s.condValue;
+struct Condition {
+    CondOp op = CondOp::None;
+    double value = 0;
+};
+
+bool matches(Condition c, double v) {
+    switch (c.op) {
+    case CondOp::Lt: return v < c.value;
+    case CondOp::Le: return v <= c.value;
+    case CondOp::Gt: return v > c.value;
+    case CondOp::Ge: return v >= c.value;
+    case CondOp::Eq: return v == c.value;
+    case CondOp::Ne: return v != c.value;
     case CondOp::None: return true;
     }
     return true;
 }
 
 // Whether every value a condition admits is negative: such a section shows no minus sign.
-bool onlyNegative(const Section& s) {
-    switch (s.op) {
-    case CondOp::Lt: return s.condValue <= 0;
+bool onlyNegative(Condition c) {
+    switch (c.op) {
+    case CondOp::Lt: return c.value <= 0;
     case CondOp::Le:
-    case CondOp::Eq: return s.condValue < 0;
+    case CondOp::Eq: return c.value < 0;
     default: return false;
     }
 }
@@ -58,10 +63,7 @@ const Section* pickSection(const numfmt_detail::Compiled& c, double v, bool& sho
     }
     // With conditions the first section defaults to [>0]; sections are tried in order and the
     // minus sign is left out where the section's range holds negative numbers only.
-    const CondOp op0 = s0.op == CondOp::None ? CondOp::Gt : s0.op;
-    Section first;
-    first.op = op0;
-    first.condValue = s0.op == CondOp::None ? 0 : s0.condValue;
+    const Condition first = s0.op == CondOp::None ? Condition{CondOp::Gt, 0} : Condition{s0.op, s0.condValue};
     if (matches(first, v)) {
         showMinus = !onlyNegative(first);
         return &s0;
@@ -69,8 +71,9 @@ const Section* pickSection(const numfmt_detail::Compiled& c, double v, bool& sho
     if (n.size() == 1) return nullptr;
     const Section& s1 = c.sections[n[1]];
     if (s1.op != CondOp::None) {
-        if (matches(s1, v)) {
-            showMinus = !onlyNegative(s1);
+        const Condition second{s1.op, s1.condValue};
+        if (matches(second, v)) {
+            showMinus = !onlyNegative(second);
             return &s1;
         }
         return n.size() >= 3 ? &c.sections[n[2]] : nullptr;
@@ -78,7 +81,8 @@ const Section* pickSection(const numfmt_detail::Compiled& c, double v, bool& sho
     if (n.size() >= 3) return &s1;
     // Two sections, the second taking everything else: it shows the sign only after a first
     // section that takes one value or non-negative numbers.
-    showMinus = op0 == CondOp::Eq || (first.condValue >= 0 && (op0 == CondOp::Gt || op0 == CondOp::Ge));
+    showMinus =
+        first.op == CondOp::Eq || (first.value >= 0 && (first.op == CondOp::Gt || first.op == CondOp::Ge));
     return &s1;
 }
 
