@@ -518,6 +518,7 @@ public:
         std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> guard(f, &zip_fclose);
         std::vector<char> buffer(1 << 16);
         std::uint64_t partBytes = 0;
+        bool wanted = true;
         while (true) {
             zip_int64_t n = zip_fread(f, buffer.data(), buffer.size());
             if (n < 0) {
@@ -530,7 +531,8 @@ public:
             total_ += std::uint64_t(n);
             if (partBytes > cap) fail(std::string("its part ") + name + " is larger than can be read.");
             if (total_ > limits_.maxTotalBytes) fail("it unpacks to more data than can be read.");
-            if (!sink(buffer.data(), std::size_t(n))) return;
+            // After the sink has what it needs, the rest is still read so the checksum is checked.
+            if (wanted && !sink(buffer.data(), std::size_t(n))) wanted = false;
         }
     }
 
@@ -1195,6 +1197,15 @@ private:
             std::string styleName = !explicitStyle_.empty()     ? explicitStyle_
                                     : !rowDefaultStyle_.empty() ? rowDefaultStyle_
                                                                 : columnDefaultStyle(c.col);
+            if (c.type == ValueType::Float && dataKindOf(styleName) == DataKind::Boolean) {
+                c.type = ValueType::Boolean;
+                c.boolean = c.number != 0;
+            }
+            // A formula's boolean result (=TRUE()) is kept as 1 or 0 and shown as TRUE or FALSE.
+            if (c.type == ValueType::Float && paragraphs_ > 0 &&
+                ((c.number == 1 && cellTextBuffer_ == "TRUE") ||
+                 (c.number == 0 && cellTextBuffer_ == "FALSE")))
+                c.type = ValueType::Boolean;
             if (paragraphs_ > 0) {
                 c.displayed = true;
                 c.text = cellTextBuffer_;
@@ -1231,6 +1242,19 @@ private:
             if (!starts && textChars_ > kMaxCellText) return;
             cellTextBuffer_.push_back(ch);
         }
+    }
+
+    std::optional<DataKind> dataKindOf(const std::string& styleName) {
+        auto cached = dataKindCache_.find(styleName);
+        if (cached != dataKindCache_.end()) return cached->second;
+        std::optional<DataKind> kind;
+        StyleProps p = resolve(styleName);
+        if (p.dataStyle) {
+            auto it = dataStyles.find(*p.dataStyle);
+            if (it != dataStyles.end()) kind = it->second.kind;
+        }
+        dataKindCache_.emplace(styleName, kind);
+        return kind;
     }
 
     std::string columnDefaultStyle(std::uint32_t col) const {
@@ -1435,6 +1459,7 @@ private:
 
     std::unordered_map<std::string, std::uint32_t> formatCache_;
     std::unordered_map<std::string, bool> defaultCache_;
+    std::unordered_map<std::string, std::optional<DataKind>> dataKindCache_;
     CellStyle defaultCellStyle_;
     bool defaultStyleResolved_ = false;
 };
