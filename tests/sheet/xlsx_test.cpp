@@ -338,3 +338,65 @@ TEST(XlsxHandWritten, BadStyleIndexIsTheDefaultStyle) {
     EXPECT_EQ(cellAt(*r, 0, 2)->style, 0u);
     EXPECT_EQ(cellAt(*r, 0, 3)->style, 0u);
 }
+
+// ------------------------------------------------------------------------------------------------
+// Committed workbooks from other writers (see fixtures/make_fixtures.py).
+
+namespace {
+std::string fixture(const char* name) {
+    return std::string(TABLORA_SOURCE_DIR) + "/tests/sheet/fixtures/" + name;
+}
+} // namespace
+
+TEST(XlsxFixtures, HandBuiltPackageWithAbsoluteTargetsPrefixesAndOwnTheme) {
+    auto book = Workbook::open(fixture("hand_built.xlsx"));
+    EXPECT_EQ(book->activeSheetName(), "Hand");
+    auto r = book->copyActiveSheetUsedRange();
+    EXPECT_EQ(r->sheetRow, 1u); // B2:E4; E4 is a formatted blank, the dimension A1:Z999 only a hint
+    EXPECT_EQ(r->sheetCol, 1u);
+    EXPECT_EQ(r->rows, 3u);
+    EXPECT_EQ(r->cols, 4u);
+    EXPECT_EQ(r->plainText(), "Heading\ttwo runs\t\t\r\n1904-01-01\t#N/A\t2024-03-15\t\r\n\t\t\t\r\n");
+    EXPECT_EQ(cellAt(*r, 1, 1)->kind, CellKind::Error);
+
+    const CellStyle& heading = r->style(*cellAt(*r, 0, 0));
+    EXPECT_EQ(heading.font.name, "Arial");
+    EXPECT_TRUE(heading.font.bold);
+    EXPECT_EQ(heading.font.color, std::optional<Rgb>(0x8E0000)); // accent2 C00000, darker 25 %
+    EXPECT_EQ(heading.fill, std::optional<Rgb>(0xD9E1F2));       // accent1 4472C4, lighter 80 %
+    EXPECT_EQ(heading.top.style, BorderStyle::Medium);
+    EXPECT_EQ(heading.top.color, std::optional<Rgb>(0x7030A0)); // accent5 of the workbook's theme
+    EXPECT_EQ(heading.bottom.style, BorderStyle::DashDot);
+    EXPECT_EQ(heading.bottom.color, std::optional<Rgb>(0x00FF00));
+    EXPECT_EQ(heading.hAlign, HAlign::Right);
+    EXPECT_EQ(heading.vAlign, VAlign::Center);
+    const CellStyle& date = r->style(*cellAt(*r, 1, 0));
+    EXPECT_EQ(date.font.underline, Underline::SingleAccounting);
+    EXPECT_EQ(date.font.color, std::optional<Rgb>(0x008000));                        // indexed 17
+    EXPECT_EQ(r->style(*cellAt(*r, 0, 1)).font.color, std::optional<Rgb>(0x101010)); // theme 1: dk1
+
+    EXPECT_DOUBLE_EQ(r->colWidthsPt[0], 157.5); // 30 characters: 210 px
+    EXPECT_DOUBLE_EQ(r->colWidthsPt[1], 48);
+    EXPECT_DOUBLE_EQ(r->rowHeightsPt[0], 12.75);
+}
+
+TEST(XlsxFixtures, Date1904) {
+    auto r = Workbook::open(fixture("date1904.xlsx"))->copyActiveSheetUsedRange();
+    EXPECT_EQ(r->plainText(), "2024-03-15\r\n1904-01-01\r\n1.5\r\n");
+}
+
+TEST(XlsxFixtures, OpenpyxlSecondSheetActiveWithMergeAndHiddenColumn) {
+    auto book = Workbook::open(fixture("openpyxl.xlsx"));
+    EXPECT_EQ(book->activeSheetName(), "Two");
+    auto r = book->copyActiveSheetUsedRange();
+    EXPECT_EQ(r->sheetRow, 3u); // C4:E6
+    EXPECT_EQ(r->sheetCol, 2u);
+    EXPECT_EQ(r->rows, 3u);
+    EXPECT_EQ(r->cols, 3u);
+    EXPECT_EQ(r->plainText(), "title\t\t\r\n\t\t\r\n12.5\tTRUE\t\r\n");
+    ASSERT_EQ(r->merges.size(), 1u);
+    EXPECT_EQ(r->merges[0], (Merge{0, 0, 1, 2}));
+    EXPECT_EQ(r->hiddenCols, (std::vector<bool>{false, true, false}));
+    EXPECT_DOUBLE_EQ(r->colWidthsPt[1], 68.25); // 13 characters: 91 px
+    EXPECT_DOUBLE_EQ(r->colWidthsPt[0], 48);    // base width 8: 64 px
+}
