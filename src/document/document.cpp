@@ -62,15 +62,12 @@ void Document::pasteRange(Table range) {
 }
 
 void Document::insertBlocks(const std::vector<Block>& blocks) {
-    bool afterParagraph = false;
     for (const Block& b : blocks) {
         if (const auto* t = std::get_if<Table>(&b)) {
             if (*t) pasteRange(*t);
-            afterParagraph = false;
         } else {
-            if (afterParagraph) breakParagraph();
             typeText(std::get<Paragraph>(b).text);
-            afterParagraph = true;
+            breakParagraph();
         }
     }
     ++revision_;

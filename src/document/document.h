@@ -67,7 +67,8 @@ public:
     // formats that would join touching tables keep them apart, see docx_writer.h).
     void pasteRange(Table range);
     // Inserts blocks read from pasted content (HTML) at the insertion point: tables as by
-    // pasteRange, paragraphs typed, consecutive paragraphs separated by a paragraph break.
+    // pasteRange, each paragraph typed and ended by a paragraph break (a pasted paragraph comes
+    // with its paragraph mark).
     void insertBlocks(const std::vector<Block>& blocks);
 
     // Sizes for callers that report on the document.

@@ -13,7 +13,7 @@ namespace {
 constexpr std::size_t kChunk = 256 * 1024;
 
 void appendCell(std::string& out, std::string_view text) {
-    if (text.find_first_of("\r\n\"") == std::string_view::npos) {
+    if (text.find_first_of("\r\n") == std::string_view::npos) {
         out.append(text);
         return;
     }
