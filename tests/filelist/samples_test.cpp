@@ -1,5 +1,6 @@
 #include "filelist/samples.h"
 #include "form1_fakes.h"
+#include "platform/posix_file_system.h"
 
 #include <gtest/gtest.h>
 
@@ -66,4 +67,19 @@ TEST(SampleFiles, ListingFailureIsReportedThenTheQuestionFollows) {
               "\r\rPlease email screenshot of this message to support@tablora.example");
     EXPECT_EQ(s.box.shown[1].text, kQuestion);
     EXPECT_EQ(s.list.count(), 0);
+}
+
+TEST(SampleFiles, TheShippedSamples) {
+    // resources/ is installed beside the executable, so it stands for the program folder here.
+    tablora::platform::PosixFileSystem disk;
+    Form1Fakes f;
+    const std::string program = std::string(TABLORA_SOURCE_DIR) + "/resources";
+    FileListContext c{f.list, f.window, f.box,      f.input, f.folderDialog,
+                      disk,   f.events, f.settings, f.shell, program};
+    f.box.answers.push_back(Answer::No);
+    PushButton7_Click(c);
+    const std::string s = program + "/Samples/";
+    EXPECT_EQ(f.list.texts(),
+              (Texts{s + "1 Quarterly Sales.xlsx", s + "2 Household Budget.xlsx", s + "3 Project Plan.xlsm",
+                     s + "4 Staff Directory.ods", s + "5 Inventory.csv"}));
 }
