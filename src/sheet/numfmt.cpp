@@ -122,10 +122,17 @@ Rendered NumberFormat::number(double value, bool date1904) const try {
     Rendered r;
     if (s->hasColor) r.color = s->color;
     switch (s->kind) {
-    case SectionKind::Date:
-        if (!numfmt_detail::renderDate(*s, showMinus ? value : std::fabs(value), date1904, r.text))
-            return Rendered{kInvalidDate, {}};
+    case SectionKind::Date: {
+        double serial = showMinus ? value : std::fabs(value);
+        // The 1904 date system shows negative dates and times with a minus sign; the 1900
+        // system cannot show them at all.
+        if (date1904 && serial < 0) {
+            r.text += '-';
+            serial = -serial;
+        }
+        if (!numfmt_detail::renderDate(*s, serial, date1904, r.text)) return Rendered{kInvalidDate, {}};
         break;
+    }
     case SectionKind::General:
         if (showMinus && value < 0) r.text += '-';
         for (const auto& t : s->tokens) {

@@ -587,8 +587,10 @@ TEST(NumberFormat, Date1904System) {
             {43538, "dddd", "Wednesday"},
             {2957003, "m/d/yyyy", "12/31/9999"},
             {2957004, "m/d/yyyy", "########"},
-            {-1, "m/d/yyyy", "########"},
             {1.5, "[h]:mm", "36:00"},
+            {-0.5, "h:mm", "-12:00"},
+            {-1.5, "[h]:mm", "-36:00"},
+            {-2957004, "m/d/yyyy", "########"},
         },
         true);
 }
@@ -699,7 +701,7 @@ TEST(NumberFormat, IsDate) {
         EXPECT_FALSE(NumberFormat::compile(code).isDate()) << code;
 }
 
-TEST(NumberFormat, UnparseableCodesRenderAsGeneral) {
+TEST(NumberFormat, UnparseableCodesAndUnmatchedConditionsRenderAsGeneral) {
     expectAll({
         {1234.5, "[Red", "1234.5"},
         {1234.5, "0;0;0;0;0", "1234.5"},
