@@ -64,11 +64,18 @@ const Section* pickSection(const numfmt_detail::Compiled& c, double v, bool& sho
     // With conditions the first section defaults to [>0]; sections are tried in order and the
     // minus sign is left out where the section's range holds negative numbers only.
     const Condition first = s0.op == CondOp::None ? Condition{CondOp::Gt, 0} : Condition{s0.op, s0.condValue};
+    // A section taking everything the first does not shows the sign only after a first section
+    // that takes one value or non-negative numbers.
+    const bool elseMinus =
+        first.op == CondOp::Eq || (first.value >= 0 && (first.op == CondOp::Gt || first.op == CondOp::Ge));
     if (matches(first, v)) {
         showMinus = !onlyNegative(first);
         return &s0;
     }
-    if (n.size() == 1) return nullptr;
+    if (n.size() == 1) {
+        showMinus = elseMinus;
+        return nullptr;
+    }
     const Section& s1 = c.sections[n[1]];
     if (s1.op != CondOp::None) {
         const Condition second{s1.op, s1.condValue};
@@ -79,10 +86,7 @@ const Section* pickSection(const numfmt_detail::Compiled& c, double v, bool& sho
         return n.size() >= 3 ? &c.sections[n[2]] : nullptr;
     }
     if (n.size() >= 3) return &s1;
-    // Two sections, the second taking everything else: it shows the sign only after a first
-    // section that takes one value or non-negative numbers.
-    showMinus =
-        first.op == CondOp::Eq || (first.value >= 0 && (first.op == CondOp::Gt || first.op == CondOp::Ge));
+    showMinus = elseMinus;
     return &s1;
 }
 
@@ -118,7 +122,13 @@ Rendered NumberFormat::number(double value, bool date1904) const try {
     if (!std::isfinite(value)) return Rendered{"#NUM!", {}};
     bool showMinus = true;
     const Section* s = pickSection(*compiled_, value, showMinus);
-    if (s == nullptr) return renderGeneral(value);
+    if (s == nullptr) {
+        // No section takes the value: General, signed as a second section after the first.
+        Rendered r;
+        if (value < 0 && showMinus) r.text += '-';
+        numfmt_detail::appendGeneral(r.text, value, false);
+        return r;
+    }
     Rendered r;
     if (s->hasColor) r.color = s->color;
     switch (s->kind) {

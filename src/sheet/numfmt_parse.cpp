@@ -423,17 +423,27 @@ bool isDigit(const Token& t) {
 
 void finishNumberSection(Section& s) {
     auto& toks = s.tokens;
-    // A fraction: placeholders, a slash, then placeholders or a fixed denominator.
+    // A fraction: placeholders, a slash, then placeholders or a fixed denominator; spaces may
+    // stand on either side of the slash ("# ?? / ??").
+    auto spaces = [&](std::size_t i) {
+        const Token& t = toks[i];
+        return t.kind == Tok::Literal && t.ch == 0 && !t.text.empty() &&
+               t.text.find_first_not_of(' ') == std::string::npos;
+    };
     int bar = -1;
+    std::size_t numEnd = 0;
     for (std::size_t k = 0; k < toks.size(); ++k) {
         if (toks[k].kind != Tok::FracBar) continue;
-        bool before = k > 0 && isDigit(toks[k - 1]);
-        bool afterDigits = k + 1 < toks.size() && isDigit(toks[k + 1]);
+        std::size_t b = k > 0 && spaces(k - 1) ? k - 1 : k;
+        std::size_t a = k + 1 < toks.size() && spaces(k + 1) ? k + 2 : k + 1;
+        bool before = b > 0 && isDigit(toks[b - 1]);
+        bool afterDigits = a < toks.size() && isDigit(toks[a]);
         bool afterFixed = k + 1 < toks.size() && toks[k + 1].kind == Tok::Literal && toks[k + 1].ch == '/' &&
                           !toks[k + 1].text.empty() && toks[k + 1].text[0] >= '1' &&
                           toks[k + 1].text[0] <= '9';
         if (bar < 0 && before && (afterDigits || afterFixed)) {
             bar = static_cast<int>(k);
+            numEnd = b;
             if (afterFixed) {
                 std::string& lit = toks[k + 1].text;
                 std::size_t n = 0;
@@ -452,7 +462,7 @@ void finishNumberSection(Section& s) {
     }
     if (bar >= 0) {
         s.hasFraction = true;
-        int numStart = bar;
+        int numStart = static_cast<int>(numEnd);
         while (numStart > 0 && isDigit(toks[numStart - 1])) --numStart;
         for (int k = 0; k < static_cast<int>(toks.size()); ++k) {
             auto& t = toks[k];
