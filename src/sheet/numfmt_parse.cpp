@@ -503,25 +503,25 @@ void finishNumberSection(Section& s) {
             }
         }
     }
-    // Commas: between integer placeholders they group thousands; after the number they scale it
-    // down by a thousand each; anywhere else they are text.
+    // Commas right after a placeholder or the point: between integer placeholders they group
+    // thousands; after the last placeholder they scale the number down by a thousand each;
+    // before further placeholders they vanish. Anywhere else they are text.
     for (std::size_t k = 0; k < toks.size(); ++k) {
         if (!(toks[k].kind == Tok::Literal && toks[k].ch == ',')) continue;
         std::size_t after = k;
         while (after < toks.size() && toks[after].kind == Tok::Literal && toks[after].ch == ',') ++after;
-        bool digitBefore = false;
-        for (std::size_t b = 0; b < k; ++b)
-            digitBefore = digitBefore || (isDigit(toks[b]) && toks[b].role == Role::Int);
-        bool intAfter = after < toks.size() && isDigit(toks[after]) && toks[after].role == Role::Int;
-        bool numberBefore = k > 0 && (isDigit(toks[k - 1]) || toks[k - 1].kind == Tok::Point);
+        const bool numberBefore = k > 0 && (isDigit(toks[k - 1]) || toks[k - 1].kind == Tok::Point);
+        const bool intAround = numberBefore && toks[k - 1].kind != Tok::Point &&
+                               toks[k - 1].role == Role::Int && after < toks.size() && isDigit(toks[after]) &&
+                               toks[after].role == Role::Int;
+        bool digitLater = false;
+        for (std::size_t a = after; a < toks.size(); ++a) digitLater = digitLater || isDigit(toks[a]);
         for (std::size_t j = k; j < after; ++j) {
-            if (intAfter && digitBefore) {
+            if (numberBefore) toks[j].text.clear();
+            if (intAround)
                 s.grouping = true;
-                toks[j].text.clear();
-            } else if (!intAfter && numberBefore && !s.hasFraction) {
+            else if (numberBefore && !digitLater)
                 s.scale10 -= 3;
-                toks[j].text.clear();
-            }
             toks[j].ch = 0;
         }
         k = after - 1;
