@@ -504,8 +504,8 @@ void finishNumberSection(Section& s) {
         }
     }
     // Commas right after a placeholder or the point: between integer placeholders they group
-    // thousands; after the last placeholder they scale the number down by a thousand each;
-    // before further placeholders they vanish. Anywhere else they are text.
+    // thousands; after the last placeholder or before the point they scale the number down by a
+    // thousand each; before further placeholders they vanish. Anywhere else they are text.
     for (std::size_t k = 0; k < toks.size(); ++k) {
         if (!(toks[k].kind == Tok::Literal && toks[k].ch == ',')) continue;
         std::size_t after = k;
@@ -520,7 +520,7 @@ void finishNumberSection(Section& s) {
             if (numberBefore) toks[j].text.clear();
             if (intAround)
                 s.grouping = true;
-            else if (numberBefore && !digitLater)
+            else if (numberBefore && (!digitLater || (after < toks.size() && toks[after].kind == Tok::Point)))
                 s.scale10 -= 3;
             toks[j].ch = 0;
         }
