@@ -464,6 +464,14 @@ void finishNumberSection(Section& s) {
         s.hasFraction = true;
         int numStart = static_cast<int>(numEnd);
         while (numStart > 0 && isDigit(toks[numStart - 1])) --numStart;
+        // The denominator is the run of placeholders right after the slash; later ones only pad.
+        int denEnd = bar + 1;
+        if (denEnd < static_cast<int>(toks.size()) && !isDigit(toks[denEnd]) &&
+            toks[denEnd].kind != Tok::FixedDen)
+            ++denEnd; // spaces after the slash
+        while (denEnd < static_cast<int>(toks.size()) &&
+               (isDigit(toks[denEnd]) || toks[denEnd].kind == Tok::FixedDen))
+            ++denEnd;
         for (int k = 0; k < static_cast<int>(toks.size()); ++k) {
             auto& t = toks[k];
             if (t.kind == Tok::Point) {
@@ -477,7 +485,7 @@ void finishNumberSection(Section& s) {
                 continue;
             }
             if (!isDigit(t)) continue;
-            t.role = k < numStart ? Role::Int : k < bar ? Role::Num : Role::Den;
+            t.role = k < numStart ? Role::Int : k < bar ? Role::Num : k < denEnd ? Role::Den : Role::None;
         }
     } else {
         Role role = Role::Int;
