@@ -16,7 +16,7 @@ using numfmt_detail::Section;
 using numfmt_detail::SectionKind;
 using numfmt_detail::Tok;
 
-const std::string kInvalidDate = "########";
+const std::string kHashes = "########";
 
 struct Condition {
     CondOp op = CondOp::None;
@@ -46,7 +46,12 @@ bool onlyNegative(Condition c) {
     }
 }
 
-// The section for a number, and whether it shows the minus sign; nullptr when none applies.
+// Taken by a value that two conditional sections both refuse: the spreadsheet fills the cell
+// with hashes.
+const Section kNoSection;
+
+// The section for a number, and whether it shows the minus sign; nullptr for General (no number
+// section, or a lone conditional section that refuses the value); &kNoSection when none applies.
 const Section* pickSection(const numfmt_detail::Compiled& c, double v, bool& showMinus) {
     showMinus = true;
     const auto& n = c.numeric;
@@ -83,7 +88,7 @@ const Section* pickSection(const numfmt_detail::Compiled& c, double v, bool& sho
             showMinus = !onlyNegative(second);
             return &s1;
         }
-        return n.size() >= 3 ? &c.sections[n[2]] : nullptr;
+        return n.size() >= 3 ? &c.sections[n[2]] : &kNoSection;
     }
     if (n.size() >= 3) return &s1;
     showMinus = elseMinus;
@@ -122,6 +127,7 @@ Rendered NumberFormat::number(double value, bool date1904) const try {
     if (!std::isfinite(value)) return Rendered{"#NUM!", {}};
     bool showMinus = true;
     const Section* s = pickSection(*compiled_, value, showMinus);
+    if (s == &kNoSection) return Rendered{kHashes, {}};
     if (s == nullptr) {
         // No section takes the value: General, signed as a second section after the first.
         Rendered r;
@@ -140,7 +146,7 @@ Rendered NumberFormat::number(double value, bool date1904) const try {
             r.text += '-';
             serial = -serial;
         }
-        if (!numfmt_detail::renderDate(*s, serial, date1904, r.text)) return Rendered{kInvalidDate, {}};
+        if (!numfmt_detail::renderDate(*s, serial, date1904, r.text)) return Rendered{kHashes, {}};
         break;
     }
     case SectionKind::General:

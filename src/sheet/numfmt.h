@@ -19,8 +19,9 @@ struct Rendered {
 //
 // What the spreadsheet would show in a cell wide enough for the text: fills ("*x") add nothing,
 // "_x" adds one space, and "########" appears only for a date or time outside the calendar
-// (before 1900-01-00, after 9999-12-31, or negative in the 1900 date system). Numbers are
-// rounded half away from zero on their 15-significant-digit decimal form.
+// (before 1900-01-00, after 9999-12-31, or negative in the 1900 date system) and for a number
+// that both sections of a two-section conditional code refuse ("[>=100]0;[<=-100]0" for 5).
+// Numbers are rounded half away from zero on their 15-significant-digit decimal form.
 class NumberFormat {
 public:
     // Never throws: a code that cannot be parsed renders as General.
