@@ -253,7 +253,6 @@ bool tokenize(std::string_view src, Section& s, bool dateMode, Special& special)
                          : f == 'm' ? Tok::ElapsedM
                                     : Tok::ElapsedS,
                          static_cast<int>(in.size()));
-                s.elapsed = true;
             }
             continue; // [DBNum1], [NatNum1] and other modifiers change nothing here
         }
@@ -493,7 +492,6 @@ void finishNumberSection(Section& s) {
             if (t.kind == Tok::Point) {
                 if (role == Role::Int) {
                     role = Role::Dec;
-                    s.hasPoint = true;
                 } else {
                     t.kind = Tok::Literal;
                     t.text = ".";
@@ -571,8 +569,6 @@ void finishNumberSection(Section& s) {
     }
     s.intDigits = counts[static_cast<int>(Role::Int)];
     s.decDigits = counts[static_cast<int>(Role::Dec)];
-    s.expDigits = counts[static_cast<int>(Role::Exp)];
-    s.numDigits = counts[static_cast<int>(Role::Num)];
     s.denDigits = counts[static_cast<int>(Role::Den)];
 }
 
