@@ -195,3 +195,12 @@ TEST(SheetBuilder, GeneralNumbersAtTheEdgeOfWholeNumberDigits) {
     row = 0;
     for (double v : values) EXPECT_EQ(r->text(r->cells[row++]), formatGeneral(v)) << v;
 }
+
+TEST(CopiedRange, PlainTextOfAVastEmptyRangeIsRefused) {
+    SheetBuilder b("S");
+    b.textCell(0, 0, "first", 0);
+    b.textCell(kMaxRows - 1, kMaxCols - 1, "last", 0);
+    auto r = b.finish();
+    EXPECT_EQ(r->cells.size(), 2u);
+    EXPECT_THROW(r->plainText(), Error);
+}
