@@ -45,7 +45,7 @@ public:
     }
 
 private:
-    static constexpr int kBits = 14;
+    static constexpr int kBits = 12;
     static constexpr std::size_t kSize = std::size_t{1} << kBits;
     std::vector<Entry> entries_;
 };
@@ -192,6 +192,15 @@ void SheetBuilder::reserveCells(std::size_t count) {
 void SheetBuilder::numberCell(std::uint32_t row, std::uint32_t col, double value, std::uint32_t format) {
     format = impl_->checkFormat(format);
     CellFormat& f = impl_->formats[format];
+    // Whole numbers of up to ten digits show as their digits in General.
+    if (f.general && value > -1e10 && value < 1e10 &&
+        value == static_cast<double>(static_cast<std::int64_t>(value))) {
+        char digits[16];
+        const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<std::int64_t>(value)).ptr;
+        impl_->put(row, col, CellKind::Number,
+                   std::string_view(digits, static_cast<std::size_t>(end - digits)), format, std::nullopt);
+        return;
+    }
     if (f.memo) {
         std::uint64_t bits;
         RenderMemo::Entry& e = impl_->memo.slot(format, value, bits);
@@ -214,16 +223,6 @@ void SheetBuilder::numberCell(std::uint32_t row, std::uint32_t col, double value
         return;
     }
     if (f.general) {
-        // Whole numbers of up to ten digits show as their digits in General.
-        if (value > -1e10 && value < 1e10 && value == static_cast<double>(static_cast<std::int64_t>(value))) {
-            char digits[16];
-            const auto end =
-                std::to_chars(digits, digits + sizeof digits, static_cast<std::int64_t>(value)).ptr;
-            impl_->put(row, col, CellKind::Number,
-                       std::string_view(digits, static_cast<std::size_t>(end - digits)), format,
-                       std::nullopt);
-            return;
-        }
         impl_->put(row, col, CellKind::Number, formatGeneral(value), format, std::nullopt);
         return;
     }
