@@ -24,11 +24,13 @@ std::uint32_t u32(std::string_view b, std::size_t at) {
     return static_cast<std::uint32_t>(u16(b, at)) | static_cast<std::uint32_t>(u16(b, at + 2)) << 16;
 }
 
-char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char asciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool sameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return asciiLower(x) == asciiLower(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return asciiLower(x) == asciiLower(y); });
 }
 
 } // namespace
@@ -54,7 +56,8 @@ void appendUtf8(std::string& out, char32_t c) {
 void Utf16Decoder::put(std::string& out, std::uint16_t unit) {
     if (pendingHigh_ != 0) {
         if (unit >= 0xDC00 && unit <= 0xDFFF) {
-            appendUtf8(out, 0x10000 + ((static_cast<char32_t>(pendingHigh_) - 0xD800) << 10) + (unit - 0xDC00));
+            appendUtf8(out,
+                       0x10000 + ((static_cast<char32_t>(pendingHigh_) - 0xD800) << 10) + (unit - 0xDC00));
             pendingHigh_ = 0;
             return;
         }
@@ -79,7 +82,8 @@ bool hasCfbMagic(std::string_view bytes) {
     return bytes.size() >= 8 && std::memcmp(bytes.data(), kCfbMagic, 8) == 0;
 }
 
-CompoundFile::CompoundFile(std::string bytes) : bytes_(std::move(bytes)) {
+CompoundFile::CompoundFile(std::string bytes)
+    : bytes_(std::move(bytes)) {
     if (!hasCfbMagic(bytes_)) throw Error("it is not an Excel workbook.");
     if (bytes_.size() < 512) damaged("the file ends inside its header");
     const std::string_view h(bytes_.data(), 512);
@@ -151,8 +155,8 @@ CompoundFile::CompoundFile(std::string bytes) : bytes_(std::move(bytes)) {
             e.right = u32(d, 0x48);
             e.child = u32(d, 0x4C);
             e.start = u32(d, 0x74);
-            e.size = major == 3 ? u32(d, 0x78)
-                                : (static_cast<std::uint64_t>(u32(d, 0x7C)) << 32 | u32(d, 0x78));
+            e.size =
+                major == 3 ? u32(d, 0x78) : (static_cast<std::uint64_t>(u32(d, 0x7C)) << 32 | u32(d, 0x78));
             entries_.push_back(std::move(e));
         }
     }
@@ -237,8 +241,8 @@ std::string CompoundFile::readStream(std::size_t index) const {
         if (sectors.size() < needed) damaged("a stream is longer than its sector chain");
         out.reserve(static_cast<std::size_t>(e.size));
         for (const std::uint32_t s : sectors) {
-            out.append(std::string_view(miniStream_).substr(static_cast<std::size_t>(s) * miniSectorSize_,
-                                                            miniSectorSize_));
+            out.append(std::string_view(miniStream_)
+                           .substr(static_cast<std::size_t>(s) * miniSectorSize_, miniSectorSize_));
         }
     } else {
         const std::uint64_t needed = (e.size + sectorSize_ - 1) / sectorSize_;

@@ -56,7 +56,9 @@ enum : std::uint16_t {
 
 constexpr std::uint32_t kBiff8Cols = 256;
 
-[[noreturn]] void damaged(const std::string& why) { throw Error("the file is damaged (" + why + ")."); }
+[[noreturn]] void damaged(const std::string& why) {
+    throw Error("the file is damaged (" + why + ").");
+}
 
 std::uint16_t u16(std::string_view b, std::size_t at) {
     if (at + 2 > b.size()) damaged("a record is shorter than its content");
@@ -96,7 +98,9 @@ struct Record {
 // The records of the workbook stream, one after another from a position.
 class Records {
 public:
-    Records(std::string_view stream, std::size_t pos) : s_(stream), pos_(pos) {}
+    Records(std::string_view stream, std::size_t pos)
+        : s_(stream)
+        , pos_(pos) {}
     bool next(Record& r) {
         if (pos_ >= s_.size()) return false;
         if (pos_ + 4 > s_.size()) damaged("the workbook stream ends inside a record");
@@ -127,8 +131,10 @@ private:
 // find their compression flag re-stated in that continuation's first byte.
 class Parts {
 public:
-    explicit Parts(std::vector<std::string_view> parts) : parts_(std::move(parts)) {}
-    explicit Parts(std::string_view one) : parts_{one} {}
+    explicit Parts(std::vector<std::string_view> parts)
+        : parts_(std::move(parts)) {}
+    explicit Parts(std::string_view one)
+        : parts_{one} {}
 
     bool atEnd() {
         while (part_ < parts_.size() && pos_ >= parts_[part_].size()) {
@@ -262,6 +268,7 @@ struct Globals {
     std::string sstPool;
     std::vector<std::uint32_t> sstOffsets{0};
     std::vector<Font> fonts;
+    std::vector<std::uint16_t> fontColors; // resolved late: PALETTE follows the FONT records
     std::map<std::uint16_t, std::string> formats;
     std::vector<Xf> xfs;
     std::array<Rgb, 64> palette = kDefaultPalette;
@@ -292,14 +299,13 @@ void readSst(Globals& g, std::vector<std::string_view> parts) {
     }
 }
 
-Font readFont(const Globals& g, std::string_view b) {
+Font readFont(std::string_view b, std::uint16_t& icv) {
     Font f;
     f.sizePt = u16(b, 0) / 20.0;
     const std::uint16_t grbit = u16(b, 2);
     f.italic = grbit & 0x02;
     f.strike = grbit & 0x08;
-    const std::uint16_t icv = u16(b, 4);
-    f.color = icv == 0x7FFF ? std::nullopt : g.color(icv);
+    icv = u16(b, 4);
     f.bold = u16(b, 6) >= 600;
     switch (u8(b, 10)) {
     case 0x01: f.underline = Underline::Single; break;
@@ -345,7 +351,8 @@ Globals readGlobals(std::string_view stream) {
     Record r;
     if (!rs.next(r) || r.type != kBof || r.body.size() < 4) {
         if (r.type == 0x0009 || r.type == 0x0209 || r.type == 0x0409) {
-            throw Error("it was saved in an older Excel format (BIFF2-4/Excel 2.0-4.0) that is not supported.");
+            throw Error(
+                "it was saved in an older Excel format (BIFF2-4/Excel 2.0-4.0) that is not supported.");
         }
         throw Error("it is not an Excel workbook.");
     }
@@ -375,13 +382,18 @@ Globals readGlobals(std::string_view stream) {
         case kSst: readSst(g, rs.withContinues(b)); break;
         case kFormat: g.formats[u16(b, 0)] = recordString(b, 2, false); break;
         case kXf: g.xfs.push_back(readXf(b)); break;
-        case kFont: g.fonts.push_back(readFont(g, b)); break;
+        case kFont: {
+            std::uint16_t icv = 0;
+            g.fonts.push_back(readFont(b, icv));
+            g.fontColors.push_back(icv);
+            break;
+        }
         case kPalette: {
             const std::uint16_t n = std::min<std::uint16_t>(u16(b, 0), 56);
             for (std::uint16_t i = 0; i < n; ++i) {
                 const std::size_t at = 2 + 4u * i;
-                g.palette[8 + i] = static_cast<Rgb>(u8(b, at)) << 16 | static_cast<Rgb>(u8(b, at + 1)) << 8 |
-                                   u8(b, at + 2);
+                g.palette[8 + i] =
+                    static_cast<Rgb>(u8(b, at)) << 16 | static_cast<Rgb>(u8(b, at + 1)) << 8 | u8(b, at + 2);
             }
             break;
         }
@@ -401,7 +413,10 @@ double widthPt(std::uint32_t units256) {
 
 class SheetReader {
 public:
-    SheetReader(const Globals& g, const SheetEntry& sheet) : g_(g), sheet_(sheet), builder_(sheet.name) {
+    SheetReader(const Globals& g, const SheetEntry& sheet)
+        : g_(g)
+        , sheet_(sheet)
+        , builder_(sheet.name) {
         builder_.setDate1904(g.date1904);
         defaultXf_ = g.xfs.size() > 15 ? 15 : 0;
     }
@@ -410,7 +425,8 @@ public:
         if (sheet_.offset >= stream.size()) damaged("a sheet lies outside the workbook stream");
         Records rs(stream, sheet_.offset);
         Record r;
-        if (!rs.next(r) || r.type != kBof || r.body.size() < 4) damaged("a sheet does not start where it should");
+        if (!rs.next(r) || r.type != kBof || r.body.size() < 4)
+            damaged("a sheet does not start where it should");
         if (u16(r.body, 2) == 0x0020) throw Error("its active sheet is a chart, which holds no cells.");
         int depth = 0;
         bool haveDefWidth = false;
@@ -429,7 +445,8 @@ public:
             if (pending_ && r.type != kString && isCell(r.type)) flushPending();
             switch (r.type) {
             case kLabelSst:
-                if (inRange(b)) builder_.textCell(u16(b, 0), u16(b, 2), g_.sharedString(u32(b, 6)), format(u16(b, 4)));
+                if (inRange(b))
+                    builder_.textCell(u16(b, 0), u16(b, 2), g_.sharedString(u32(b, 6)), format(u16(b, 4)));
                 break;
             case kLabel:
             case kRString:
@@ -442,7 +459,8 @@ public:
                 if (inRange(b)) builder_.numberCell(u16(b, 0), u16(b, 2), f64(b, 6), format(u16(b, 4)));
                 break;
             case kRk:
-                if (inRange(b)) builder_.numberCell(u16(b, 0), u16(b, 2), decodeRk(u32(b, 6)), format(u16(b, 4)));
+                if (inRange(b))
+                    builder_.numberCell(u16(b, 0), u16(b, 2), decodeRk(u32(b, 6)), format(u16(b, 4)));
                 break;
             case kMulRk: {
                 const std::uint16_t row = u16(b, 0);
@@ -622,7 +640,10 @@ private:
         const Xf& x = g_.xfs[xfIndex];
         // Font index 4 does not exist: indices above it are one past their place in the list.
         const std::size_t fi = x.font < 4 ? x.font : static_cast<std::size_t>(x.font) - 1;
-        if (fi < g_.fonts.size()) l.style.font = g_.fonts[fi];
+        if (fi < g_.fonts.size()) {
+            l.style.font = g_.fonts[fi];
+            l.style.font.color = g_.color(g_.fontColors[fi]); // 0x7FFF: automatic
+        }
         // A solid fill shows its foreground colour; patterns are approximated by it too.
         if (x.pattern != 0) l.style.fill = g_.color(x.foreColor);
         Border* borders[4] = {&l.style.left, &l.style.right, &l.style.top, &l.style.bottom};
@@ -666,7 +687,9 @@ private:
 
 class XlsWorkbook : public Workbook {
 public:
-    XlsWorkbook(std::string path, std::string stream) : path_(std::move(path)), stream_(std::move(stream)) {
+    XlsWorkbook(std::string path, std::string stream)
+        : path_(std::move(path))
+        , stream_(std::move(stream)) {
         g_ = readGlobals(stream_);
         if (g_.sheets.empty()) throw Error("the workbook holds no sheets.");
         active_ = g_.activeTab < g_.sheets.size() ? g_.activeTab : 0;
@@ -682,7 +705,8 @@ public:
     std::string activeSheetName() const override { return g_.sheets[active_].name; }
     std::shared_ptr<const CopiedRange> copyActiveSheetUsedRange() override {
         const SheetEntry& s = g_.sheets[active_];
-        if (s.type == 2) throw Error("'" + path_ + "' cannot be read: its active sheet is a chart, which holds no cells.");
+        if (s.type == 2)
+            throw Error("'" + path_ + "' cannot be read: its active sheet is a chart, which holds no cells.");
         try {
             SheetReader reader(g_, s);
             return reader.read(stream_);
@@ -713,8 +737,10 @@ std::string readFile(const std::string& path) {
 
 std::string workbookStream(std::string bytes) {
     if (!xls::hasCfbMagic(bytes)) {
-        if (bytes.size() >= 4 && (bytes[0] == 0x09) && (bytes[1] == 0x00 || bytes[1] == 0x02 || bytes[1] == 0x04)) {
-            throw Error("it was saved in an older Excel format (BIFF2-4/Excel 2.0-4.0) that is not supported.");
+        if (bytes.size() >= 4 && (bytes[0] == 0x09) &&
+            (bytes[1] == 0x00 || bytes[1] == 0x02 || bytes[1] == 0x04)) {
+            throw Error(
+                "it was saved in an older Excel format (BIFF2-4/Excel 2.0-4.0) that is not supported.");
         }
         throw Error("it is not an Excel workbook.");
     }

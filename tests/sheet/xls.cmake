@@ -1,0 +1,1 @@
+tablora_add_test(xls_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/xls_test.cpp LIBS tablora_sheet)
