@@ -6,6 +6,7 @@
 #include "sheet/readers.h"
 #include "sheet/sheet_builder.h"
 #include "sheet/xls/cfb.h"
+#include "sheet/xls/xls_memory.h"
 
 #include <algorithm>
 #include <array>
@@ -757,12 +758,22 @@ std::string workbookStream(std::string bytes) {
 
 } // namespace
 
-std::unique_ptr<Workbook> openXls(const std::string& path) {
+std::unique_ptr<Workbook> xls::openFromMemory(const std::string& name, std::string bytes) {
     try {
-        return std::make_unique<XlsWorkbook>(path, workbookStream(readFile(path)));
+        return std::make_unique<XlsWorkbook>(name, workbookStream(std::move(bytes)));
+    } catch (const Error& e) {
+        throw Error("'" + name + "' cannot be opened: " + e.what());
+    }
+}
+
+std::unique_ptr<Workbook> openXls(const std::string& path) {
+    std::string bytes;
+    try {
+        bytes = readFile(path);
     } catch (const Error& e) {
         throw Error("'" + path + "' cannot be opened: " + e.what());
     }
+    return xls::openFromMemory(path, std::move(bytes));
 }
 
 } // namespace tablora::sheet
