@@ -9,6 +9,7 @@
 // Usage: xls_bench   (the workbooks are written once, by the minimal BIFF8 writer below)
 #include "sheet/readers.h"
 #include "sheet/xls/cfb.h"
+#include "xls_writer.h"
 
 #include <chrono>
 #include <cstdio>
@@ -25,206 +26,38 @@
 
 namespace {
 
-void put16(std::string& s, std::uint32_t v) {
-    s += static_cast<char>(v & 0xFF);
-    s += static_cast<char>((v >> 8) & 0xFF);
-}
-void put32(std::string& s, std::uint32_t v) {
-    put16(s, v & 0xFFFF);
-    put16(s, v >> 16);
-}
-void record(std::string& s, std::uint16_t type, const std::string& body) {
-    put16(s, type);
-    put16(s, static_cast<std::uint32_t>(body.size()));
-    s += body;
-}
-std::string bof(std::uint16_t dt) {
-    std::string b;
-    put16(b, 0x0600);
-    put16(b, dt);
-    put16(b, 0x0DBB);
-    put16(b, 0x07CC);
-    put32(b, 0);
-    put32(b, 0x0206);
-    return b;
-}
+using namespace tablora::sheet::xlswriter;
 
 // A BIFF8 workbook stream: one sheet whose columns cycle through an integer (RK), a decimal
 // (NUMBER), a shared string (LABELSST), a boolean (BOOLERR) and a hundredths number (RK).
 std::string workbookStream(std::uint32_t rows, std::uint32_t cols) {
     constexpr std::uint32_t kStrings = 500;
-    std::string g;
-    record(g, 0x0809, bof(0x0005));
-    {
-        std::string w(18, '\0');
-        record(g, 0x003D, w); // WINDOW1, first sheet active
+    Book book;
+    book.fonts = {Font{}};
+    std::string sst;
+    put32(sst, rows);
+    put32(sst, kStrings);
+    for (std::uint32_t i = 0; i < kStrings; ++i) {
+        const std::string t = "Label " + std::to_string(i);
+        sst += unicodeString(std::u16string(t.begin(), t.end()));
     }
-    {
-        std::string f;
-        put16(f, 200); // 10 pt
-        put16(f, 0);
-        put16(f, 0x7FFF);
-        put16(f, 400);
-        put16(f, 0);
-        f += std::string(4, '\0');
-        f += '\x05';
-        f += '\0';
-        f += "Arial";
-        record(g, 0x0031, f);
-    }
-    for (int i = 0; i < 16; ++i) {
-        std::string x;
-        put16(x, 0);
-        put16(x, 0);
-        put16(x, i < 15 ? 0xFFF5 : 0x0001); // style XFs, then the cell XF 15
-        x += '\x20';
-        x += std::string(11, '\0');
-        put16(x, 0x20C0);
-        record(g, 0x00E0, x);
-    }
-    const std::size_t sheetOffsetAt = g.size() + 4;
-    {
-        std::string b;
-        put32(b, 0); // patched below
-        b += '\0';
-        b += '\0';
-        b += '\x04';
-        b += '\0';
-        b += "Data";
-        record(g, 0x0085, b);
-    }
-    {
-        std::string sst;
-        put32(sst, rows);
-        put32(sst, kStrings);
-        for (std::uint32_t i = 0; i < kStrings; ++i) {
-            const std::string t = "Label " + std::to_string(i);
-            put16(sst, static_cast<std::uint32_t>(t.size()));
-            sst += '\0';
-            sst += t;
-        }
-        record(g, 0x00FC, sst);
-    }
-    record(g, 0x000A, "");
-    const std::uint32_t sheetOffset = static_cast<std::uint32_t>(g.size());
-    for (int i = 0; i < 4; ++i) g[sheetOffsetAt + i] = static_cast<char>((sheetOffset >> (8 * i)) & 0xFF);
-
-    record(g, 0x0809, bof(0x0010));
+    book.globals = record(0x00FC, sst);
+    Sheet sheet{u"Data", {}, 0, 0};
+    std::string& g = sheet.records;
+    g.reserve(static_cast<std::size_t>(rows) * cols * 16);
     for (std::uint32_t r = 0; r < rows; ++r) {
-        std::string c;
-        auto head = [&](std::uint16_t col) {
-            c.clear();
-            put16(c, r);
-            put16(c, col);
-            put16(c, 15);
-        };
-        for (std::uint16_t col = 0; col < cols; ++col) {
-            head(col);
+        for (std::uint32_t col = 0; col < cols; ++col) {
             switch (col % 5) {
-            case 0:
-                put32(c, (r << 2) | 2); // integer RK
-                record(g, 0x027E, c);
-                break;
-            case 1: {
-                const double d = r * 1.000001 + col;
-                char raw[8];
-                std::memcpy(raw, &d, 8);
-                c.append(raw, 8);
-                record(g, 0x0203, c);
-                break;
-            }
-            case 2:
-                put32(c, (r + col) % kStrings);
-                record(g, 0x00FD, c);
-                break;
-            case 3:
-                c += static_cast<char>(r & 1);
-                c += '\0';
-                record(g, 0x0205, c);
-                break;
-            default:
-                put32(c, ((r % 100000) << 2) | 3); // integer RK in hundredths
-                record(g, 0x027E, c);
-                break;
+            case 0: g += rk(r, col, (r << 2) | 2); break; // integer RK
+            case 1: g += number(r, col, r * 1.000001 + col); break;
+            case 2: g += labelSst(r, col, (r + col) % kStrings); break;
+            case 3: g += boolErr(r, col, r & 1, false); break;
+            default: g += rk(r, col, ((r % 100000) << 2) | 3); break; // integer RK in hundredths
             }
         }
     }
-    record(g, 0x000A, "");
-    return g;
-}
-
-// A version-3 compound file holding one stream named "Workbook" (DIFAT sectors as needed).
-std::string compoundFile(const std::string& stream) {
-    constexpr std::uint32_t kSs = 512, kEnd = 0xFFFFFFFE, kFree = 0xFFFFFFFF;
-    const std::uint32_t n = static_cast<std::uint32_t>((stream.size() + kSs - 1) / kSs);
-    std::uint32_t f = 1, d = 0;
-    for (;;) {
-        const std::uint32_t total = n + f + d + 1;
-        const std::uint32_t nf = (total + 127) / 128;
-        const std::uint32_t nd = nf > 109 ? (nf - 109 + 126) / 127 : 0;
-        if (nf == f && nd == d) break;
-        f = nf;
-        d = nd;
-    }
-    const std::uint32_t fatStart = n, difatStart = n + f, dirStart = n + f + d;
-    std::vector<std::uint32_t> fat(static_cast<std::size_t>(f) * 128, kFree);
-    for (std::uint32_t i = 0; i < n; ++i) fat[i] = i + 1 < n ? i + 1 : kEnd;
-    for (std::uint32_t i = 0; i < f; ++i) fat[fatStart + i] = 0xFFFFFFFD;
-    for (std::uint32_t i = 0; i < d; ++i) fat[difatStart + i] = 0xFFFFFFFC;
-    fat[dirStart] = kEnd;
-
-    std::string out;
-    out.append(reinterpret_cast<const char*>(tablora::sheet::xls::kCfbMagic), 8);
-    out.append(16, '\0');
-    put16(out, 0x003E);
-    put16(out, 3);
-    put16(out, 0xFFFE);
-    put16(out, 9);
-    put16(out, 6);
-    out.append(6, '\0');
-    put32(out, 0);
-    put32(out, f);
-    put32(out, dirStart);
-    put32(out, 0);
-    put32(out, 4096);
-    put32(out, kEnd);
-    put32(out, 0);
-    put32(out, d ? difatStart : kEnd);
-    put32(out, d);
-    for (std::uint32_t i = 0; i < 109; ++i) put32(out, i < f ? fatStart + i : kFree);
-    out += stream;
-    out.append(static_cast<std::size_t>(n) * kSs - stream.size(), '\0');
-    for (const std::uint32_t e : fat) put32(out, e);
-    for (std::uint32_t i = 0; i < d; ++i) {
-        for (std::uint32_t j = 0; j < 127; ++j) {
-            const std::uint32_t k = 109 + i * 127 + j;
-            put32(out, k < f ? fatStart + k : kFree);
-        }
-        put32(out, i + 1 < d ? difatStart + i + 1 : kEnd);
-    }
-    auto entry = [&](const std::u16string& name, std::uint8_t type, std::uint32_t child, std::uint32_t start,
-                     std::uint32_t size) {
-        std::string e(128, '\0');
-        for (std::size_t i = 0; i < name.size(); ++i) e[2 * i] = static_cast<char>(name[i]);
-        e[0x40] = static_cast<char>(name.empty() ? 0 : 2 * (name.size() + 1));
-        e[0x42] = static_cast<char>(type);
-        e[0x43] = 1;
-        std::string ids;
-        put32(ids, kFree);
-        put32(ids, kFree);
-        put32(ids, child);
-        e.replace(0x44, 12, ids);
-        std::string tail;
-        put32(tail, start);
-        put32(tail, size);
-        e.replace(0x74, 8, tail);
-        out += e;
-    };
-    entry(u"Root Entry", 5, 1, kEnd, 0);
-    entry(u"Workbook", 2, kFree, 0, static_cast<std::uint32_t>(stream.size()));
-    entry(u"", 0, kFree, 0, 0);
-    entry(u"", 0, kFree, 0, 0);
-    return out;
+    book.sheets.push_back(std::move(sheet));
+    return tablora::sheet::xlswriter::workbookStream(book);
 }
 
 // The raw pass: the container, the stream and a walk over its records.

@@ -1,6 +1,8 @@
 // The .xls reader on workbooks that LibreOffice Calc saved as Excel 97-2003 (see
 // fixtures/xls/make_xls_fixtures.py for how each was made), and on damaged copies of them.
 #include "sheet/readers.h"
+#include "sheet/xls/xls_memory.h"
+#include "xls_writer.h"
 
 #include <cstring>
 #include <filesystem>
@@ -320,6 +322,297 @@ TEST(XlsDamaged, MissingFileAndOtherContainers) {
     Surgery s("types.xls");
     std::memcpy(&s.b[s.entry("Workbook")], "W\0o\0r\0d\0", 8);
     EXPECT_NE(failure(s.b, "other").find("not an Excel workbook"), std::string::npos);
+}
+
+// Workbooks written by the test's own BIFF8 writer: records and layouts LibreOffice never writes.
+namespace w = xlswriter;
+
+std::shared_ptr<const CopiedRange> copyBook(const w::Book& book, unsigned sectorShift = 9,
+                                            std::uint32_t minFatSectors = 1) {
+    return xls::openFromMemory("book.xls",
+                               w::compoundFile(w::workbookStream(book), sectorShift, minFatSectors))
+        ->copyActiveSheetUsedRange();
+}
+
+std::string failureOf(const w::Book& book) {
+    try {
+        xls::openFromMemory("book.xls", w::compoundFile(w::workbookStream(book)))->copyActiveSheetUsedRange();
+    } catch (const Error& e) {
+        return e.what();
+    }
+    return "";
+}
+
+w::Sheet sheet(std::u16string name, std::string records) {
+    return w::Sheet{std::move(name), std::move(records)};
+}
+
+std::uint32_t rkInt(std::int32_t v, bool hundredths = false) {
+    return (static_cast<std::uint32_t>(v) << 2) | 2u | (hundredths ? 1u : 0u);
+}
+std::uint32_t rkFloat(double v, bool hundredths = false) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, 8);
+    return (static_cast<std::uint32_t>(bits >> 32) & 0xFFFFFFFCu) | (hundredths ? 1u : 0u);
+}
+
+TEST(XlsRecords, CellRecordsOfEveryKind) {
+    std::string r;
+    // RK: integers, hundredths, floats; MULRK with the last-column trailer.
+    r += w::rk(0, 0, rkInt(-5));
+    r += w::rk(0, 1, rkInt(1234, true));
+    r += w::rk(0, 2, rkFloat(0.5));
+    r += w::rk(0, 3, rkFloat(2.5, true));
+    {
+        std::string b;
+        w::put16(b, 1);
+        w::put16(b, 0);
+        const std::uint32_t values[] = {rkInt(7), rkInt(-250, true), rkFloat(0.25)};
+        for (const std::uint32_t v : values) {
+            w::put16(b, 15);
+            w::put32(b, v);
+        }
+        w::put16(b, 2);
+        r += w::record(0x00BD, b);
+    }
+    // LABEL, compressed and wide; RSTRING with its runs after the text.
+    r += w::label(2, 0, u"plain");
+    r += w::label(2, 1, u"\u0416\u0443\u043A");
+    {
+        std::string b = w::cellHead(2, 2, 15) + w::unicodeString(u"rich");
+        w::put16(b, 1);
+        w::put16(b, 0);
+        w::put16(b, 0);
+        r += w::record(0x00D6, b);
+    }
+    // BOOLERR: both booleans and every error code.
+    r += w::boolErr(3, 0, 1, false);
+    r += w::boolErr(3, 1, 0, false);
+    const std::uint8_t errors[] = {0x00, 0x07, 0x0F, 0x17, 0x1D, 0x24, 0x2A};
+    for (std::uint8_t i = 0; i < 7; ++i) r += w::boolErr(4, i, errors[i], true);
+    // FORMULA with a text result whose STRING record follows a shared-formula record.
+    {
+        std::string b = w::cellHead(5, 0, 15);
+        w::put8(b, 0);
+        b += std::string(5, '\0');
+        w::put16(b, 0xFFFF);
+        w::put16(b, 0);
+        w::put32(b, 0);
+        w::put16(b, 0);
+        r += w::record(0x0006, b);
+        r += w::record(0x04BC, std::string(10, '\0'));
+        r += w::record(0x0207, w::unicodeString(u"from formula"));
+    }
+    // A cell beyond column IV is not BIFF8 and is left out; a wild DIMENSIONS is only a hint.
+    r += w::number(5, 300, 1.0);
+    {
+        std::string b;
+        w::put32(b, 0);
+        w::put32(b, 0xFFFFFFF0);
+        w::put16(b, 0);
+        w::put16(b, 0xFFFF);
+        w::put16(b, 0);
+        r = w::record(0x0200, b) + r;
+    }
+    w::Book book;
+    book.sheets.push_back(sheet(u"S", r));
+    auto range = copyBook(book);
+    EXPECT_EQ(range->plainText(), "-5\t12.34\t0.5\t0.025\t\t\t\r\n"
+                                  "7\t-2.5\t0.25\t\t\t\t\r\n"
+                                  "plain\t\xD0\x96\xD1\x83\xD0\xBA\trich\t\t\t\t\r\n"
+                                  "TRUE\tFALSE\t\t\t\t\t\r\n"
+                                  "#NULL!\t#DIV/0!\t#VALUE!\t#REF!\t#NAME?\t#NUM!\t#N/A\r\n"
+                                  "from formula\t\t\t\t\t\t\r\n");
+    EXPECT_EQ(cellAt(*range, 3, 0)->kind, CellKind::Boolean);
+    EXPECT_EQ(cellAt(*range, 4, 6)->kind, CellKind::Error);
+    EXPECT_EQ(cellAt(*range, 5, 0)->kind, CellKind::Text);
+}
+
+// An SST laid out over CONTINUE records at chosen places.
+std::string sstRecords(std::uint32_t count, const std::vector<std::string>& parts) {
+    std::string first;
+    w::put32(first, count);
+    w::put32(first, count);
+    std::string out = w::record(0x00FC, first + parts[0]);
+    for (std::size_t i = 1; i < parts.size(); ++i) out += w::record(0x003C, parts[i]);
+    return out;
+}
+
+TEST(XlsRecords, SharedStringsSplitAnywhere) {
+    std::vector<std::string> parts(5);
+    std::string& p0 = parts[0];
+    // 0: fits in the SST record.
+    p0 += w::unicodeString(u"abc");
+    // 1: header at the record's end; the characters follow, re-flagged as wide.
+    w::put16(p0, 4);
+    w::put8(p0, 0);
+    w::put8(parts[1], 1);
+    for (const char16_t c : std::u16string(u"\u00C4\u20AC\u00D6x")) w::put16(parts[1], c);
+    // 2: wide with two rich runs and 10 bytes of phonetic data; three characters here, three
+    // compressed ones in the next record, the runs and phonetic data straddling two records.
+    w::put16(parts[1], 6);
+    w::put8(parts[1], 0x01 | 0x08 | 0x04);
+    w::put16(parts[1], 2);
+    w::put32(parts[1], 10);
+    for (const char16_t c : std::u16string(u"\u03B1\u03B2\u03B3")) w::put16(parts[1], c);
+    w::put8(parts[2], 0);
+    parts[2] += "def";
+    parts[2] += std::string(4, '\x11');
+    parts[3] += std::string(4, '\x22');
+    parts[3] += std::string(10, '\x33');
+    // 3: a surrogate pair split by a record boundary.
+    w::put16(parts[3], 4);
+    w::put8(parts[3], 1);
+    w::put16(parts[3], u'a');
+    w::put16(parts[3], 0xD83D);
+    w::put8(parts[4], 1);
+    w::put16(parts[4], 0xDE00);
+    w::put16(parts[4], u'b');
+    // 4: starts a record of its own: no flag byte before it.
+    std::vector<std::string> all = parts;
+    all.push_back(w::unicodeString(u"next"));
+
+    std::string cells;
+    for (std::uint32_t i = 0; i < 5; ++i) cells += w::labelSst(i, 0, i);
+    w::Book book;
+    book.globals = sstRecords(5, all);
+    book.sheets.push_back(sheet(u"S", cells));
+    EXPECT_EQ(copyBook(book)->plainText(), "abc\r\n\xC3\x84\xE2\x82\xAC\xC3\x96x\r\n"
+                                           "\xCE\xB1\xCE\xB2\xCE\xB3"
+                                           "def\r\na\xF0\x9F\x98\x80"
+                                           "b\r\nnext\r\n");
+}
+
+TEST(XlsRecords, FontIndexFourIsSkipped) {
+    w::Book book;
+    book.fonts = {w::Font{}, w::Font{u"Two"}, w::Font{u"Three"}, w::Font{u"Four"},
+                  w::Font{u"Courier New", 240, true, true, 10}};
+    book.cellXfs = {w::Xf{3}, w::Xf{5}, w::Xf{0, 0, false, 1, 13}};
+    book.sheets.push_back(
+        sheet(u"S", w::number(0, 0, 1, 16) + w::number(0, 1, 2, 17) + w::number(0, 2, 3, 18)));
+    auto r = copyBook(book);
+    EXPECT_EQ(r->style(*cellAt(*r, 0, 0)).font.name, "Four");
+    const Font& f = r->style(*cellAt(*r, 0, 1)).font;
+    EXPECT_EQ(f.name, "Courier New");
+    EXPECT_DOUBLE_EQ(f.sizePt, 12.0);
+    EXPECT_TRUE(f.bold);
+    EXPECT_TRUE(f.italic);
+    EXPECT_EQ(f.color, std::optional<Rgb>(0xFF0000));
+    EXPECT_EQ(r->style(*cellAt(*r, 0, 2)).fill, std::optional<Rgb>(0xFFFF00));
+}
+
+TEST(XlsRecords, BlanksCountOnlyWhenFormatted) {
+    w::Book book;
+    book.cellXfs = {w::Xf{0, 0, false, 1, 10}};
+    std::string b;
+    w::put16(b, 4);
+    w::put16(b, 2);
+    for (const std::uint16_t x : {15, 16, 15}) w::put16(b, x);
+    w::put16(b, 4);
+    // C1 has a value; in row 5, D5 is filled (MULBLANK) and C5, E5 are plain; F9 is plain.
+    const std::string records =
+        w::number(0, 2, 1) + w::record(0x00BE, b) + w::record(0x0201, w::cellHead(8, 5, 15));
+    book.sheets.push_back(sheet(u"S", records));
+    auto r = copyBook(book);
+    EXPECT_EQ(r->sheetRow, 0u);
+    EXPECT_EQ(r->sheetCol, 2u);
+    EXPECT_EQ(r->rows, 5u);
+    EXPECT_EQ(r->cols, 2u);
+    ASSERT_NE(cellAt(*r, 4, 1), nullptr);
+    EXPECT_EQ(r->style(*cellAt(*r, 4, 1)).fill, std::optional<Rgb>(0xFF0000));
+}
+
+TEST(XlsRecords, SizesAndHiddenRowsAndColumns) {
+    std::string rec;
+    std::string b;
+    w::put16(b, 8);
+    rec += w::record(0x0055, b); // DEFCOLWIDTH: 8 characters, 64 pixels
+    b.clear();
+    for (const std::uint32_t v : {1u, 1u, 5485u, 15u, 0u, 0u}) w::put16(b, v);
+    rec += w::record(0x007D, b); // B: 20.71 characters, 150 pixels
+    b.clear();
+    for (const std::uint32_t v : {2u, 2u, 2000u, 15u, 1u, 0u}) w::put16(b, v);
+    rec += w::record(0x007D, b); // C: hidden
+    b.clear();
+    for (const std::uint32_t v : {1u, 0u, 3u, 600u, 0u, 0u, 0x40u, 15u}) w::put16(b, v);
+    rec += w::record(0x0208, b); // row 2: 30 points
+    b.clear();
+    for (const std::uint32_t v : {2u, 0u, 3u, 255u, 0u, 0u, 0x20u, 15u}) w::put16(b, v);
+    rec += w::record(0x0208, b); // row 3: hidden
+    rec += w::number(0, 0, 1) + w::number(3, 3, 2);
+    w::Book book;
+    book.sheets.push_back(sheet(u"S", rec));
+    auto r = copyBook(book);
+    ASSERT_EQ(r->colWidthsPt.size(), 4u);
+    EXPECT_DOUBLE_EQ(r->colWidthsPt[0], 48.0);
+    EXPECT_DOUBLE_EQ(r->colWidthsPt[1], 112.5);
+    EXPECT_TRUE(r->hiddenCols[2]);
+    EXPECT_FALSE(r->hiddenCols[1]);
+    ASSERT_EQ(r->rowHeightsPt.size(), 4u);
+    EXPECT_DOUBLE_EQ(r->rowHeightsPt[1], 30.0);
+    EXPECT_TRUE(r->hiddenRows[2]);
+    EXPECT_FALSE(r->hiddenRows[1]);
+}
+
+TEST(XlsRecords, WhichSheetIsActive) {
+    auto book = [](std::uint16_t active) {
+        w::Book b;
+        b.activeTab = active;
+        b.sheets = {sheet(u"One", w::label(0, 0, u"1")), sheet(u"Two", w::label(0, 0, u"2")),
+                    sheet(u"Three", w::label(0, 0, u"3"))};
+        return b;
+    };
+    EXPECT_EQ(copyBook(book(2))->plainText(), "3\r\n");
+    EXPECT_EQ(copyBook(book(7))->plainText(), "1\r\n"); // out of range: the first sheet
+    w::Book hidden = book(1);
+    hidden.sheets[0].visibility = 1;
+    hidden.sheets[1].visibility = 2;
+    EXPECT_EQ(copyBook(hidden)->plainText(), "3\r\n"); // the first visible one
+    w::Book chart = book(1);
+    chart.sheets[1].type = 2;
+    EXPECT_NE(failureOf(chart).find("chart"), std::string::npos);
+    // A chart embedded in the sheet is a substream of its own; the cells after it still count.
+    w::Book embedded = book(0);
+    embedded.sheets[0].records +=
+        w::bof(0x0020) + w::number(5, 5, 9) + w::record(0x000A, "") + w::label(1, 0, u"after");
+    EXPECT_EQ(copyBook(embedded)->plainText(), "1\r\nafter\r\n");
+}
+
+TEST(XlsRecords, ContainerLayouts) {
+    w::Book book;
+    book.sheets.push_back(sheet(u"S", w::label(0, 0, u"x")));
+    EXPECT_EQ(copyBook(book, 12)->plainText(), "x\r\n");      // 4096-byte sectors
+    EXPECT_EQ(copyBook(book, 9, 130)->plainText(), "x\r\n");  // a DIFAT sector
+    EXPECT_EQ(copyBook(book, 12, 112)->plainText(), "x\r\n"); // both
+}
+
+TEST(XlsRecords, OlderFormatsAndEncryption) {
+    w::Book biff5;
+    biff5.version = 0x0500;
+    biff5.sheets.push_back(sheet(u"S", ""));
+    EXPECT_NE(failureOf(biff5).find("older Excel format (BIFF5/Excel 5.0-95)"), std::string::npos);
+    w::Book locked;
+    locked.globals = w::record(0x002F, std::string(54, '\0'));
+    locked.sheets.push_back(sheet(u"S", ""));
+    EXPECT_NE(failureOf(locked).find("encrypted or password-protected workbooks are not supported"),
+              std::string::npos);
+    // A bare BIFF4 worksheet, as Excel 4.0 saved it.
+    const std::string biff4 = w::record(0x0409, std::string(6, '\0')) + w::record(0x000A, "");
+    try {
+        xls::openFromMemory("old.xls", biff4);
+        ADD_FAILURE();
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("older Excel format"), std::string::npos) << e.what();
+    }
+}
+
+TEST(XlsRecords, EmptySheetIsOneEmptyCell) {
+    w::Book book;
+    book.sheets.push_back(sheet(u"Empty", ""));
+    auto r = copyBook(book);
+    EXPECT_EQ(r->rows, 1u);
+    EXPECT_EQ(r->cols, 1u);
+    EXPECT_EQ(r->sheetName, "Empty");
 }
 
 } // namespace
