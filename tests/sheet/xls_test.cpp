@@ -10,6 +10,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <sys/resource.h>
 
 namespace tablora::sheet {
 namespace {
@@ -241,6 +242,12 @@ std::string failure(const std::string& bytes, const std::string& name) {
     return why;
 }
 
+long peakRssKb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
 TEST(XlsDamaged, ClearErrorsForBrokenContainersAndRecords) {
     const struct {
         const char* name;
@@ -299,6 +306,7 @@ TEST(XlsDamaged, ClearErrorsForBrokenContainersAndRecords) {
          "encrypted or password-protected workbooks are not supported"},
         {"not a compound file", [](Surgery& s) { s.b[0] = 'X'; }, "not an Excel workbook"},
     };
+    const long peakBefore = peakRssKb();
     for (const auto& c : cases) {
         Surgery s("sst_continue.xls");
         c.harm(s);
@@ -306,6 +314,8 @@ TEST(XlsDamaged, ClearErrorsForBrokenContainersAndRecords) {
         EXPECT_NE(why.find(c.says), std::string::npos) << c.name << ": " << why;
         EXPECT_NE(why.find("tablora_xls_damaged.xls"), std::string::npos) << c.name << ": " << why;
     }
+    // No case allocates by what the damaged counts and sizes claim (gigabytes).
+    EXPECT_LT(peakRssKb() - peakBefore, 64 * 1024);
 }
 
 TEST(XlsDamaged, EveryTruncationFailsCleanly) {
