@@ -41,47 +41,45 @@ bool onlyNegative(const Section& s) {
     }
 }
 
-bool onlyNonNegative(const Section& s) {
-    return (s.op == CondOp::Gt || s.op == CondOp::Ge) && s.condValue >= 0;
-}
-
 // The section for a number, and whether it shows the minus sign; nullptr when none applies.
 const Section* pickSection(const numfmt_detail::Compiled& c, double v, bool& showMinus) {
     showMinus = true;
     const auto& n = c.numeric;
     if (n.empty()) return nullptr;
     const Section& s0 = c.sections[n[0]];
-    if (!c.anyCondition || n.size() == 1) {
-        if (c.anyCondition && !matches(s0, v)) return nullptr;
-        if (c.anyCondition && onlyNegative(s0)) showMinus = false;
+    if (!c.anyCondition) {
         if (n.size() == 1) return &s0;
         if (v < 0) {
-            showMinus = false;
+            showMinus = false; // the negative section writes its own sign
             return &c.sections[n[1]];
         }
         if (n.size() == 3 && v == 0) return &c.sections[n[2]];
         return &s0;
     }
+    // With conditions the first section defaults to [>0]; sections are tried in order and the
+    // minus sign is left out where the section's range holds negative numbers only.
+    const CondOp op0 = s0.op == CondOp::None ? CondOp::Gt : s0.op;
+    Section first;
+    first.op = op0;
+    first.condValue = s0.op == CondOp::None ? 0 : s0.condValue;
+    if (matches(first, v)) {
+        showMinus = !onlyNegative(first);
+        return &s0;
+    }
+    if (n.size() == 1) return nullptr;
     const Section& s1 = c.sections[n[1]];
-    const bool c0 = s0.op != CondOp::None;
-    const bool c1 = s1.op != CondOp::None;
-    const Section* picked = nullptr;
-    if (c0 && matches(s0, v))
-        picked = &s0;
-    else if (c1 && matches(s1, v))
-        picked = &s1;
-    else if (c0 && c1)
-        picked = n.size() >= 3 ? &c.sections[n[2]] : nullptr;
-    else if (!c0)
-        picked = &s0; // only the second section has a condition
-    else
-        picked = &s1;
-    if (picked == nullptr) return nullptr;
-    if (picked->op != CondOp::None)
-        showMinus = !onlyNegative(*picked);
-    else if (picked == &s1 && onlyNonNegative(s0) && n.size() == 2)
-        showMinus = false;
-    return picked;
+    if (s1.op != CondOp::None) {
+        if (matches(s1, v)) {
+            showMinus = !onlyNegative(s1);
+            return &s1;
+        }
+        return n.size() >= 3 ? &c.sections[n[2]] : nullptr;
+    }
+    if (n.size() >= 3) return &s1;
+    // Two sections, the second taking everything else: it shows the sign only after a first
+    // section that takes one value or non-negative numbers.
+    showMinus = op0 == CondOp::Eq || (first.condValue >= 0 && (op0 == CondOp::Gt || op0 == CondOp::Ge));
+    return &s1;
 }
 
 Rendered renderGeneral(double value) {
@@ -149,7 +147,7 @@ Rendered NumberFormat::text(std::string_view value) const {
     for (const auto& t : s.tokens) {
         if (t.kind == Tok::Literal)
             r.text += t.text;
-        else if (t.kind == Tok::TextValue)
+        else if (t.kind == Tok::TextValue || t.kind == Tok::General)
             r.text += value;
     }
     return r;
@@ -182,7 +180,9 @@ std::string NumberFormat::builtinCode(int id) {
     case 10: return "0.00%";
     case 11: return "0.00E+00";
     case 12: return "# ?/?";
-    case 13: return "# ?" "?/??"; // split: not a trigraph
+    case 13:
+        return "# ?"
+               "?/??"; // split: not a trigraph
     case 14: return "m/d/yyyy";
     case 15: return "d-mmm-yy";
     case 16: return "d-mmm";
@@ -238,7 +238,9 @@ std::string NumberFormat::builtinCode(int id) {
     case 67: return "0%";
     case 68: return "0.00%";
     case 69: return "# ?/?";
-    case 70: return "# ?" "?/??"; // split: not a trigraph
+    case 70:
+        return "# ?"
+               "?/??"; // split: not a trigraph
     case 73: return "d-mmm-yy";
     case 74: return "d-mmm";
     case 75: return "mmm-yy";

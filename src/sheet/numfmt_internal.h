@@ -27,7 +27,7 @@ enum class Tok : std::uint8_t {
     Minute,    // count 1..2
     Second,    // count 1..2
     SubSecond, // count = digits after the point
-    AmPm,      // text: "AM" "PM" written as in the code ("am", "PM"...) in text and text2
+    AmPm,      // AM/PM (always upper case) or A/P (as written); both spellings in text
     ElapsedH,  // [h] count = minimum width
     ElapsedM,  // [m]
     ElapsedS,  // [s]
@@ -69,6 +69,11 @@ struct Section {
     bool hasExp = false;
     bool hasFraction = false;
     bool hasPoint = false;
+    // A fraction whose numerator rounds to zero: the tokens from after the whole number to the
+    // denominator turn into spaces ('?'), disappear ('#') or show as usual ('0').
+    int zeroFractionBegin = 0;
+    int zeroFractionEnd = 0;
+    char zeroFraction = '0';
 
     // Date sections
     bool hour12 = false;

@@ -86,7 +86,8 @@ void renderPlain(const Section& s, double a, bool minus, std::string& out) {
     Decimal d = toDecimal(a);
     scaleDecimal(d, s.scale10);
     roundDecimals(d, s.decDigits);
-    if (minus) out += '-';
+    // The automatic minus sign goes when every digit shown is zero (-0.001 as "0.00").
+    if (minus && !(d.zero() && s.intDigits + s.decDigits > 0)) out += '-';
     Digits g = integerDigits(d);
     int last = lastNonZeroDecimal(d, s.decDigits);
     for (const auto& t : s.tokens) {
@@ -163,44 +164,28 @@ struct Fraction {
     std::uint64_t den = 1;
 };
 
-// The fraction closest to x (0 <= x) whose denominator is at most maxDen; on a tie the
-// smaller denominator.
-Fraction closestFraction(double x, std::uint64_t maxDen) {
-    double whole = std::floor(x);
-    double f = x - whole;
-    // Continued fraction convergents of f, then the best semiconvergent below the limit.
-    std::uint64_t p0 = 0, q0 = 1, p1 = 1, q1 = 0;
-    double y = f;
+// The fraction the spreadsheet shows for x > 0: the last convergent of its continued fraction
+// whose denominator stays below maxDen. Like the spreadsheet, the expansion runs in binary
+// floating point, so 0.3 gives 2/7 with one-digit denominators (its double is a hair below 0.3).
+Fraction spreadsheetFraction(double x, double maxDen) {
+    if (x == std::floor(x)) return {static_cast<std::uint64_t>(x), 1};
+    if (x < 1e-19) return {0, 1};
+    double z = x;
+    double lastD = 0, lastN = 0, currN = 0, currD = 1;
     for (int iter = 0; iter < 64; ++iter) {
-        double af = std::floor(y);
-        if (af > 1e18) break;
-        auto an = static_cast<std::uint64_t>(af);
-        if (q1 != 0 && an > (maxDen - q0) / q1) break;
-        std::uint64_t q2 = an * q1 + q0;
-        if (q2 > maxDen) break;
-        std::uint64_t p2 = an * p1 + p0;
-        p0 = p1, q0 = q1, p1 = p2, q1 = q2;
-        double rest = y - af;
-        if (rest <= 1e-15 || std::fabs(f - static_cast<double>(p1) / static_cast<double>(q1)) <= 1e-15) break;
-        y = 1.0 / rest;
-    }
-    Fraction best{p1, q1};
-    if (q1 == 0) best = {0, 1};
-    if (q1 != 0) {
-        std::uint64_t k = (maxDen - q0) / q1;
-        if (k > 0) {
-            Fraction semi{p0 + k * p1, q0 + k * q1};
-            double e1 = std::fabs(f - static_cast<double>(best.num) / static_cast<double>(best.den));
-            double e2 = std::fabs(f - static_cast<double>(semi.num) / static_cast<double>(semi.den));
-            if (e2 < e1 || (e2 == e1 && semi.den < best.den)) best = semi;
+        z = 1.0 / (z - std::floor(z));
+        const double previousD = currD;
+        currD = currD * std::floor(z) + lastD;
+        lastD = previousD;
+        lastN = currN;
+        currN = std::floor(x * currD + 0.5);
+        if (currD >= maxDen || !(currD < 1e18) || !(currN < 1e18)) {
+            if (lastD < 1) return {0, 1};
+            return {static_cast<std::uint64_t>(lastN), static_cast<std::uint64_t>(lastD)};
         }
+        if (!(std::fabs(x - currN / currD) >= 1e-13) || z == std::floor(z)) break;
     }
-    // 0/1 and 1/1 are candidates too.
-    double eBest = std::fabs(f - static_cast<double>(best.num) / static_cast<double>(best.den));
-    if (f < eBest) best = {0, 1};
-    if (1.0 - f < std::fabs(f - static_cast<double>(best.num) / static_cast<double>(best.den))) best = {1, 1};
-    best.num += static_cast<std::uint64_t>(whole) * best.den;
-    return best;
+    return {static_cast<std::uint64_t>(currN), static_cast<std::uint64_t>(currD)};
 }
 
 void appendUnsigned(std::string& out, std::uint64_t v) {
@@ -222,10 +207,7 @@ void renderFraction(const Section& s, double a, bool minus, std::string& out) {
             fr = {static_cast<std::uint64_t>(std::llround(f * s.fixedDen)),
                   static_cast<std::uint64_t>(s.fixedDen)};
         } else {
-            int digits = s.denDigits > 7 ? 7 : s.denDigits;
-            std::uint64_t maxDen = 1;
-            for (int i = 0; i < digits; ++i) maxDen *= 10;
-            fr = closestFraction(f, maxDen - 1);
+            fr = spreadsheetFraction(f, std::pow(10.0, s.denDigits > 15 ? 15 : s.denDigits));
         }
         if (fr.num >= fr.den) {
             whole += 1;
@@ -236,10 +218,7 @@ void renderFraction(const Section& s, double a, bool minus, std::string& out) {
             fr = {static_cast<std::uint64_t>(std::llround(a * s.fixedDen)),
                   static_cast<std::uint64_t>(s.fixedDen)};
         } else {
-            int digits = s.denDigits > 7 ? 7 : s.denDigits;
-            std::uint64_t maxDen = 1;
-            for (int i = 0; i < digits; ++i) maxDen *= 10;
-            fr = closestFraction(a, maxDen - 1);
+            fr = spreadsheetFraction(a, std::pow(10.0, s.denDigits > 15 ? 15 : s.denDigits));
         }
     } else {
         fr = {static_cast<std::uint64_t>(a < kMaxExact ? a : kMaxExact), 1};
@@ -248,24 +227,29 @@ void renderFraction(const Section& s, double a, bool minus, std::string& out) {
     Decimal wd = toDecimal(whole);
     roundDecimals(wd, 0);
     Digits g = integerDigits(wd);
-    const bool blank = hasInt && fr.num == 0; // a whole number: the fraction becomes spaces
+    // A whole number: the fraction part becomes spaces, disappears or shows 0/1.
+    const bool blank = hasInt && fr.num == 0 && s.zeroFraction != '0';
     const bool forceZero = hasInt && whole == 0 && fr.num == 0;
     std::string num, den;
     appendUnsigned(num, fr.num);
     appendUnsigned(den, fr.den);
     const int numLen = static_cast<int>(num.size());
     const int denLen = static_cast<int>(den.size());
-    for (const auto& t : s.tokens) {
+    for (int k = 0; k < static_cast<int>(s.tokens.size()); ++k) {
+        const Token& t = s.tokens[k];
+        if (blank && k >= s.zeroFractionBegin && k < s.zeroFractionEnd) {
+            if (s.zeroFraction == '?') {
+                std::size_t width = t.kind == Tok::Literal || t.kind == Tok::FixedDen ? t.text.size() : 1;
+                out.append(width, ' ');
+            }
+            continue;
+        }
         switch (t.kind) {
         case Tok::Literal: out += t.text; break;
         case Tok::Digit:
             if (t.role == Role::Int) {
                 emitIntPlaceholder(s, t, g, forceZero, out);
             } else if (t.role == Role::Num) {
-                if (blank) {
-                    out += ' ';
-                    break;
-                }
                 if (t.flag)
                     for (int q = numLen - 1; q > t.index; --q) out += num[numLen - 1 - q];
                 if (t.index < numLen)
@@ -275,10 +259,6 @@ void renderFraction(const Section& s, double a, bool minus, std::string& out) {
                 else if (t.ch == '?')
                     out += ' ';
             } else if (t.role == Role::Den) {
-                if (blank) {
-                    out += ' ';
-                    break;
-                }
                 if (t.index <= denLen)
                     out += den[t.index - 1];
                 else if (t.ch == '0')
@@ -288,13 +268,8 @@ void renderFraction(const Section& s, double a, bool minus, std::string& out) {
                 if (t.flag && denLen > t.index) out.append(den, t.index, std::string::npos);
             }
             break;
-        case Tok::FracBar: out += blank ? ' ' : '/'; break;
-        case Tok::FixedDen:
-            if (blank)
-                out.append(t.text.size(), ' ');
-            else
-                out += t.text;
-            break;
+        case Tok::FracBar: out += '/'; break;
+        case Tok::FixedDen: out += t.text; break;
         default: break;
         }
     }

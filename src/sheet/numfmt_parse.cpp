@@ -167,6 +167,9 @@ bool looksLikeDate(std::string_view s) {
             case 'd':
             case 'h':
             case 's': return true;
+            case 'e': // a year, unless it is an exponent
+                if (i + 1 >= s.size() || (s[i + 1] != '+' && s[i + 1] != '-')) return true;
+                break;
             case 'a':
                 if (startsWithNoCase(s, i, "am/pm") || startsWithNoCase(s, i, "a/p")) return true;
                 break;
@@ -299,7 +302,7 @@ bool tokenize(std::string_view src, Section& s, bool dateMode, Special& special)
                 if (startsWithNoCase(src, i, "am/pm")) {
                     Token t;
                     t.kind = Tok::AmPm;
-                    t.text = std::string(src.substr(i, 2)) + '\0' + std::string(src.substr(i + 3, 2));
+                    t.text = std::string("AM") + '\0' + "PM"; // upper case however written
                     toks.push_back(std::move(t));
                     i += 5;
                     continue;
@@ -316,13 +319,7 @@ bool tokenize(std::string_view src, Section& s, bool dateMode, Special& special)
             case '.': {
                 std::size_t n = 0;
                 while (i + 1 + n < src.size() && src[i + 1 + n] == '0') ++n;
-                bool afterSeconds = false;
-                for (auto it = toks.rbegin(); it != toks.rend(); ++it) {
-                    if (it->kind == Tok::Literal) continue;
-                    afterSeconds = it->kind == Tok::Second || it->kind == Tok::ElapsedS;
-                    break;
-                }
-                if (n > 0 && afterSeconds) {
+                if (n > 0) { // fractions of a second, wherever they stand
                     addToken(toks, Tok::SubSecond, n > 3 ? 3 : static_cast<int>(n));
                     i += 1 + n;
                     continue;
@@ -533,6 +530,23 @@ void finishNumberSection(Section& s) {
             t.index = counts[r] - 1 - i;
             t.flag = i == 0;
         }
+    }
+    if (s.hasFraction) {
+        int lastInt = -1, lastFrac = -1;
+        bool zero = false, question = false;
+        for (int k = 0; k < static_cast<int>(toks.size()); ++k) {
+            const Token& t = toks[k];
+            if (isDigit(t) && t.role == Role::Int) lastInt = k;
+            if ((isDigit(t) && (t.role == Role::Num || t.role == Role::Den)) || t.kind == Tok::FixedDen)
+                lastFrac = k;
+            if (isDigit(t) && t.role == Role::Num) {
+                zero = zero || t.ch == '0';
+                question = question || t.ch == '?';
+            }
+        }
+        s.zeroFractionBegin = lastInt + 1;
+        s.zeroFractionEnd = lastFrac + 1;
+        s.zeroFraction = zero ? '0' : question ? '?' : '#';
     }
     s.intDigits = counts[static_cast<int>(Role::Int)];
     s.decDigits = counts[static_cast<int>(Role::Dec)];
