@@ -627,3 +627,24 @@ TEST(XlsRecords, EmptySheetIsOneEmptyCell) {
 
 } // namespace
 } // namespace tablora::sheet
+
+namespace tablora::sheet {
+namespace {
+
+TEST(XlsRead, OpenedByContentLikeItsXlsxSource) {
+    // LibreOffice saved types.xls from types.xlsx: both readers show the same cells.
+    auto xls = Workbook::open(fixture("types.xls"));
+    auto xlsx = Workbook::open(fixture("types.xlsx"));
+    EXPECT_EQ(xls->activeSheetName(), xlsx->activeSheetName());
+    auto a = xls->copyActiveSheetUsedRange();
+    auto b = xlsx->copyActiveSheetUsedRange();
+    EXPECT_EQ(a->plainText(), b->plainText());
+    EXPECT_EQ(a->sheetRow, b->sheetRow);
+    EXPECT_EQ(a->sheetCol, b->sheetCol);
+    EXPECT_EQ(a->merges, b->merges);
+    EXPECT_EQ(a->colWidthsPt[0], b->colWidthsPt[0]);
+    EXPECT_EQ(a->rowHeightsPt, b->rowHeightsPt);
+}
+
+} // namespace
+} // namespace tablora::sheet
