@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace tablora::sheet {
 namespace {
@@ -224,7 +225,8 @@ public:
 };
 
 std::string saved(const std::string& bytes, const std::string& name) {
-    const auto path = std::filesystem::temp_directory_path() / ("tablora_xls_" + name + ".xls");
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("tablora_xls_" + name + "_" + std::to_string(getpid()) + ".xls");
     std::ofstream(path, std::ios::binary) << bytes;
     return path.string();
 }
@@ -312,7 +314,7 @@ TEST(XlsDamaged, ClearErrorsForBrokenContainersAndRecords) {
         c.harm(s);
         const std::string why = failure(s.b, "damaged");
         EXPECT_NE(why.find(c.says), std::string::npos) << c.name << ": " << why;
-        EXPECT_NE(why.find("tablora_xls_damaged.xls"), std::string::npos) << c.name << ": " << why;
+        EXPECT_NE(why.find("tablora_xls_damaged_"), std::string::npos) << c.name << ": " << why;
     }
     // No case allocates by what the damaged counts and sizes claim (gigabytes).
     EXPECT_LT(peakRssKb() - peakBefore, 64 * 1024);
