@@ -62,8 +62,8 @@ std::string workbookStream(std::uint32_t rows, std::uint32_t cols) {
 
 // The raw pass: the container, the stream and a walk over its records.
 std::uint64_t rawPass(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string bytes(static_cast<std::size_t>(std::filesystem::file_size(path)), '\0');
+    std::ifstream(path, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     const tablora::sheet::xls::CompoundFile cfb(std::move(bytes));
     const std::string s = cfb.readStream(*cfb.findStream("Workbook"));
     std::uint64_t cells = 0;

@@ -650,3 +650,29 @@ TEST(XlsRead, OpenedByContentLikeItsXlsxSource) {
 
 } // namespace
 } // namespace tablora::sheet
+
+namespace tablora::sheet {
+namespace {
+
+TEST(XlsDamaged, HugeSixtyFourBitStreamSizes) {
+    // Version 4 files keep 64-bit stream sizes; a size near 2^64 must not wrap around.
+    xlswriter::Book book;
+    book.sheets.push_back(xlswriter::Sheet{u"S", xlswriter::label(0, 0, u"x")});
+    const std::string good = xlswriter::compoundFile(xlswriter::workbookStream(book), 12);
+    for (const std::string& name :
+         {std::string("R\0o\0o\0t\0", 8), std::string("W\0o\0r\0k\0b\0o\0o\0k\0", 16)}) {
+        std::string bad = good;
+        const std::size_t entry = bad.find(name);
+        ASSERT_NE(entry, std::string::npos);
+        std::memset(&bad[entry + 0x78], 0xFF, 8);
+        try {
+            xls::openFromMemory("big.xls", bad)->copyActiveSheetUsedRange();
+            ADD_FAILURE() << name;
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find("larger than"), std::string::npos) << e.what();
+        }
+    }
+}
+
+} // namespace
+} // namespace tablora::sheet

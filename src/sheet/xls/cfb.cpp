@@ -165,8 +165,10 @@ CompoundFile::CompoundFile(std::string bytes)
     // The mini stream (small streams live in it) and its allocation table.
     const Entry& root = entries_[0];
     if (root.size > 0) {
+        if (root.size > static_cast<std::uint64_t>(sectorCount_) * sectorSize_) {
+            damaged("a stream is larger than the file");
+        }
         const std::uint64_t needed = (root.size + sectorSize_ - 1) / sectorSize_;
-        if (needed > sectorCount_) damaged("a stream is larger than the file");
         const auto sectors = chain(fat_, root.start, needed, "mini stream");
         if (sectors.size() < needed) damaged("a stream is longer than its sector chain");
         miniStream_.reserve(static_cast<std::size_t>(root.size));
@@ -245,8 +247,10 @@ std::string CompoundFile::readStream(std::size_t index) const {
                            .substr(static_cast<std::size_t>(s) * miniSectorSize_, miniSectorSize_));
         }
     } else {
+        if (e.size > static_cast<std::uint64_t>(sectorCount_) * sectorSize_) {
+            damaged("a stream is larger than the file");
+        }
         const std::uint64_t needed = (e.size + sectorSize_ - 1) / sectorSize_;
-        if (needed > sectorCount_) damaged("a stream is larger than the file");
         const auto sectors = chain(fat_, e.start, needed, "workbook stream");
         if (sectors.size() < needed) damaged("a stream is longer than its sector chain");
         out.reserve(static_cast<std::size_t>(e.size));
