@@ -621,9 +621,12 @@ private:
     void blank(std::uint32_t row, std::uint32_t col, std::uint16_t xf) {
         // Only a format that differs from the sheet's default makes an empty cell count.
         if (xf >= g_.xfs.size()) return;
-        if (!defaultLook_) defaultLook_ = look(defaultXf_);
-        if (look(xf) == *defaultLook_) return;
-        builder_.blankCell(row, col, format(xf));
+        if (blankCounts_.empty()) {
+            blankCounts_.assign(g_.xfs.size(), -1);
+            defaultLook_ = look(defaultXf_);
+        }
+        if (blankCounts_[xf] < 0) blankCounts_[xf] = look(xf) == *defaultLook_ ? 0 : 1;
+        if (blankCounts_[xf] == 1) builder_.blankCell(row, col, format(xf));
     }
 
     struct Look {
@@ -679,6 +682,7 @@ private:
     SheetBuilder builder_;
     std::size_t defaultXf_ = 0;
     std::optional<Look> defaultLook_;
+    std::vector<std::int8_t> blankCounts_; // per XF: -1 not known yet, 0 looks like the default, 1 counts
     std::vector<std::uint32_t> formatOf_;
     std::uint16_t defaultRowTwips_ = 255;
     bool pending_ = false;
