@@ -23,8 +23,14 @@ void CopiedRange::addCell(std::uint32_t row, std::uint32_t col, std::string_view
 
 namespace {
 
+bool hasLineBreak(std::string_view t) {
+    for (char c : t)
+        if (c == '\n' || c == '\r') return true;
+    return false;
+}
+
 void appendCellText(std::string& out, std::string_view t) {
-    if (t.find_first_of("\r\n") == std::string_view::npos) {
+    if (!hasLineBreak(t)) {
         out.append(t);
         return;
     }
