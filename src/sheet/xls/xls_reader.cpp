@@ -424,6 +424,13 @@ public:
 
     std::shared_ptr<CopiedRange> read(std::string_view stream) {
         if (sheet_.offset >= stream.size()) damaged("a sheet lies outside the workbook stream");
+        // The sheet's records end where the next sheet starts; a cell record takes at least
+        // 10 bytes, which bounds how many cells can come.
+        std::size_t sheetEnd = stream.size();
+        for (const SheetEntry& other : g_.sheets) {
+            if (other.offset > sheet_.offset && other.offset < sheetEnd) sheetEnd = other.offset;
+        }
+        builder_.reserveCells((sheetEnd - sheet_.offset) / 14);
         Records rs(stream, sheet_.offset);
         Record r;
         if (!rs.next(r) || r.type != kBof || r.body.size() < 4)
