@@ -279,7 +279,8 @@ struct Globals {
         return std::nullopt; // 64: system foreground (automatic), 65: system background
     }
     std::string_view sharedString(std::uint32_t i) const {
-        if (i + 1 >= sstOffsets.size()) damaged("a cell refers to a shared string that does not exist");
+        if (static_cast<std::size_t>(i) + 1 >= sstOffsets.size())
+            damaged("a cell refers to a shared string that does not exist");
         return std::string_view(sstPool).substr(sstOffsets[i], sstOffsets[i + 1] - sstOffsets[i]);
     }
 };
