@@ -1050,6 +1050,7 @@ private:
             auto h = rowHeights.find(std::string(a.view(N::TableStyleName)));
             rowHeight_ = h != rowHeights.end() ? h->second : -1.0;
             cellCursor_ = 0;
+            rowFormat_ = 0;
             pending_.clear();
             break;
         }
@@ -1225,6 +1226,14 @@ private:
                     return;
                 }
                 c.format = 0;
+            } else if (c.colSpan == 1 && c.rowSpan == 1 && c.repeat > 1 &&
+                       col + cellRepeat_ >= (columnCursor_ >= 1024 ? columnCursor_ : kMaxCols)) {
+                // Empty formatted cells up to the sheet's last column are how a whole row's
+                // format is written: a row format, which does not make cells used. The same
+                // format earlier in the row (broken by column formats) is the row format too.
+                rowFormat_ = formatFor(explicitStyle_, "");
+                cellTextBuffer_.clear();
+                return;
             } else {
                 c.format = formatFor(explicitStyle_, "");
             }
@@ -1376,7 +1385,14 @@ private:
         std::uint32_t r1 = std::uint32_t(std::min<std::uint64_t>(rowCursor_, kMaxRows) - 1);
         std::uint64_t rows = std::uint64_t(r1) - r0 + 1;
         if (rowHeight_ >= 0 || rowHidden_) rows_.push_back({r0, r1, rowHeight_, rowHidden_});
+        // Empty formatted rows repeated down to the sheet's last row are a column's format.
+        bool toLastRow = rows > 1 && rowCursor_ >= kMaxRows;
+        if (rowFormat_ != 0)
+            std::erase_if(pending_, [this](const PendingCell& c) {
+                return c.blank && c.format == rowFormat_ && c.colSpan == 1 && c.rowSpan == 1;
+            });
         for (const PendingCell& c : pending_) {
+            if (toLastRow && c.blank && c.colSpan == 1 && c.rowSpan == 1) continue;
             std::uint64_t count = rows * c.repeat;
             std::uint32_t c0 = c.col, c1 = c.col + c.repeat - 1;
             if (c.blank && count > blankBudget_) {
@@ -1445,6 +1461,7 @@ private:
     double rowHeight_ = -1;
     std::string rowDefaultStyle_;
     std::vector<PendingCell> pending_;
+    std::uint32_t rowFormat_ = 0; // the format of a whole row, 0 if none
     PendingCell cell_;
     bool coveredCell_ = false, isError_ = false;
     std::string explicitStyle_;
