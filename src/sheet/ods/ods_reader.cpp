@@ -4,6 +4,7 @@
 #include "sheet/sheet_builder.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <exception>
@@ -136,8 +137,8 @@ enum class N : std::uint16_t {
 
 constexpr char kSep = '|';
 
-const std::unordered_map<std::string, N>& nameTable() {
-    static const std::unordered_map<std::string, N> table = [] {
+const std::unordered_map<std::string_view, N>& nameTable() {
+    static const std::vector<std::string> names = [] {
         const std::map<std::string_view, std::string_view> uri = {
             {"office", "urn:oasis:names:tc:opendocument:xmlns:office:1.0"},
             {"style", "urn:oasis:names:tc:opendocument:xmlns:style:1.0"},
@@ -149,10 +150,15 @@ const std::unordered_map<std::string, N>& nameTable() {
             {"config", "urn:oasis:names:tc:opendocument:xmlns:config:1.0"},
             {"calcext", "urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0"},
         };
-        std::unordered_map<std::string, N> t;
-#define ODS_ENTRY(id, ns, local) t.emplace(std::string(uri.at(#ns)) + kSep + local, N::id);
+        std::vector<std::string> v;
+#define ODS_ENTRY(id, ns, local) v.push_back(std::string(uri.at(#ns)) + kSep + local);
         ODS_NAMES(ODS_ENTRY)
 #undef ODS_ENTRY
+        return v;
+    }();
+    static const std::unordered_map<std::string_view, N> table = [] {
+        std::unordered_map<std::string_view, N> t;
+        for (std::size_t i = 0; i < names.size(); ++i) t.emplace(names[i], static_cast<N>(i + 1));
         return t;
     }();
     return table;
@@ -160,21 +166,40 @@ const std::unordered_map<std::string, N>& nameTable() {
 
 N lookup(const char* name) {
     const auto& t = nameTable();
-    auto it = t.find(name);
+    auto it = t.find(std::string_view(name));
     return it == t.end() ? N::Unknown : it->second;
 }
 
-struct Attrs {
-    const XML_Char** atts;
+// An element's attributes, each name looked up once.
+class Attrs {
+public:
+    explicit Attrs(const XML_Char** list)
+        : atts(list) {
+        for (const XML_Char** a = list; *a && count_ < kMax; a += 2) {
+            N id = lookup(a[0]);
+            if (id != N::Unknown) known_[count_++] = {id, a[1]};
+        }
+    }
     const char* get(N id) const {
-        for (const XML_Char** a = atts; *a; a += 2)
-            if (lookup(a[0]) == id) return a[1];
+        for (std::size_t i = 0; i < count_; ++i)
+            if (known_[i].first == id) return known_[i].second;
         return nullptr;
     }
     std::string_view view(N id) const {
         const char* v = get(id);
         return v ? std::string_view(v) : std::string_view();
     }
+    N idAt(const XML_Char** a) const {
+        for (std::size_t i = 0; i < count_; ++i)
+            if (known_[i].second == a[1]) return known_[i].first;
+        return N::Unknown;
+    }
+    const XML_Char** atts;
+
+private:
+    static constexpr std::size_t kMax = 64;
+    std::array<std::pair<N, const char*>, kMax> known_;
+    std::size_t count_ = 0;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -584,7 +609,7 @@ void parseXml(Archive& zip, const char* part, XmlHandler& handler) {
         [](void* u, const XML_Char* name, const XML_Char** atts) {
             auto* c = static_cast<Ctx*>(u);
             try {
-                c->h->start(lookup(name), Attrs{atts});
+                c->h->start(lookup(name), Attrs(atts));
                 if (c->h->done) XML_StopParser(c->p, XML_FALSE);
             } catch (...) {
                 c->error = std::current_exception();
@@ -786,7 +811,7 @@ private:
         }
         StyleProps& p = *current_;
         for (const XML_Char** at = a.atts; *at; at += 2) {
-            N attr = lookup(at[0]);
+            N attr = a.idAt(at);
             std::string_view v = at[1];
             switch (attr) {
             case N::FoBackgroundColor:
