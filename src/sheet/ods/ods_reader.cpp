@@ -321,6 +321,9 @@ Border parseBorder(std::string_view s) {
     return b;
 }
 
+// Rows and columns folded away or filtered out.
+bool isHidden(std::string_view visibility) { return visibility == "collapse" || visibility == "filter"; }
+
 std::string unquoteFamily(std::string_view s) {
     auto comma = s.find(',');
     if (comma != std::string_view::npos) s = s.substr(0, comma);
@@ -679,6 +682,7 @@ public:
     std::vector<std::string> tableNames;
     std::unique_ptr<SheetBuilder> builder;
     std::string chosenName;
+    bool readingContent = false;
 
     void start(N name, const Attrs& a) override {
         if (skipDepth_ > 0) {
@@ -1030,6 +1034,10 @@ private:
     };
 
     void tableBegin(const Attrs& a) {
+        if (!readingContent) {
+            skipDepth_ = 1; // tables belong in content.xml only
+            return;
+        }
         std::string name(a.view(N::TableName));
         tableNames.push_back(name);
         if (builder || !(pickFirst_ ? tableNames.size() == 1 : name == target_)) {
@@ -1056,7 +1064,7 @@ private:
                 std::uint32_t last =
                     std::uint32_t(std::min<std::uint64_t>(columnCursor_ + repeat, kMaxCols) - 1);
                 ColumnGroup g{first, last, std::string(a.view(N::TableDefaultCellStyleName)), -1.0,
-                              a.view(N::TableVisibility) == "collapse"};
+                              isHidden(a.view(N::TableVisibility))};
                 auto w = columnWidths.find(std::string(a.view(N::TableStyleName)));
                 if (w != columnWidths.end()) g.width = w->second;
                 if (g.defaultCellStyle == "Default") g.defaultCellStyle.clear();
@@ -1070,7 +1078,7 @@ private:
         case N::TableTableRow: {
             inRow_ = true;
             rowRepeat_ = parseCount(a.view(N::TableNumberRowsRepeated));
-            rowHidden_ = a.view(N::TableVisibility) == "collapse";
+            rowHidden_ = isHidden(a.view(N::TableVisibility));
             rowDefaultStyle_ = a.view(N::TableDefaultCellStyleName);
             auto h = rowHeights.find(std::string(a.view(N::TableStyleName)));
             rowHeight_ = h != rowHeights.end() ? h->second : -1.0;
@@ -1559,6 +1567,7 @@ std::unique_ptr<Workbook> readArchive(Archive& zip) {
         auto doc = std::make_unique<OdsDocument>(zip, target, pickFirst);
         parseXml(zip, "styles.xml", *doc);
         doc->done = false;
+        doc->readingContent = true;
         parseXml(zip, "content.xml", *doc);
         return doc;
     };
