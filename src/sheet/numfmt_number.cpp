@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace tablora::sheet::numfmt_detail {
 
@@ -129,9 +130,10 @@ void renderScientific(const Section& s, double a, bool minus, std::string& out) 
     Digits g = integerDigits(m);
     int last = lastNonZeroDecimal(m, s.decDigits);
     // Exponent digits as a Decimal of |exp|.
-    Decimal ed = toDecimal(static_cast<double>(exp < 0 ? -exp : exp));
+    Decimal ed = fromInteger(static_cast<std::uint64_t>(exp < 0 ? -exp : exp));
     Digits eg = integerDigits(ed);
-    Section expSection; // no grouping inside the exponent
+    if (eg.count == 0) eg.count = 1; // an exponent of 0 still shows its digit
+    static const Section expSection; // no grouping inside the exponent
     for (const auto& t : s.tokens) {
         switch (t.kind) {
         case Tok::Literal: out += t.text; break;
@@ -194,8 +196,46 @@ void appendUnsigned(std::string& out, std::uint64_t v) {
     out.append(buf, r.ptr);
 }
 
+// A fraction format for a value too large to have a fraction: the whole number, then the
+// fraction part as a zero numerator would show it.
+void renderWholeOnly(const Section& s, double a, bool minus, std::string& out) {
+    Decimal d = toDecimal(a);
+    roundDecimals(d, 0);
+    Digits g = integerDigits(d);
+    if (minus) out += '-';
+    const bool hasInt = s.intDigits > 0;
+    for (int k = 0; k < static_cast<int>(s.tokens.size()); ++k) {
+        const Token& t = s.tokens[k];
+        if (k >= s.zeroFractionBegin && k < s.zeroFractionEnd && s.zeroFraction != '0' && hasInt) {
+            if (s.zeroFraction == '?')
+                out.append(t.kind == Tok::Literal || t.kind == Tok::FixedDen ? t.text.size() : 1, ' ');
+            continue;
+        }
+        if (t.kind == Tok::Literal) {
+            out += t.text;
+        } else if (t.kind == Tok::Digit && (t.role == Role::Int || (!hasInt && t.role == Role::Num))) {
+            if (t.flag) emitAllIntegerDigits(s, g, out);
+        } else if (t.kind == Tok::Digit && t.role == Role::Num) {
+            if (t.flag) out += '0';
+        } else if (t.kind == Tok::Digit && t.role == Role::Den && t.index == 1) {
+            out += '1';
+        } else if (t.kind == Tok::Digit && t.role == Role::None && t.ch != '#') {
+            out += t.ch == '0' ? '0' : ' ';
+        } else if (t.kind == Tok::FracBar) {
+            out += '/';
+        } else if (t.kind == Tok::FixedDen) {
+            out += t.text;
+        }
+    }
+}
+
 void renderFraction(const Section& s, double a, bool minus, std::string& out) {
     if (s.scale10 != 0) a *= std::pow(10.0, s.scale10);
+    if (!(a < 1e15)) { // no fraction is left to show; keep the digits finite
+        if (!std::isfinite(a)) a = std::numeric_limits<double>::max();
+        renderWholeOnly(s, a, minus, out);
+        return;
+    }
     const bool hasInt = s.intDigits > 0;
     double whole = 0;
     Fraction fr;
@@ -230,6 +270,7 @@ void renderFraction(const Section& s, double a, bool minus, std::string& out) {
     // A whole number: the fraction part becomes spaces, disappears or shows 0/1.
     const bool blank = hasInt && fr.num == 0 && s.zeroFraction != '0';
     const bool forceZero = hasInt && whole == 0 && fr.num == 0;
+    const bool wholeOverOne = hasInt && fr.num == 0 && s.fixedDen == 0;
     std::string num, den;
     appendUnsigned(num, fr.num);
     appendUnsigned(den, fr.den);
@@ -259,13 +300,19 @@ void renderFraction(const Section& s, double a, bool minus, std::string& out) {
                 else if (t.ch == '?')
                     out += ' ';
             } else if (t.role == Role::Den) {
-                if (t.index <= denLen)
+                if (wholeOverOne) // 0/1 for a whole number keeps the 1 in the last place: "00/01"
+                    out += t.flag ? "1" : t.ch == '0' ? "0" : t.ch == '?' ? " " : "";
+                else if (t.index <= denLen)
                     out += den[t.index - 1];
                 else if (t.ch == '0')
                     out += '0';
                 else if (t.ch == '?')
                     out += ' ';
                 if (t.flag && denLen > t.index) out.append(den, t.index, std::string::npos);
+            } else if (t.ch == '0') { // padding after the denominator
+                out += '0';
+            } else if (t.ch == '?') {
+                out += ' ';
             }
             break;
         case Tok::FracBar: out += '/'; break;

@@ -119,8 +119,10 @@ bool parseCondition(std::string_view c, Section& s) {
 
 enum class Special : std::uint8_t { None, LongDate, LongTime };
 
-// Whether a section shows a date or time: any date letter outside quotes, escapes and brackets.
+// Whether a section shows a date or time: any date letter outside quotes, escapes and brackets,
+// and no text placeholder (a text section keeps its letters as text).
 bool looksLikeDate(std::string_view s) {
+    bool date = false;
     for (std::size_t i = 0; i < s.size(); ++i) {
         char c = s[i];
         switch (c) {
@@ -142,14 +144,14 @@ bool looksLikeDate(std::string_view s) {
                 char f = lower(in[0]);
                 bool same = f == 'h' || f == 'm' || f == 's';
                 for (char x : in) same = same && lower(x) == f;
-                if (same) return true;
+                if (same) date = true;
                 if (in[0] == '$') {
                     auto dash = in.find('-');
                     if (dash != std::string_view::npos) {
                         std::string_view id = in.substr(dash + 1);
                         if (equalsNoCase(id, "F800") || equalsNoCase(id, "F400") ||
                             equalsNoCase(id, "x-sysdate") || equalsNoCase(id, "x-systime"))
-                            return true;
+                            date = true;
                     }
                 }
             }
@@ -166,18 +168,19 @@ bool looksLikeDate(std::string_view s) {
             case 'm':
             case 'd':
             case 'h':
-            case 's': return true;
+            case 's': date = true; break;
+            case '@': return false;
             case 'e': // a year, unless it is an exponent
-                if (i + 1 >= s.size() || (s[i + 1] != '+' && s[i + 1] != '-')) return true;
+                if (i + 1 >= s.size() || (s[i + 1] != '+' && s[i + 1] != '-')) date = true;
                 break;
             case 'a':
-                if (startsWithNoCase(s, i, "am/pm") || startsWithNoCase(s, i, "a/p")) return true;
+                if (startsWithNoCase(s, i, "am/pm") || startsWithNoCase(s, i, "a/p")) date = true;
                 break;
             default: break;
             }
         }
     }
-    return false;
+    return date;
 }
 
 // Tokenizes one section. Returns false for a code that cannot be parsed.
@@ -250,7 +253,6 @@ bool tokenize(std::string_view src, Section& s, bool dateMode, Special& special)
                          : f == 'm' ? Tok::ElapsedM
                                     : Tok::ElapsedS,
                          static_cast<int>(in.size()));
-                s.elapsed = true;
             }
             continue; // [DBNum1], [NatNum1] and other modifiers change nothing here
         }
@@ -420,17 +422,27 @@ bool isDigit(const Token& t) {
 
 void finishNumberSection(Section& s) {
     auto& toks = s.tokens;
-    // A fraction: placeholders, a slash, then placeholders or a fixed denominator.
+    // A fraction: placeholders, a slash, then placeholders or a fixed denominator; spaces may
+    // stand on either side of the slash ("# ?? / ??").
+    auto spaces = [&](std::size_t i) {
+        const Token& t = toks[i];
+        return t.kind == Tok::Literal && t.ch == 0 && !t.text.empty() &&
+               t.text.find_first_not_of(' ') == std::string::npos;
+    };
     int bar = -1;
+    std::size_t numEnd = 0;
     for (std::size_t k = 0; k < toks.size(); ++k) {
         if (toks[k].kind != Tok::FracBar) continue;
-        bool before = k > 0 && isDigit(toks[k - 1]);
-        bool afterDigits = k + 1 < toks.size() && isDigit(toks[k + 1]);
+        std::size_t b = k > 0 && spaces(k - 1) ? k - 1 : k;
+        std::size_t a = k + 1 < toks.size() && spaces(k + 1) ? k + 2 : k + 1;
+        bool before = b > 0 && isDigit(toks[b - 1]);
+        bool afterDigits = a < toks.size() && isDigit(toks[a]);
         bool afterFixed = k + 1 < toks.size() && toks[k + 1].kind == Tok::Literal && toks[k + 1].ch == '/' &&
                           !toks[k + 1].text.empty() && toks[k + 1].text[0] >= '1' &&
                           toks[k + 1].text[0] <= '9';
         if (bar < 0 && before && (afterDigits || afterFixed)) {
             bar = static_cast<int>(k);
+            numEnd = b;
             if (afterFixed) {
                 std::string& lit = toks[k + 1].text;
                 std::size_t n = 0;
@@ -449,8 +461,16 @@ void finishNumberSection(Section& s) {
     }
     if (bar >= 0) {
         s.hasFraction = true;
-        int numStart = bar;
+        int numStart = static_cast<int>(numEnd);
         while (numStart > 0 && isDigit(toks[numStart - 1])) --numStart;
+        // The denominator is the run of placeholders right after the slash; later ones only pad.
+        int denEnd = bar + 1;
+        if (denEnd < static_cast<int>(toks.size()) && !isDigit(toks[denEnd]) &&
+            toks[denEnd].kind != Tok::FixedDen)
+            ++denEnd; // spaces after the slash
+        while (denEnd < static_cast<int>(toks.size()) &&
+               (isDigit(toks[denEnd]) || toks[denEnd].kind == Tok::FixedDen))
+            ++denEnd;
         for (int k = 0; k < static_cast<int>(toks.size()); ++k) {
             auto& t = toks[k];
             if (t.kind == Tok::Point) {
@@ -464,7 +484,7 @@ void finishNumberSection(Section& s) {
                 continue;
             }
             if (!isDigit(t)) continue;
-            t.role = k < numStart ? Role::Int : k < bar ? Role::Num : Role::Den;
+            t.role = k < numStart ? Role::Int : k < bar ? Role::Num : k < denEnd ? Role::Den : Role::None;
         }
     } else {
         Role role = Role::Int;
@@ -472,7 +492,6 @@ void finishNumberSection(Section& s) {
             if (t.kind == Tok::Point) {
                 if (role == Role::Int) {
                     role = Role::Dec;
-                    s.hasPoint = true;
                 } else {
                     t.kind = Tok::Literal;
                     t.text = ".";
@@ -490,25 +509,25 @@ void finishNumberSection(Section& s) {
             }
         }
     }
-    // Commas: between integer placeholders they group thousands; after the number they scale it
-    // down by a thousand each; anywhere else they are text.
+    // Commas right after a placeholder or the point: between integer placeholders they group
+    // thousands; after the last placeholder or before the point they scale the number down by a
+    // thousand each; before further placeholders they vanish. Anywhere else they are text.
     for (std::size_t k = 0; k < toks.size(); ++k) {
         if (!(toks[k].kind == Tok::Literal && toks[k].ch == ',')) continue;
         std::size_t after = k;
         while (after < toks.size() && toks[after].kind == Tok::Literal && toks[after].ch == ',') ++after;
-        bool digitBefore = false;
-        for (std::size_t b = 0; b < k; ++b)
-            digitBefore = digitBefore || (isDigit(toks[b]) && toks[b].role == Role::Int);
-        bool intAfter = after < toks.size() && isDigit(toks[after]) && toks[after].role == Role::Int;
-        bool numberBefore = k > 0 && (isDigit(toks[k - 1]) || toks[k - 1].kind == Tok::Point);
+        const bool numberBefore = k > 0 && (isDigit(toks[k - 1]) || toks[k - 1].kind == Tok::Point);
+        const bool intAround = numberBefore && toks[k - 1].kind != Tok::Point &&
+                               toks[k - 1].role == Role::Int && after < toks.size() && isDigit(toks[after]) &&
+                               toks[after].role == Role::Int;
+        bool digitLater = false;
+        for (std::size_t a = after; a < toks.size(); ++a) digitLater = digitLater || isDigit(toks[a]);
         for (std::size_t j = k; j < after; ++j) {
-            if (intAfter && digitBefore) {
+            if (numberBefore) toks[j].text.clear();
+            if (intAround)
                 s.grouping = true;
-                toks[j].text.clear();
-            } else if (!intAfter && numberBefore && !s.hasFraction) {
+            else if (numberBefore && (!digitLater || (after < toks.size() && toks[after].kind == Tok::Point)))
                 s.scale10 -= 3;
-                toks[j].text.clear();
-            }
             toks[j].ch = 0;
         }
         k = after - 1;
@@ -550,8 +569,6 @@ void finishNumberSection(Section& s) {
     }
     s.intDigits = counts[static_cast<int>(Role::Int)];
     s.decDigits = counts[static_cast<int>(Role::Dec)];
-    s.expDigits = counts[static_cast<int>(Role::Exp)];
-    s.numDigits = counts[static_cast<int>(Role::Num)];
     s.denDigits = counts[static_cast<int>(Role::Den)];
 }
 
@@ -596,6 +613,10 @@ bool parseSection(std::string_view src, Section& s) {
         s.kind = SectionKind::Date;
         finishDateSection(s);
         return true;
+    }
+    if (s.tokens.empty() && (s.hasColor || s.op != CondOp::None) &&
+        src.find("[$") == std::string_view::npos) {
+        addToken(s.tokens, Tok::General); // "[Red]" alone shows the number as General
     }
     bool text = false, general = false;
     for (const auto& t : s.tokens) {
