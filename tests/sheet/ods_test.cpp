@@ -515,3 +515,10 @@ TEST(OdsLibreOffice, WholeRowAndColumnFormatsDoNotMakeCellsUsed) {
     EXPECT_EQ(textAt(*r, 0, 0), "x");
     EXPECT_EQ(textAt(*r, 1, 1), "5");
 }
+
+TEST(OdsLibreOffice, OpenedThroughWorkbookOpen) {
+    EXPECT_EQ(detectFormat(kFixtures + "three_sheets.ods"), Format::Ods);
+    auto wb = Workbook::open(kFixtures + "three_sheets.ods");
+    EXPECT_EQ(wb->activeSheetName(), "Beta");
+    EXPECT_EQ(wb->copyActiveSheetUsedRange()->rows, 8u);
+}
