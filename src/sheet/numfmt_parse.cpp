@@ -1,5 +1,6 @@
 // Compiling a number-format code into sections of tokens.
 #include "sheet/numfmt_internal.h"
+#include "sheet/sheet_common.h"
 
 #include <charconv>
 #include <cstring>
@@ -55,15 +56,6 @@ void addToken(std::vector<Token>& toks, Tok kind, int count = 0, char ch = 0) {
     toks.push_back(std::move(t));
 }
 
-// The spreadsheet's default 56-colour palette, [Color1] to [Color56].
-constexpr Rgb kPalette[56] = {0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF,
-                              0x800000, 0x008000, 0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080,
-                              0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF, 0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF,
-                              0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000, 0x008080, 0x0000FF,
-                              0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99,
-                              0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696,
-                              0x003366, 0x339966, 0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333};
-
 bool colorByName(std::string_view name, Rgb& out) {
     struct Named {
         const char* name;
@@ -82,7 +74,7 @@ bool colorByName(std::string_view name, Rgb& out) {
         int index = 0;
         auto r = std::from_chars(name.data() + 5, name.data() + name.size(), index);
         if (r.ec == std::errc() && r.ptr == name.data() + name.size() && index >= 1 && index <= 56) {
-            out = kPalette[index - 1];
+            out = kDefaultPalette[static_cast<std::size_t>(index) + 7];
             return true;
         }
     }

@@ -2,6 +2,7 @@
 
 #include "sheet/readers.h"
 #include "sheet/sheet_builder.h"
+#include "sheet/sheet_common.h"
 
 #include <algorithm>
 #include <array>
@@ -322,7 +323,9 @@ Border parseBorder(std::string_view s) {
 }
 
 // Rows and columns folded away or filtered out.
-bool isHidden(std::string_view visibility) { return visibility == "collapse" || visibility == "filter"; }
+bool isHidden(std::string_view visibility) {
+    return visibility == "collapse" || visibility == "filter";
+}
 
 std::string unquoteFamily(std::string_view s) {
     auto comma = s.find(',');
@@ -332,16 +335,6 @@ std::string unquoteFamily(std::string_view s) {
     if (s.size() >= 2 && (s.front() == '\'' || s.front() == '"') && s.back() == s.front())
         s = s.substr(1, s.size() - 2);
     return std::string(s.substr(0, 256));
-}
-
-// Days from 1970-01-01 of a proleptic Gregorian date.
-std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
 }
 
 // "2024-01-15" or "2024-01-15T13:45:00.5" as a serial day number (day 0 = 1899-12-30).

@@ -1,4 +1,5 @@
 #pragma once
+#include "sheet/sheet_common.h"
 // The compound-file container (OLE2 structured storage) that holds an .xls workbook's streams.
 // Every sector index, chain and size is checked against the file: a damaged or hostile file gives
 // sheet::Error, never a loop, a crash or memory beyond the file's own size.
@@ -13,8 +14,6 @@ namespace tablora::sheet::xls {
 inline constexpr unsigned char kCfbMagic[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 
 bool hasCfbMagic(std::string_view bytes);
-
-void appendUtf8(std::string& out, char32_t c);
 
 // UTF-16 code units to UTF-8, pairing surrogates; a lone surrogate becomes U+FFFD.
 class Utf16Decoder {

@@ -5,6 +5,7 @@
 #include "sheet/numfmt.h"
 #include "sheet/readers.h"
 #include "sheet/sheet_builder.h"
+#include "sheet/sheet_common.h"
 #include "sheet/xls/cfb.h"
 #include "sheet/xls/xls_memory.h"
 
@@ -204,7 +205,7 @@ public:
                 }
             } else {
                 for (std::size_t i = 0; i < n; ++i, ++pos_) {
-                    xls::appendUtf8(out, static_cast<unsigned char>(p[pos_]));
+                    appendUtf8(out, static_cast<unsigned char>(p[pos_]));
                 }
             }
             cch -= static_cast<std::uint32_t>(n);
@@ -230,18 +231,6 @@ std::string recordString(std::string_view body, std::size_t at, bool shortCount)
     }
     return out;
 }
-
-// The BIFF8 default palette: indices 0-7 are fixed, 8-63 can be changed by a PALETTE record.
-constexpr std::array<Rgb, 64> kDefaultPalette = {
-    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF, // 0-7
-    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF, // 8-15
-    0x800000, 0x008000, 0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080, // 16-23
-    0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF, 0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF, // 24-31
-    0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000, 0x008080, 0x0000FF, // 32-39
-    0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99, // 40-47
-    0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696, // 48-55
-    0x003366, 0x339966, 0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333, // 56-63
-};
 
 struct Xf {
     std::uint16_t font = 0;

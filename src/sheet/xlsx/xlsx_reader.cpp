@@ -4,6 +4,7 @@
 #include "sheet/numfmt.h"
 #include "sheet/readers.h"
 #include "sheet/sheet_builder.h"
+#include "sheet/sheet_common.h"
 #include "sheet/xlsx/xlsx_colors.h"
 #include "sheet/xlsx/xlsx_package.h"
 
@@ -111,24 +112,6 @@ bool parseAddress(std::string_view s, std::uint32_t& row, std::uint32_t& col) {
     return true;
 }
 
-void appendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -174,16 +157,6 @@ void decodeEscapes(std::string& s, std::size_t from) {
         for (char ch : utf8) s[w++] = ch;
     }
     s.resize(w);
-}
-
-// Days from 1970-01-01 of a civil date.
-std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
 }
 
 // An ISO 8601 date-time ("2024-03-01T12:30:00", a date, or "T12:30") to a serial date.
