@@ -117,12 +117,13 @@ void appendBorder(std::string& out, const char* side, const sheet::Border& b) {
     out += val;
     out += "\" w:sz=\"";
     appendNumber(out, sz);
-    out += "\" w:space=\"0\" w:color=\"";
-    if (b.color)
+    out += "\"";
+    if (b.color) { // automatic (black) is the default
+        out += " w:color=\"";
         appendHex(out, *b.color & 0xFFFFFF);
-    else
-        out += "auto";
-    out += "\"/>";
+        out += "\"";
+    }
+    out += "/>";
 }
 
 // How General alignment places a value: text left, numbers right, logical values and errors
@@ -166,6 +167,11 @@ StyleXml styleXml(const sheet::CellStyle& s) {
     case VAlign::Distributed: x.tail += "<w:vAlign w:val=\"both\"/>"; break;
     }
     x.rPr = runProperties(s.font, s.font.color);
+    // Only the font and its size make a line taller; the rest of the run's look is left out.
+    sheet::Font markFont;
+    markFont.name = s.font.name;
+    markFont.sizePt = s.font.sizePt;
+    const std::string markProps = runProperties(markFont, std::nullopt);
     for (int k = 0; k < 3; ++k) {
         const char* jc = nullptr;
         bool indentRight = false;
@@ -192,7 +198,7 @@ StyleXml styleXml(const sheet::CellStyle& s) {
             p += jc;
             p += "\"/>";
         }
-        p += x.rPr; // the paragraph mark takes the cell's font, so an empty line is as tall
+        p += markProps; // the paragraph mark takes the cell's font and size: a line is as tall
         x.pPr[k] = p.empty() ? p : "<w:pPr>" + p + "</w:pPr>";
     }
     return x;
@@ -453,6 +459,7 @@ DocxStats writeDocx(const Document& doc, const std::string& path, int compressio
     zip.addEntry("word/_rels/document.xml.rels", kDocumentRels);
     DocxStats stats;
     zip.beginEntry("word/document.xml");
+    zip.compressInBackground(); // generation and checksum here, compression on a second thread
     stats.documentXmlBytes = generateDocumentXml(doc, [&](std::string_view chunk) { zip.write(chunk); });
     zip.endEntry();
     zip.addEntry("word/styles.xml", kStyles);

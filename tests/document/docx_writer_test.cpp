@@ -64,14 +64,12 @@ TEST(DocxXml, TablesCarryTheRangesLayoutAndFormats) {
     EXPECT_EQ(count(xml, "<w:vMerge w:val=\"restart\"/>"), 1u);
     EXPECT_EQ(count(xml, "<w:vMerge/>"), 1u);
     // Borders with their colours, fills, fonts.
-    EXPECT_NE(
-        xml.find("<w:tcBorders><w:top w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"FF0000\"/>"
-                 "<w:left w:val=\"single\" w:sz=\"12\" w:space=\"0\" w:color=\"00B050\"/>"
-                 "<w:bottom w:val=\"double\" w:sz=\"4\" w:space=\"0\" w:color=\"auto\"/>"
-                 "<w:right w:val=\"dashed\" w:sz=\"4\" w:space=\"0\" w:color=\"0070C0\"/></w:tcBorders>"),
-        std::string::npos);
-    EXPECT_NE(xml.find("<w:top w:val=\"dotted\" w:sz=\"2\" w:space=\"0\" w:color=\"808080\"/>"),
+    EXPECT_NE(xml.find("<w:tcBorders><w:top w:val=\"single\" w:sz=\"4\" w:color=\"FF0000\"/>"
+                       "<w:left w:val=\"single\" w:sz=\"12\" w:color=\"00B050\"/>"
+                       "<w:bottom w:val=\"double\" w:sz=\"4\"/>"
+                       "<w:right w:val=\"dashed\" w:sz=\"4\" w:color=\"0070C0\"/></w:tcBorders>"),
               std::string::npos);
+    EXPECT_NE(xml.find("<w:top w:val=\"dotted\" w:sz=\"2\" w:color=\"808080\"/>"), std::string::npos);
     EXPECT_NE(xml.find("<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"DDEBF7\"/>"), std::string::npos);
     EXPECT_NE(
         xml.find("<w:rPr><w:rFonts w:ascii=\"Arial\" w:hAnsi=\"Arial\" w:cs=\"Arial\" w:eastAsia=\"Arial\"/>"
@@ -85,7 +83,10 @@ TEST(DocxXml, TablesCarryTheRangesLayoutAndFormats) {
                  "<w:t xml:space=\"preserve\">-7</w:t>"),
         std::string::npos);
     // Alignment: centred title, General numbers right, logical values and errors centred.
-    EXPECT_NE(xml.find("<w:jc w:val=\"center\"/><w:rPr><w:rFonts w:ascii=\"Arial\""), std::string::npos);
+    EXPECT_NE(xml.find("<w:jc w:val=\"center\"/><w:rPr><w:rFonts w:ascii=\"Arial\" w:hAnsi=\"Arial\" "
+                       "w:cs=\"Arial\" w:eastAsia=\"Arial\"/><w:sz w:val=\"28\"/><w:szCs "
+                       "w:val=\"28\"/></w:rPr></w:pPr>"),
+              std::string::npos);
     EXPECT_NE(xml.find("<w:jc w:val=\"right\"/></w:pPr><w:r><w:t xml:space=\"preserve\">1234.5</w:t>"),
               std::string::npos);
     EXPECT_NE(xml.find("<w:jc w:val=\"center\"/></w:pPr><w:r><w:t xml:space=\"preserve\">TRUE</w:t>"),
