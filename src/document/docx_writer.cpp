@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <ctime>
+#include <stdexcept>
 #include <vector>
 
 namespace tablora::doc {
@@ -452,6 +453,17 @@ std::uint64_t generateDocumentXml(const Document& doc, const std::function<void(
 }
 
 DocxStats writeDocx(const Document& doc, const std::string& path, int compressionLevel) {
+    // An empty cell takes at least 80 bytes of XML; a part beyond 4 GiB cannot be stored. A range
+    // that large (a hostile used range) is refused before anything is written.
+    std::uint64_t gridCells = 0;
+    for (const Block& b : doc.blocks())
+        if (const auto* t = std::get_if<Table>(&b); t && *t) {
+            TableWalk walk(**t);
+            gridCells += walk.visibleRowCount() * walk.columnWidthsPt().size();
+        }
+    if (gridCells > 0xFFFFFFFFull / 80)
+        throw std::runtime_error("Cannot save \"" + path + "\": the document is too large for the format (" +
+                                 std::to_string(gridCells) + " table cells).");
     AtomicFile file(path);
     ZipWriter zip(file, compressionLevel);
     zip.addEntry("[Content_Types].xml", kContentTypes);

@@ -206,6 +206,26 @@ TEST(DocxFile, TheZipHoldsEveryPartAndPassesItsIntegrityTest) {
                         "word/styles.xml word/settings.xml docProps/core.xml docProps/app.xml\n");
 }
 
+TEST(DocxFile, ARangeTooLargeForTheFormatIsRefusedBeforeWriting) {
+    // Two cells at opposite corners of the largest sheet: 17 billion grid cells.
+    auto r = std::make_shared<sheet::CopiedRange>();
+    r->rows = 1048576;
+    r->cols = 16384;
+    r->addCell(0, 0, "a", 0, sheet::CellKind::Text);
+    r->addCell(1048575, 16383, "z", 0, sheet::CellKind::Text);
+    Document d("D");
+    d.pasteRange(r);
+    TempDir dir;
+    writeFile(dir.file("big.docx"), "old");
+    try {
+        writeDocx(d, dir.file("big.docx"));
+        FAIL();
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("too large"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(readFile(dir.file("big.docx")), "old");
+}
+
 // ---------------------------------------------------------------- atomic saves
 
 class AtomicSave : public ::testing::TestWithParam<const char*> {};
