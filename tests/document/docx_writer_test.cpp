@@ -243,6 +243,18 @@ TEST_P(AtomicSave, OverwritesAndLeavesNoTemporaryFile) {
     EXPECT_EQ(st.st_mode & 0777, 0640u); // the file keeps its permissions
 }
 
+TEST_P(AtomicSave, SavingThroughASymbolicLinkReplacesTheFileItPointsTo) {
+    TempDir dir;
+    const std::string real = dir.file(std::string("real.") + GetParam());
+    const std::string link = dir.file(std::string("link.") + GetParam());
+    writeFile(real, "old");
+    std::filesystem::create_symlink(real, link);
+    save(reportDocument(), link);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_NE(readFile(real), "old");
+    EXPECT_EQ(entryCount(dir.path()), 2);
+}
+
 TEST_P(AtomicSave, AFolderInTheWayFailsClearly) {
     TempDir dir;
     const std::string path = dir.file(std::string("folder.") + GetParam());
