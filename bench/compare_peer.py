@@ -5,7 +5,7 @@ with docx_check.py against the set's expectation.
 
 Usage: compare_peer.py --cli build/bin/tablora-cli [--shared ../shared] [--data /tmp/perf-data]
                        [--sets many-small,medium,large,wide-format] [--formats paste,comma]
-                       [--no-peer] [--no-check]
+                       [--no-peer] [--no-check] [--lo]
 """
 import argparse
 import json
@@ -41,6 +41,7 @@ def main():
     ap.add_argument("--out", default="/tmp/tablora-bench-out")
     ap.add_argument("--no-peer", action="store_true")
     ap.add_argument("--no-check", action="store_true")
+    ap.add_argument("--lo", action="store_true", help="include the checker's LibreOffice stage (slow on large sets)")
     args = ap.parse_args()
 
     bench = os.path.join(os.path.abspath(args.shared), "bench")
@@ -62,7 +63,8 @@ def main():
             if not args.no_check:
                 expect = os.path.join(folder, f"expect-{fmt}.json")
                 r = subprocess.run(["/usr/bin/python3", os.path.join(bench, "docx_check.py"), ours, "--expect",
-                                    expect, "--quiet"], capture_output=True, text=True)
+                                    expect, "--quiet"] + ([] if args.lo else ["--no-lo"]),
+                                   capture_output=True, text=True)
                 check = "PASS" if r.returncode == 0 else "FAIL"
                 if r.returncode != 0:
                     failed = True
