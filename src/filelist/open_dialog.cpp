@@ -1,5 +1,6 @@
 #include "filelist/open_dialog.h"
 
+#include "filelist/file_list.h"
 #include "platform/failure_trap.h"
 
 namespace tablora::filelist {
@@ -34,7 +35,7 @@ std::string reduceRootSeparator(const std::string& path) {
 } // namespace
 
 std::string pickedFilePath(const std::string& folder, const std::string& name) {
-    return reduceRootSeparator(folder + "/" + name);
+    return reduceRootSeparator(JoinFolderAndName(folder, name));
 }
 
 std::vector<std::string> dialogAnswerPaths(const std::string& answer) {
@@ -49,7 +50,7 @@ std::vector<std::string> dialogAnswerPaths(const std::string& answer) {
 
 void PushButton1_Click(platform::OpenFileDialog& CommonDialog1, platform::ListControl& ListView1,
                        platform::MessageBox* box) {
-    platform::FailureTrap trap(box, kOpenDialogLocation);
+    platform::FailureTrap trap(box, Form1Location("PushButton1_Click"));
     trap.step(104, [&] { CommonDialog1.setFileName(""); });
     trap.step(106, [&] { CommonDialog1.setFlags(kOpenDialogFlags); });
     trap.step(108, [&] { CommonDialog1.setDialogTitle(kOpenDialogTitle); });
@@ -72,7 +73,8 @@ void PushButton1_Click(platform::OpenFileDialog& CommonDialog1, platform::ListCo
     while (i < parts.size()) {
         std::string path;
         // An empty name (a stray NUL) stands for no file.
-        const bool built = !parts[i].empty() && trap.step(136, [&] { path = parts[0] + "/" + parts[i]; });
+        const bool built =
+            !parts[i].empty() && trap.step(136, [&] { path = JoinFolderAndName(parts[0], parts[i]); });
         if (built) {
             trap.step(138, [&] { path = reduceRootSeparator(path); });
             trap.step(140, [&] { ListView1.append(path); });

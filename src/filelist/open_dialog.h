@@ -16,7 +16,6 @@ inline constexpr std::uint32_t kOpenDialogFlags =
     platform::OpenFileDialog::kExplorer | platform::OpenFileDialog::kLongNames; // 0x280201
 inline constexpr const char* kOpenDialogTitle = "Add File(s) - Hold Ctrl to select multiple files";
 inline constexpr const char* kOpenDialogFilter = "All Excel Files (*.xl*)|*.xl*|";
-inline constexpr const char* kOpenDialogLocation = "in Tablorix11/7/2013.Form1.PushButton1_Click ";
 
 // Splits the dialog's answer at every NUL character.
 std::vector<std::string> splitDialogAnswer(const std::string& answer);

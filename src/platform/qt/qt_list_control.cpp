@@ -78,9 +78,13 @@ ItemId QtListControl::add(int index, const std::string& text) {
 
 void QtListControl::remove(int index) {
     if (index < 1 || index > count()) outOfBounds();
+    const bool wasSelected = tree_->topLevelItem(index - 1)->isSelected();
     QTreeWidgetItem* item = tree_->takeTopLevelItem(index - 1);
     items_.remove(idOf(item));
     delete item;
+    // Removing the selected entry leaves no entry selected; the view would otherwise select
+    // the neighbour that becomes current.
+    if (wasSelected) tree_->clearSelection();
 }
 
 void QtListControl::clear() {
