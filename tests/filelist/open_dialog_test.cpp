@@ -94,7 +94,7 @@ public:
     std::string refused;
     ItemId add(int index, const std::string& text) override {
         if (text == refused) throw std::runtime_error("Out of memory");
-        return FakeList::add(index, text);
+        return fake::FakeList::add(index, text);
     }
 };
 
