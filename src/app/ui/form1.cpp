@@ -126,6 +126,11 @@ void Form1::buildControls() {
     Frame1 = new QGroupBox(QStringLiteral("Formatting Options"), this);
     name(Frame1, "Frame1");
     Frame1->setGeometry(twipRect(120, 3750, 7800, 1815));
+    // The caption sits on the frame's top line, as a frame's does on the desktop it came from.
+    Frame1->setStyleSheet(QStringLiteral(
+        "QGroupBox#Frame1 { border: 1px solid #a0a0a0; border-radius: 2px; margin-top: 7px; }"
+        "QGroupBox#Frame1::title { subcontrol-origin: margin; subcontrol-position: top left; left: 7px;"
+        " padding: 0px 2px; }"));
     Frame1->setMouseTracking(true);
     Frame1->installEventFilter(this);
     noPropagation(Frame1);
@@ -147,6 +152,9 @@ void Form1::buildControls() {
         name(button, o.name);
         button->setGeometry(twipRect(o.left, o.top, o.width, o.height));
         noPropagation(button); // option buttons have no pointer handler of their own
+        // The frame's style sheet stops inheritance: the window's font and colours are given.
+        button->setFont(font());
+        button->setPalette(white);
         *o.control = button;
     }
     Option1->setChecked(true);
@@ -154,6 +162,7 @@ void Form1::buildControls() {
     Text1 = new QLineEdit(Frame1);
     name(Text1, "Text1");
     Text1->setGeometry(twipRect(3360, 1320, 1575, 330));
+    Text1->setFont(font());
     noPropagation(Text1);
 
     auto arrow = [](const char* file) {
