@@ -5,10 +5,14 @@
 #include "app/ui/form1.h"
 #include "platform/fake/fakes.h"
 
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
@@ -228,6 +232,37 @@ TEST_F(Form1Test, ListButtonsWorkOnTheList) {
     EXPECT_EQ(list.text(list.item(3)), "/d/c.xlsx");
     form->PushButton3->click(); // Clear List
     EXPECT_EQ(list.count(), 0);
+}
+
+TEST_F(Form1Test, DroppedFilesAndFoldersAreAppended) {
+    auto form = makeForm();
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("sub"));
+    for (const char* name : {"a.xlsx", "sub/b.xls", "sub/~$b.xls"}) {
+        QFile f(dir.filePath(QLatin1String(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QWidget* target = form->ListView1->viewport();
+    QMimeData text;
+    text.setText(QStringLiteral("not files"));
+    QDragEnterEvent refused(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &refused);
+    EXPECT_FALSE(refused.isAccepted());
+
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(dir.filePath(QStringLiteral("a.xlsx"))),
+                   QUrl::fromLocalFile(dir.filePath(QStringLiteral("sub")))});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, &files, Qt::LeftButton,
+                          Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction | Qt::MoveAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    EXPECT_EQ(drop.dropAction(), Qt::CopyAction); // the source never removes what was dropped
+    auto& list = form->list();
+    ASSERT_EQ(list.count(), 2);
+    EXPECT_EQ(list.text(list.item(1)), dir.filePath(QStringLiteral("a.xlsx")).toStdString());
+    EXPECT_EQ(list.text(list.item(2)), dir.filePath(QStringLiteral("sub/b.xls")).toStdString());
 }
 
 TEST_F(Form1Test, ClosingTheWindowEndsTheProgramEvenWithAHiddenSplash) {

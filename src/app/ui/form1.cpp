@@ -2,6 +2,7 @@
 
 #include "app/pointer_rule.h"
 #include "app/ui/picture_button.h"
+#include "filelist/drop.h"
 #include "filelist/folder_scan.h"
 #include "filelist/list_editing.h"
 #include "filelist/open_dialog.h"
@@ -59,6 +60,14 @@ int keyCode(int qtKey) {
     case Qt::Key_Enter: return 13;
     default: return qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z ? qtKey : 0;
     }
+}
+
+// The dragged data's list of files ("" when it offers none).
+std::string uriList(const QMimeData* data) {
+    const QString format = QString::fromLatin1(filelist::kUriListFormat);
+    if (!data || !data->hasFormat(format)) return {};
+    const QByteArray bytes = data->data(format);
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
 std::string defaultProgramFolder() {
@@ -310,10 +319,15 @@ void Form1::ListView1_MouseUp() {
     drag_->ListView1_MouseUp();
 }
 
+filelist::DropEffect Form1::ListView1_OLEDragOver(const QMimeData* dragged) {
+    if (!dragged) return filelist::DropEffect::None;
+    std::vector<std::string> formats;
+    for (const QString& f : dragged->formats()) formats.push_back(f.toStdString());
+    return filelist::ListView1_OLEDragOver(formats, uriList(dragged));
+}
+
 void Form1::ListView1_OLEDragDrop(const std::vector<std::string>& paths) {
-    // TODO(lead): the drop adder (Part of src/filelist) — append dropped files, walk dropped
-    // folders. Until it exists the dropped files are appended as they are.
-    for (const auto& path : paths) list_->append(path);
+    filelist::ListView1_OLEDragDrop(fileListContext(), paths);
 }
 
 // ---- pointer rule
@@ -350,21 +364,23 @@ bool Form1::listEvent(QEvent* event) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto* drag = static_cast<QDragMoveEvent*>(event);
-        // Only dropped files are taken; anything else is refused.
-        if (drag->mimeData() && drag->mimeData()->hasUrls())
-            drag->acceptProposedAction();
-        else
+        if (ListView1_OLEDragOver(drag->mimeData()) == filelist::DropEffect::Copy) {
+            drag->setDropAction(Qt::CopyAction);
+            drag->accept();
+        } else {
             drag->ignore();
+        }
         return true;
     }
     case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
-        std::vector<std::string> paths;
-        if (drop->mimeData())
-            for (const QUrl& url : drop->mimeData()->urls())
-                if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
-        drop->acceptProposedAction();
-        if (!paths.empty()) ListView1_OLEDragDrop(paths);
+        if (ListView1_OLEDragOver(drop->mimeData()) != filelist::DropEffect::Copy) {
+            drop->ignore();
+            return true;
+        }
+        drop->setDropAction(Qt::CopyAction);
+        drop->accept();
+        ListView1_OLEDragDrop(filelist::DroppedPaths(uriList(drop->mimeData())));
         return true;
     }
     default: return false;

@@ -4,6 +4,7 @@
 // program's logic (src/app, src/filelist, src/import) through the platform adapters below.
 #include "app/shell_routines.h"
 #include "app/startup.h"
+#include "filelist/drop.h"
 #include "filelist/file_list.h"
 #include "filelist/list_editing.h"
 #include "platform/posix_file_system.h"
@@ -18,6 +19,7 @@
 #include <vector>
 
 class QGroupBox;
+class QMimeData;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
@@ -105,6 +107,8 @@ public slots:
     void ListView1_MouseDown();
     void ListView1_MouseMove(int x, int y);
     void ListView1_MouseUp();
+    // Whether a drag over the list is taken (only lists of local files are).
+    filelist::DropEffect ListView1_OLEDragOver(const QMimeData* dragged);
     // The dropped paths, in the order the drag offered them.
     void ListView1_OLEDragDrop(const std::vector<std::string>& paths);
 
