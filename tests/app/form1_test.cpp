@@ -51,6 +51,38 @@ protected:
     NeverSeven random;
 };
 
+// Start-up steps that note what the window looks like when they run.
+class NotingSteps : public app::SkinStep, public app::SplashStep, public app::WordCheckStep {
+public:
+    ui::Form1* form = nullptr;
+    std::vector<std::string> log;
+    void ApplySkin() override { log.push_back("skin, title '" + form->windowTitle().toStdString() + "'"); }
+    void SplashShow() override {
+        log.push_back("splash, title '" + form->windowTitle().toStdString() + "', visible " +
+                      (form->isVisible() ? "yes" : "no"));
+    }
+    void CheckWordInstalled() override {
+        log.push_back("word check, title '" + form->windowTitle().toStdString() + "', column '" +
+                      form->ListView1->headerItem()->text(0).toStdString() + "'");
+    }
+};
+
+TEST_F(Form1Test, LoadRunsTheStepsOtherPartsProvideInOrderWithTheWindowHidden) {
+    ui::Form1 form(TABLORA_RUNTIME_DIR);
+    form.setShell(&shell);
+    form.setRandomSource(&random);
+    NotingSteps steps;
+    steps.form = &form;
+    form.setSkinStep(&steps);
+    form.setSplashStep(&steps);
+    form.setWordCheckStep(&steps);
+    form.Text1->setText(QStringLiteral("leftover"));
+    form.Form_Load();
+    EXPECT_EQ(steps.log, (std::vector<std::string>{"skin, title ''", "splash, title '', visible no",
+                                                   "word check, title 'Tablora', column 'Excel Files'"}));
+    EXPECT_TRUE(form.Text1->text().isEmpty());
+}
+
 struct Placement {
     const char* name;
     QRect pixels;
