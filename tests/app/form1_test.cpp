@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -21,6 +22,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace tablora;
@@ -264,6 +266,42 @@ TEST_F(Form1Test, ListButtonsWorkOnTheList) {
     EXPECT_EQ(list.text(list.item(3)), "/d/c.xlsx");
     form->PushButton3->click(); // Clear List
     EXPECT_EQ(list.count(), 0);
+}
+
+TEST_F(Form1Test, AddExcelFilesAppendsThePickedFiles) {
+    auto form = makeForm();
+    QTemporaryDir dir;
+    for (const char* name : {"b.xlsx", "A.XLS", "~$b.xlsx"}) {
+        QFile f(dir.filePath(QLatin1String(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QString title;
+    QStringList filters;
+    auto pick = [&](const QString& names) {
+        auto attempt = std::make_shared<std::function<void()>>();
+        *attempt = [&, names, attempt] {
+            auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!d) return QTimer::singleShot(10, *attempt);
+            title = d->windowTitle();
+            filters = d->nameFilters();
+            d->setDirectory(dir.path());
+            d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(names);
+            QMetaObject::invokeMethod(d, "accept");
+        };
+        QTimer::singleShot(0, *attempt);
+    };
+    pick(QStringLiteral("\"~$b.xlsx\" \"A.XLS\""));
+    form->PushButton1->click();
+    pick(QStringLiteral("b.xlsx"));
+    form->PushButton1->click();
+    EXPECT_EQ(title, QStringLiteral("Add File(s) - Hold Ctrl to select multiple files"));
+    EXPECT_EQ(filters, QStringList{QStringLiteral("All Excel Files (*.[xX][lL]*)")});
+    const QString folder = QDir(dir.path()).absolutePath();
+    auto& list = form->list();
+    ASSERT_EQ(list.count(), 3);
+    EXPECT_EQ(list.text(list.item(1)), (folder + QStringLiteral("/~$b.xlsx")).toStdString());
+    EXPECT_EQ(list.text(list.item(2)), (folder + QStringLiteral("/A.XLS")).toStdString());
+    EXPECT_EQ(list.text(list.item(3)), (folder + QStringLiteral("/b.xlsx")).toStdString());
 }
 
 TEST_F(Form1Test, DroppedFilesAndFoldersAreAppended) {

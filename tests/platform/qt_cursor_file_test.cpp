@@ -5,6 +5,7 @@
 #include <QFile>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <random>
 #include <stdexcept>
 
 using tablora::platform::qt::decodeCursorData;
@@ -119,6 +120,33 @@ TEST(CursorFile, MalformedFilesAreRefused) {
     EXPECT_THROW(loadCursorFile("/nonexistent/HAND-M.CUR"), std::runtime_error);
     EXPECT_THROW(loadCursorFile("/dev/null"), std::runtime_error);
     EXPECT_THROW(loadCursorFile(TABLORA_SOURCE_DIR "/resources"), std::runtime_error);
+}
+
+TEST(CursorFile, DamagedCopiesNeverCrash) {
+    tablora::testing::qtTestApp();
+    const std::string original = readFile(TABLORA_SOURCE_DIR "/resources/HAND-M.CUR");
+    std::mt19937 rng(20261207);
+    int decoded = 0, refused = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::string bytes = original;
+        const int edits = 1 + static_cast<int>(rng() % 8);
+        for (int e = 0; e < edits; ++e) {
+            // Damage mostly the header, entry and bitmap header, where the sizes live.
+            const std::size_t at = (rng() % 4 == 0) ? rng() % bytes.size() : rng() % 70;
+            bytes[at] = static_cast<char>(rng() & 0xff);
+        }
+        if (rng() % 5 == 0) bytes.resize(rng() % bytes.size());
+        try {
+            const auto c = decodeCursorData(bytes);
+            EXPECT_FALSE(c.image.isNull());
+            EXPECT_TRUE(QRect(QPoint(0, 0), c.image.size()).contains(c.hotSpot));
+            ++decoded;
+        } catch (const std::runtime_error&) {
+            ++refused;
+        }
+    }
+    EXPECT_GT(decoded, 0);
+    EXPECT_GT(refused, 0);
 }
 
 } // namespace
