@@ -144,13 +144,13 @@ void Form1::buildControls() {
     Frame1->installEventFilter(this);
     noPropagation(Frame1);
 
-    struct OptionSpec {
+    struct OptionLayout {
         QRadioButton** control;
         const char* name;
         const char* text;
         int left, top, width, height;
     };
-    const OptionSpec options[] = {
+    const OptionLayout options[] = {
         {&Option1, "Option1", "Do not format appearance in Word", 240, 300, 3495, 255},
         {&Option2, "Option2", "Separate each column with a space", 240, 650, 3495, 255},
         {&Option3, "Option3", "Separate each column with a comma", 240, 1000, 3735, 255},
