@@ -59,4 +59,9 @@ void FakeSettings::set(const std::string& key, const std::string& value) {
     writes.emplace_back(key, value);
 }
 
+bool FakeOptions::isSelected(int option) const {
+    if (failReads) throw std::runtime_error("The option could not be read.");
+    return option == selected;
+}
+
 } // namespace tablora::platform::fake

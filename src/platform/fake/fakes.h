@@ -5,6 +5,7 @@
 #include "platform/clipboard.h"
 #include "platform/dialogs.h"
 #include "platform/file_system.h"
+#include "platform/form_controls.h"
 #include "platform/list_control.h"
 #include "platform/memory.h"
 #include "platform/message_box.h"
@@ -134,5 +135,25 @@ public:
 };
 
 using FakeList = MemoryList;
+
+class FakeOptions : public OptionGroup {
+public:
+    int selected = 1;
+    bool failReads = false;
+    bool isSelected(int option) const override;
+};
+
+class FakeTextBox : public TextBox {
+public:
+    std::string value;
+    std::string text() const override { return value; }
+    void setText(const std::string& t) override { value = t; }
+};
+
+class FakeProgressBar : public ProgressBar {
+public:
+    std::vector<double> values;
+    void setValue(double percent) override { values.push_back(percent); }
+};
 
 } // namespace tablora::platform::fake

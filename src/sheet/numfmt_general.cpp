@@ -1,0 +1,109 @@
+// General format: the text that shows the most of a number within 11 characters (the minus sign
+// not counted), in plain decimals or in scientific notation.
+#include "sheet/numfmt.h"
+#include "sheet/numfmt_decimal.h"
+
+#include <cmath>
+
+namespace tablora::sheet {
+
+using numfmt_detail::Decimal;
+
+namespace {
+
+constexpr int kGeneralWidth = 11;
+
+// The value rounded for scientific notation within the width; `exp` receives the exponent.
+Decimal scientificDigits(const Decimal& x, int& exp) {
+    Decimal y = x;
+    exp = x.pointPos - 1;
+    for (int pass = 0; pass < 2; ++pass) {
+        int absExp = exp < 0 ? -exp : exp;
+        int expLen = absExp >= 100 ? 3 : 2;
+        int mantissaDecimals = kGeneralWidth - 4 - expLen;
+        y = x;
+        numfmt_detail::roundSignificant(y, mantissaDecimals + 1);
+        if (y.pointPos - 1 == exp) break;
+        exp = y.pointPos - 1; // 9.999999 became 10
+    }
+    return y;
+}
+
+void appendScientific(std::string& out, const Decimal& y, int exp) {
+    out += y.digits[0];
+    if (y.count > 1) {
+        out += '.';
+        out.append(y.digits + 1, y.digits + y.count);
+    }
+    out += 'E';
+    out += exp < 0 ? '-' : '+';
+    int absExp = exp < 0 ? -exp : exp;
+    if (absExp >= 100) out += static_cast<char>('0' + absExp / 100);
+    out += static_cast<char>('0' + absExp / 10 % 10);
+    out += static_cast<char>('0' + absExp % 10);
+}
+
+void appendFixed(std::string& out, const Decimal& y) {
+    if (y.pointPos <= 0) {
+        out += '0';
+    } else {
+        for (int i = 0; i < y.pointPos; ++i) out += i < y.count ? y.digits[i] : '0';
+    }
+    if (y.count > y.pointPos) {
+        out += '.';
+        for (int i = y.pointPos; i < 0; ++i) out += '0';
+        for (int i = y.pointPos < 0 ? 0 : y.pointPos; i < y.count; ++i) out += y.digits[i];
+    }
+}
+
+// The value rounded to fit the width in plain decimals; false when its whole part does not fit
+// or nothing of it would show.
+bool fixedDigits(const Decimal& x, Decimal& y) {
+    if (x.pointPos > kGeneralWidth) return false;
+    int intDigits = x.pointPos > 0 ? x.pointPos : 1;
+    for (int pass = 0; pass < 2; ++pass) {
+        int decimals = kGeneralWidth - intDigits - 1;
+        if (decimals < 0) decimals = 0;
+        y = x;
+        numfmt_detail::roundDecimals(y, decimals);
+        int after = y.pointPos > 0 ? y.pointPos : 1;
+        if (after == intDigits) break;
+        intDigits = after;
+    }
+    return intDigits <= kGeneralWidth && !y.zero();
+}
+
+} // namespace
+
+namespace numfmt_detail {
+
+void appendGeneral(std::string& out, double value, bool withSign) {
+    if (!std::isfinite(value)) {
+        out += "#NUM!";
+        return;
+    }
+    Decimal x = toDecimal(value);
+    if (x.zero()) {
+        out += '0';
+        return;
+    }
+    if (value < 0 && withSign) out += '-';
+    int exp = 0;
+    Decimal sci = scientificDigits(x, exp);
+    Decimal fixed;
+    // Plain decimals unless scientific notation shows more significant digits.
+    if (fixedDigits(x, fixed) && fixed.count >= sci.count)
+        appendFixed(out, fixed);
+    else
+        appendScientific(out, sci, exp);
+}
+
+} // namespace numfmt_detail
+
+std::string formatGeneral(double value) {
+    std::string out;
+    numfmt_detail::appendGeneral(out, value, true);
+    return out;
+}
+
+} // namespace tablora::sheet
