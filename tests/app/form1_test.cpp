@@ -3,6 +3,7 @@
 // With TABLORA_SCREENSHOT=FILE set, the window is also saved as a picture.
 #include "../platform/qt_test_app.h"
 #include "app/ui/form1.h"
+#include "platform/fake/fake_automation.h"
 #include "platform/fake/fakes.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -21,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
@@ -266,6 +269,59 @@ TEST_F(Form1Test, ListButtonsWorkOnTheList) {
     EXPECT_EQ(list.text(list.item(3)), "/d/c.xlsx");
     form->PushButton3->click(); // Clear List
     EXPECT_EQ(list.count(), 0);
+}
+
+// Answers the next message boxes with OK and notes their texts.
+struct BoxAnswerer {
+    std::vector<std::string> texts;
+    void expect(int boxes) {
+        auto left = std::make_shared<int>(boxes);
+        auto attempt = std::make_shared<std::function<void()>>();
+        *attempt = [this, left, attempt] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return QTimer::singleShot(10, *attempt);
+            texts.push_back(box->text().toStdString());
+            box->button(QMessageBox::Ok)->click();
+            if (--*left > 0) QTimer::singleShot(10, *attempt);
+        };
+        QTimer::singleShot(0, *attempt);
+    }
+};
+
+TEST_F(Form1Test, WordCheckAndImportRunGoThroughTheGivenAutomation) {
+    auto form = std::make_unique<ui::Form1>(TABLORA_RUNTIME_DIR);
+    form->setShell(&shell);
+    form->setRandomSource(&random);
+    platform::fake::FakeWordServer word(&form->clipboard());
+    platform::fake::FakeExcelServer excel(form->clipboard());
+    word.failCreate = true;
+    form->setAutomation(&word, &excel);
+    BoxAnswerer boxes;
+    boxes.expect(1);
+    form->Form_Load();
+    EXPECT_EQ(boxes.texts, (std::vector<std::string>{
+                               "Word is not installed on this computer. You need to have it installed to use "
+                               "this software."}));
+
+    word.failCreate = false;
+    word.log.clear();
+    boxes.texts.clear();
+    boxes.expect(1);
+    form->PushButton2->click();
+    EXPECT_EQ(boxes.texts, (std::vector<std::string>{"No files added."}));
+    EXPECT_TRUE(word.log.empty());
+
+    excel.workbooks["/w/a.xlsx"] = "a\tb\r\n";
+    form->list().append("/w/a.xlsx");
+    form->Option2->setChecked(true); // columns separated by a space
+    boxes.texts.clear();
+    boxes.expect(1);
+    form->PushButton2->click();
+    EXPECT_EQ(boxes.texts, (std::vector<std::string>{"Done."}));
+    EXPECT_NE(std::find(word.log.begin(), word.log.end(), "type:a b\r\n"), word.log.end());
+    EXPECT_EQ(form->ProgressBar1->value(), 0);
+    EXPECT_EQ(form->window().mousePointer(), Pointer::Default);
+    EXPECT_EQ(form->list().count(), 1);
 }
 
 TEST_F(Form1Test, AddExcelFilesAppendsThePickedFiles) {

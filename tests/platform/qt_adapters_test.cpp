@@ -1,5 +1,6 @@
 #include "platform/qt/qt_clipboard.h"
 #include "platform/qt/qt_dialogs.h"
+#include "platform/qt/qt_form_controls.h"
 #include "platform/qt/qt_list_control.h"
 #include "platform/qt/qt_services.h"
 #include "platform/qt/twips.h"
@@ -18,6 +19,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -364,6 +366,37 @@ TEST_F(QtAdapters, ListControlHitTestScrollAndPointer) {
     EXPECT_FALSE(tree.viewport()->testAttribute(Qt::WA_SetCursor));
     list.setOleDragManual();
     EXPECT_FALSE(tree.dragEnabled());
+}
+
+TEST_F(QtAdapters, OptionGroupTextBoxAndProgressBar) {
+    QWidget frame;
+    QRadioButton o1(&frame), o2(&frame), o3(&frame), o4(&frame);
+    o1.setChecked(true);
+    QtOptionGroup options(&o1, &o2, &o3, &o4);
+    EXPECT_TRUE(options.isSelected(1));
+    o4.setChecked(true);
+    EXPECT_FALSE(options.isSelected(1));
+    EXPECT_TRUE(options.isSelected(4));
+    EXPECT_FALSE(options.isSelected(0));
+    EXPECT_FALSE(options.isSelected(5));
+
+    QLineEdit edit;
+    QtTextBox text(&edit);
+    text.setText("; \xc3\xa9");
+    EXPECT_EQ(edit.text(), QString::fromUtf8("; \xc3\xa9"));
+    edit.setText(QStringLiteral(" | "));
+    EXPECT_EQ(text.text(), " | ");
+
+    QProgressBar bar;
+    bar.setRange(0, 100);
+    QtProgressBar progress(&bar);
+    const std::pair<double, int> values[] = {{33.4, 33}, {66.6, 67}, {100, 100}, {250, 100}, {-3, 0}};
+    for (const auto& [in, out] : values) {
+        progress.setValue(in);
+        EXPECT_EQ(bar.value(), out) << in;
+    }
+    progress.setValue(std::nan(""));
+    EXPECT_EQ(bar.value(), 0);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "filelist/list_editing.h"
 #include "filelist/open_dialog.h"
 #include "filelist/samples.h"
+#include "import/availability_check.h"
 #include "platform/qt/cursor_file.h"
 #include "platform/qt/twips.h"
 
@@ -98,6 +99,44 @@ Form1::Form1(std::string programFolder, QWidget* parent)
     buildControls();
     list_ = std::make_unique<platform::qt::QtListControl>(ListView1);
     drag_ = std::make_unique<filelist::ListDrag>(*list_, window_, screen_, programFolder_);
+    options_ = std::make_unique<platform::qt::QtOptionGroup>(Option1, Option2, Option3, Option4);
+    separatorBox_ = std::make_unique<platform::qt::QtTextBox>(Text1);
+    progress_ = std::make_unique<platform::qt::QtProgressBar>(ProgressBar1);
+}
+
+namespace {
+
+// The start-up test that the word processor can be started, over the given automation.
+class AutomationWordCheck : public app::WordCheckStep {
+public:
+    AutomationWordCheck(platform::WordServer& word, platform::MessageBox& box)
+        : word_(word)
+        , box_(box) {}
+    void CheckWordInstalled() override { import::CheckWordInstalled(word_, box_); }
+
+private:
+    platform::WordServer& word_;
+    platform::MessageBox& box_;
+};
+
+} // namespace
+
+void Form1::setAutomation(platform::WordServer* word, platform::ExcelServer* excel) {
+    word_ = word;
+    excel_ = excel;
+    importRun_.reset();
+    if (word_ && excel_)
+        importRun_ = std::make_unique<import::ImportRun>(
+            import::ImportContext{messageBox_, *list_, window_, events_, clipboard_, *word_, *excel_,
+                                  *options_, *separatorBox_, *progress_});
+    const bool checkWasOurs = automationWordCheck_ && wordCheck_ == automationWordCheck_.get();
+    automationWordCheck_.reset();
+    if (word_) {
+        automationWordCheck_ = std::make_unique<AutomationWordCheck>(*word_, messageBox_);
+        if (checkWasOurs || wordCheck_ == &noStep_) wordCheck_ = automationWordCheck_.get();
+    } else if (checkWasOurs) {
+        wordCheck_ = &noStep_;
+    }
 }
 
 Form1::~Form1() = default;
@@ -269,8 +308,8 @@ void Form1::PushButton1_Click() {
 }
 
 void Form1::PushButton2_Click() {
-    // TODO(lead): the import run (src/import) — reads Option1..Option4 and Text1 afresh for each
-    // workbook, drives ProgressBar1 and the pointer setting.
+    // Without automation (see setAutomation) there is nothing to import into.
+    if (importRun_) importRun_->PushButton2_Click();
 }
 
 void Form1::PushButton3_Click() {

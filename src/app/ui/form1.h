@@ -7,9 +7,11 @@
 #include "filelist/drop.h"
 #include "filelist/file_list.h"
 #include "filelist/list_editing.h"
+#include "import/import_run.h"
 #include "platform/posix_file_system.h"
 #include "platform/qt/qt_clipboard.h"
 #include "platform/qt/qt_dialogs.h"
+#include "platform/qt/qt_form_controls.h"
 #include "platform/qt/qt_list_control.h"
 #include "platform/qt/qt_services.h"
 
@@ -77,6 +79,9 @@ public:
     platform::Shell& shell() { return *shell_; }
     platform::Clipboard& clipboard() { return clipboard_; }
     const platform::Screen& screen() const { return screen_; }
+    platform::OptionGroup& options() { return *options_; }
+    platform::TextBox& separatorBox() { return *separatorBox_; }
+    platform::ProgressBar& progressBar() { return *progress_; }
     const std::string& programFolder() const { return programFolder_; }
     // What the list adders reach.
     filelist::FileListContext fileListContext();
@@ -84,7 +89,13 @@ public:
     // The start-up steps other parts provide; until set they do nothing. Not owned.
     void setSkinStep(app::SkinStep* step) { skin_ = step ? step : &noStep_; }
     void setSplashStep(app::SplashStep* step) { splash_ = step ? step : &noStep_; }
-    void setWordCheckStep(app::WordCheckStep* step) { wordCheck_ = step ? step : &noStep_; }
+    void setWordCheckStep(app::WordCheckStep* step) {
+        wordCheck_ = step ? step : automationWordCheck_ ? automationWordCheck_.get() : &noStep_;
+    }
+    // The word processor and the spreadsheet application the import run and the Word check
+    // drive. Until they are given, "Start Importing To Word" does nothing and the Word check is
+    // skipped. Not owned; they must outlive the window.
+    void setAutomation(platform::WordServer* word, platform::ExcelServer* excel);
     // Replaces the shell and the random source (tests). Not owned.
     void setShell(platform::Shell* shell) { shell_ = shell ? shell : &qtShell_; }
     void setRandomSource(app::RandomSource* random) { random_ = random ? random : &stdRandom_; }
@@ -152,6 +163,13 @@ private:
     app::SplashStep* splash_ = &noStep_;
     app::WordCheckStep* wordCheck_ = &noStep_;
     std::unique_ptr<filelist::ListDrag> drag_;
+    std::unique_ptr<platform::qt::QtOptionGroup> options_;
+    std::unique_ptr<platform::qt::QtTextBox> separatorBox_;
+    std::unique_ptr<platform::qt::QtProgressBar> progress_;
+    platform::WordServer* word_ = nullptr;
+    platform::ExcelServer* excel_ = nullptr;
+    std::unique_ptr<import::ImportRun> importRun_;
+    std::unique_ptr<app::WordCheckStep> automationWordCheck_;
 };
 
 } // namespace tablora::ui

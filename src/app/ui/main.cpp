@@ -14,6 +14,11 @@ int main(int argc, char** argv) {
     QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
 
     tablora::ui::Form1 form;
+    // TODO(lead): once the document window is in, create the engines here and hand them over
+    // before the load step, which runs the Word check through them:
+    //   platform::engine::ExcelEngine excel(form.clipboard());
+    //   platform::engine::WordEngine word(form.clipboard(), presenter, &htmlReader);
+    //   form.setAutomation(&word, &excel);
     form.Form_Load();
     form.show();
     return app.exec();
