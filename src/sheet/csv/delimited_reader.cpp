@@ -1,9 +1,431 @@
+#include "sheet/csv/delimited_parser.h"
 #include "sheet/readers.h"
+#include "sheet/sheet_builder.h"
+
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
 
 namespace tablora::sheet {
+namespace {
+
+// Windows-1252 for bytes that are not valid UTF-8 (0x80-0x9F; the rest is Latin-1).
+constexpr std::array<char16_t, 32> kCp1252High = {
+    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2014, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+
+void appendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+// Length of the valid UTF-8 sequence at s (0 if invalid, -1 if it may continue past the end).
+int utf8Sequence(const unsigned char* s, std::size_t avail) {
+    unsigned char b = s[0];
+    int len;
+    char32_t min;
+    if (b < 0x80) return 1;
+    if (b >= 0xC2 && b <= 0xDF) len = 2, min = 0x80;
+    else if (b >= 0xE0 && b <= 0xEF) len = 3, min = 0x800;
+    else if (b >= 0xF0 && b <= 0xF4) len = 4, min = 0x10000;
+    else return 0;
+    char32_t cp = b & (0x3F >> (len - 1));
+    for (int i = 1; i < len; ++i) {
+        if (std::size_t(i) >= avail) return -1;
+        if ((s[i] & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (s[i] & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return len;
+}
+
+// Raw bytes to UTF-8: a UTF-8 or UTF-16 byte-order mark decides; without one the text is UTF-8,
+// and bytes that are not valid UTF-8 are read as Windows-1252.
+class Decoder {
+public:
+    void feed(std::string_view in, std::string& out, bool last) {
+        pending_.append(in);
+        if (mode_ == Mode::Undecided) {
+            if (pending_.size() < 3 && !last) return;
+            auto starts = [&](std::string_view bom) { return pending_.compare(0, bom.size(), bom) == 0; };
+            if (starts("\xEF\xBB\xBF")) mode_ = Mode::Utf8, pending_.erase(0, 3);
+            else if (starts("\xFF\xFE")) mode_ = Mode::Utf16Le, pending_.erase(0, 2);
+            else if (starts("\xFE\xFF")) mode_ = Mode::Utf16Be, pending_.erase(0, 2);
+            else mode_ = Mode::Utf8;
+        }
+        std::size_t used = mode_ == Mode::Utf8 ? decodeUtf8(out, last) : decodeUtf16(out, last);
+        pending_.erase(0, used);
+    }
+
+private:
+    std::size_t decodeUtf8(std::string& out, bool last) {
+        const auto* s = reinterpret_cast<const unsigned char*>(pending_.data());
+        std::size_t n = pending_.size(), i = 0;
+        while (i < n) {
+            int len = utf8Sequence(s + i, n - i);
+            if (len < 0) {
+                if (!last) break;
+                len = 0;
+            }
+            if (len == 0) {
+                unsigned char b = s[i];
+                appendUtf8(out, b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : b);
+                ++i;
+            } else {
+                out.append(pending_, i, static_cast<std::size_t>(len));
+                i += static_cast<std::size_t>(len);
+            }
+        }
+        return i;
+    }
+    std::size_t decodeUtf16(std::string& out, bool last) {
+        const auto* s = reinterpret_cast<const unsigned char*>(pending_.data());
+        std::size_t n = pending_.size(), i = 0;
+        auto unit = [&](std::size_t at) -> char16_t {
+            return mode_ == Mode::Utf16Le ? char16_t(s[at] | (s[at + 1] << 8)) : char16_t((s[at] << 8) | s[at + 1]);
+        };
+        while (i + 1 < n) {
+            char16_t u = unit(i);
+            if (u >= 0xD800 && u <= 0xDBFF) {
+                if (i + 3 >= n) {
+                    if (!last) break;
+                    appendUtf8(out, 0xFFFD);
+                    i += 2;
+                    continue;
+                }
+                char16_t v = unit(i + 2);
+                if (v >= 0xDC00 && v <= 0xDFFF) {
+                    appendUtf8(out, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (v - 0xDC00));
+                    i += 4;
+                } else {
+                    appendUtf8(out, 0xFFFD);
+                    i += 2;
+                }
+            } else {
+                appendUtf8(out, u >= 0xDC00 && u <= 0xDFFF ? 0xFFFD : u);
+                i += 2;
+            }
+        }
+        if (last && i < n) i = n; // a stray final byte
+        return i;
+    }
+
+    enum class Mode { Undecided, Utf8, Utf16Le, Utf16Be } mode_ = Mode::Undecided;
+    std::string pending_;
+};
+
+bool equalsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+struct NumberValue {
+    double value;
+    const char* format; // "" for General
+};
+
+// Integers, decimals, exponents, a leading sign, thousands separators in groups of three and a
+// trailing percent sign, surrounded by optional spaces.
+std::optional<NumberValue> parseNumber(std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    bool percent = false;
+    if (!s.empty() && s.back() == '%') {
+        percent = true;
+        s.remove_suffix(1);
+        while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    }
+    if (s.empty() || s.size() > 400) return std::nullopt;
+    std::string clean;
+    clean.reserve(s.size());
+    std::size_t i = 0;
+    if (s[0] == '+' || s[0] == '-') {
+        if (s[0] == '-') clean.push_back('-');
+        ++i;
+    }
+    std::size_t intDigits = 0, groupDigits = 0;
+    bool grouped = false;
+    for (; i < s.size(); ++i) {
+        char ch = s[i];
+        if (ch >= '0' && ch <= '9') {
+            clean.push_back(ch);
+            ++intDigits;
+            ++groupDigits;
+        } else if (ch == ',') {
+            // 1 to 3 digits before the first separator, exactly 3 between separators.
+            if (intDigits == 0 || (grouped ? groupDigits != 3 : groupDigits > 3)) return std::nullopt;
+            grouped = true;
+            groupDigits = 0;
+        } else {
+            break;
+        }
+    }
+    if (grouped && groupDigits != 3) return std::nullopt;
+    std::size_t fracDigits = 0;
+    if (i < s.size() && s[i] == '.') {
+        clean.push_back('.');
+        for (++i; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+            clean.push_back(s[i]);
+            ++fracDigits;
+        }
+    }
+    if (intDigits + fracDigits == 0) return std::nullopt;
+    bool exponent = false;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        clean.push_back('e');
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) clean.push_back(s[i++]);
+        std::size_t expDigits = 0;
+        for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i, ++expDigits) clean.push_back(s[i]);
+        if (expDigits == 0) return std::nullopt;
+        exponent = true;
+    }
+    if (i != s.size()) return std::nullopt;
+    double v = 0;
+    auto [end, ec] = std::from_chars(clean.data(), clean.data() + clean.size(), v);
+    if (ec != std::errc() || end != clean.data() + clean.size()) return std::nullopt;
+    if (v == 0) v = 0; // no negative zero
+    if (percent) return NumberValue{v / 100.0, fracDigits > 0 ? "0.00%" : "0%"};
+    if (exponent) return NumberValue{v, "0.00E+00"};
+    if (grouped) return NumberValue{v, fracDigits > 0 ? "#,##0.00" : "#,##0"};
+    return NumberValue{v, ""};
+}
+
+constexpr std::array<std::string_view, 7> kErrorCodes = {"#NULL!", "#DIV/0!", "#VALUE!", "#REF!",
+                                                         "#NAME?", "#NUM!",   "#N/A"};
+
+} // namespace
+
+struct DelimitedParser::Impl {
+    std::string what;
+    char delimiter;
+    SheetBuilder builder;
+    Decoder decoder;
+    std::string utf8;
+
+    enum class State { FieldStart, Unquoted, Quoted, QuoteInQuoted } state = State::FieldStart;
+    std::string field;
+    std::size_t fieldChars = 0;
+    std::size_t recordBytes = 0;
+    bool recordOpen = false;
+    bool skipLf = false;
+    std::uint32_t row = 0, col = 0;
+
+    Impl(std::string w, std::string name, char d) : what(std::move(w)), delimiter(d), builder(std::move(name)) {}
+
+    [[noreturn]] void fail(const std::string& why) { throw Error(what + " cannot be opened: " + why); }
+
+    std::uint32_t formatFor(const char* code) {
+        static constexpr std::string_view codes[] = {"0%", "0.00%", "0.00E+00", "#,##0", "#,##0.00"};
+        for (std::size_t i = 0; i < std::size(codes); ++i)
+            if (codes[i] == code) {
+                if (i >= cache.size()) break;
+                if (!cache[i]) cache[i] = builder.addFormat(CellStyle{}, code);
+                return *cache[i];
+            }
+        return 0;
+    }
+    std::array<std::optional<std::uint32_t>, 5> cache;
+
+    void append(char ch) {
+        // Keep at most kMaxCellChars characters (UTF-8 continuation bytes do not start one).
+        bool starts = (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+        if (starts) {
+            if (fieldChars >= kMaxCellChars) {
+                fieldChars = kMaxCellChars + 1; // cut: drop this and its continuation bytes
+                return;
+            }
+            ++fieldChars;
+        } else if (fieldChars > kMaxCellChars) {
+            return;
+        }
+        field.push_back(ch);
+    }
+
+    void endField() {
+        if (col >= kMaxCols)
+            fail("a line has more than 16,384 fields, the most a sheet can hold.");
+        if (row >= kMaxRows) fail("it has more than 1,048,576 lines, the most a sheet can hold.");
+        if (!field.empty()) emit(field);
+        field.clear();
+        fieldChars = 0;
+        ++col;
+        state = State::FieldStart;
+    }
+    void endRecord() {
+        endField();
+        ++row;
+        col = 0;
+        recordBytes = 0;
+        recordOpen = false;
+    }
+
+    void emit(const std::string& text) {
+        if (equalsNoCase(text, "TRUE") || equalsNoCase(text, "FALSE")) {
+            builder.booleanCell(row, col, equalsNoCase(text, "TRUE"), 0);
+            return;
+        }
+        if (!text.empty() && text[0] == '#')
+            for (std::string_view code : kErrorCodes)
+                if (equalsNoCase(text, code)) {
+                    builder.errorCell(row, col, code, 0);
+                    return;
+                }
+        if (auto n = parseNumber(text)) {
+            builder.numberCell(row, col, n->value, *n->format ? formatFor(n->format) : 0);
+            return;
+        }
+        builder.textCell(row, col, text, 0);
+    }
+
+    void consume(std::string_view text) {
+        for (char ch : text) {
+            if (skipLf) {
+                skipLf = false;
+                if (ch == '\n') continue;
+            }
+            if (++recordBytes > kMaxDelimitedRecordBytes)
+                fail("a line is longer than " + std::to_string(kMaxDelimitedRecordBytes >> 20) + " MB.");
+            recordOpen = true;
+            switch (state) {
+            case State::FieldStart:
+                if (ch == '"') {
+                    state = State::Quoted;
+                    continue;
+                }
+                state = State::Unquoted;
+                [[fallthrough]];
+            case State::Unquoted:
+                if (ch == delimiter) endField();
+                else if (ch == '\n') endRecord();
+                else if (ch == '\r') endRecord(), skipLf = true;
+                else append(ch);
+                break;
+            case State::Quoted:
+                if (ch == '"') state = State::QuoteInQuoted;
+                else append(ch);
+                break;
+            case State::QuoteInQuoted:
+                if (ch == '"') {
+                    append('"');
+                    state = State::Quoted;
+                } else if (ch == delimiter) {
+                    endField();
+                } else if (ch == '\n') {
+                    endRecord();
+                } else if (ch == '\r') {
+                    endRecord();
+                    skipLf = true;
+                } else {
+                    append(ch); // text after the closing quote is kept as it stands
+                    state = State::Unquoted;
+                }
+                break;
+            }
+        }
+    }
+};
+
+DelimitedParser::DelimitedParser(std::string what, std::string sheetName, char delimiter)
+    : impl_(std::make_unique<Impl>(std::move(what), std::move(sheetName), delimiter)) {}
+DelimitedParser::~DelimitedParser() = default;
+
+void DelimitedParser::feed(std::string_view bytes) {
+    impl_->utf8.clear();
+    impl_->decoder.feed(bytes, impl_->utf8, false);
+    impl_->consume(impl_->utf8);
+}
+
+std::shared_ptr<CopiedRange> DelimitedParser::finish() {
+    impl_->utf8.clear();
+    impl_->decoder.feed({}, impl_->utf8, true);
+    impl_->consume(impl_->utf8);
+    if (impl_->recordOpen) impl_->endRecord();
+    return impl_->builder.finish();
+}
+
+char delimiterForName(std::string_view fileName) {
+    auto dot = fileName.rfind('.');
+    if (dot == std::string_view::npos) return ',';
+    std::string_view ext = fileName.substr(dot + 1);
+    return equalsNoCase(ext, "txt") || equalsNoCase(ext, "tsv") || equalsNoCase(ext, "tab") ? '\t' : ',';
+}
+
+namespace {
+
+// A sheet is named after its file, without the extension, at most 31 characters.
+std::string sheetNameFor(const std::string& path) {
+    std::string stem = std::filesystem::path(path).stem().string();
+    std::string name;
+    std::size_t chars = 0;
+    for (char ch : stem) {
+        bool starts = (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+        if (starts && ++chars > 31) break;
+        name.push_back(ch);
+    }
+    return name.empty() ? std::string("Sheet1") : name;
+}
+
+class DelimitedWorkbook : public Workbook {
+public:
+    explicit DelimitedWorkbook(std::string path) : path_(std::move(path)), name_(sheetNameFor(path_)) {}
+    std::string activeSheetName() const override { return name_; }
+    std::shared_ptr<const CopiedRange> copyActiveSheetUsedRange() override {
+        if (range_) return range_;
+        std::string what = "'" + path_ + "'";
+        std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path_.c_str(), "rb"), &std::fclose);
+        if (!file) throw Error(what + " cannot be opened: the file cannot be read.");
+        DelimitedParser parser(what, name_, delimiterForName(std::filesystem::path(path_).filename().string()));
+        std::string buffer(1 << 16, '\0');
+        while (true) {
+            std::size_t n = std::fread(buffer.data(), 1, buffer.size(), file.get());
+            if (n > 0) parser.feed(std::string_view(buffer.data(), n));
+            if (n < buffer.size()) {
+                if (std::ferror(file.get())) throw Error(what + " cannot be opened: reading the file failed.");
+                break;
+            }
+        }
+        range_ = parser.finish();
+        return range_;
+    }
+
+private:
+    std::string path_;
+    std::string name_;
+    std::shared_ptr<const CopiedRange> range_;
+};
+
+} // namespace
 
 std::unique_ptr<Workbook> openDelimitedText(const std::string& path) {
-    throw Error("'" + path + "' cannot be opened: delimited text files are not supported yet.");
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        throw Error("'" + path + "' cannot be opened: it is not a file.");
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file) throw Error("'" + path + "' cannot be opened: the file cannot be read.");
+    return std::make_unique<DelimitedWorkbook>(path);
 }
 
 } // namespace tablora::sheet

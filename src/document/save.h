@@ -1,0 +1,17 @@
+#pragma once
+#include "document/document.h"
+
+#include <string>
+
+namespace tablora::doc {
+
+enum class SaveFormat { Docx, Html, Text };
+
+// The format a file name asks for: .html/.htm → HTML, .txt → text, anything else → .docx.
+SaveFormat formatForPath(const std::string& path);
+
+// Saves the document in the format its name asks for. The save is atomic: on failure the file
+// that was there stays as it was. Throws std::runtime_error naming the file and the reason.
+void save(const Document& doc, const std::string& path);
+
+} // namespace tablora::doc

@@ -1,0 +1,72 @@
+#pragma once
+// Walks a copied range the way every writer lays it out as a table: hidden rows and columns are
+// left out (the reader sees what the spreadsheet shows), merged areas become one cell spanning
+// the visible columns of the area and marked over its visible rows, cells come row by row in
+// column order. Overlapping or out-of-range merges (malformed input) are dropped: the first area
+// in row-major order wins.
+#include "sheet/range.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace tablora::doc {
+
+inline constexpr double kDefaultColumnWidthPt = 48.0; // 8.43 characters of Calibri 11
+inline constexpr double kDefaultRowHeightPt = 15.0;
+
+struct GridCell {
+    enum class VMerge : std::uint8_t { None, Restart, Continue };
+    // Where the content comes from (range-relative); for a merged area its top-left cell.
+    std::uint32_t row = 0, col = 0;
+    const sheet::RangeCell* cell = nullptr; // null: nothing stored there (an empty, default cell)
+    std::uint32_t style = 0;
+    std::uint32_t span = 1;    // visible columns covered
+    std::uint32_t rowSpan = 1; // visible rows covered (on Restart)
+    double widthPt = 0;
+    VMerge vmerge = VMerge::None; // Continue: a lower row of a merged area, shows nothing
+};
+
+class TableWalk {
+public:
+    explicit TableWalk(const sheet::CopiedRange& range);
+
+    // False when no row or no column is visible: there is nothing to lay out.
+    bool hasContent() const { return !visibleCols_.empty() && visibleRowCount_ > 0; }
+    const std::vector<double>& columnWidthsPt() const { return visibleWidths_; }
+    double totalWidthPt() const { return totalWidth_; }
+    std::uint64_t visibleRowCount() const { return visibleRowCount_; }
+
+    // Advances to the next visible row and fills `cells` with its cells. False at the end.
+    bool nextRow(std::vector<GridCell>& cells);
+    // The range row of the row nextRow last produced, and its height.
+    std::uint32_t row() const { return row_; }
+    double rowHeightPt() const;
+
+private:
+    struct Active {
+        sheet::Merge m;
+        std::uint32_t firstVisibleRow;
+        std::uint32_t visibleRows;
+    };
+    bool rowHidden(std::uint32_t r) const { return r < range_.hiddenRows.size() && range_.hiddenRows[r]; }
+    const sheet::RangeCell* find(std::uint32_t r, std::uint32_t c) const;
+    void updateMerges(std::uint32_t r);
+
+    const sheet::CopiedRange& range_;
+    std::vector<std::uint32_t> visibleCols_;
+    std::vector<double> visibleWidths_;
+    std::vector<std::uint32_t> visBefore_; // visible columns before column c (size cols + 1)
+    std::vector<double> widthBefore_;      // width of the visible columns before column c
+    double totalWidth_ = 0;
+    std::uint64_t visibleRowCount_ = 0;
+
+    std::vector<sheet::Merge> merges_; // clipped, sorted by (firstRow, firstCol)
+    std::size_t nextMerge_ = 0;
+    std::vector<Active> active_; // sorted by firstCol, pairwise disjoint
+
+    std::int64_t nextRow_ = 0;
+    std::uint32_t row_ = 0;
+    std::size_t cellCursor_ = 0;
+};
+
+} // namespace tablora::doc

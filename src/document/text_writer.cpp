@@ -1,0 +1,81 @@
+#include "document/text_writer.h"
+
+#include "document/atomic_file.h"
+#include "document/table_walk.h"
+
+#include <functional>
+#include <string_view>
+
+namespace tablora::doc {
+
+namespace {
+
+constexpr std::size_t kChunk = 256 * 1024;
+
+void appendCell(std::string& out, std::string_view text) {
+    if (text.find_first_of("\r\n") == std::string_view::npos) {
+        out.append(text);
+        return;
+    }
+    out.push_back('"');
+    for (char c : text) {
+        if (c == '"') out.push_back('"');
+        out.push_back(c);
+    }
+    out.push_back('"');
+}
+
+void generate(const Document& doc, const std::function<void(std::string_view)>& sink) {
+    std::string out;
+    out.reserve(kChunk + 4096);
+    auto spill = [&] {
+        if (out.size() >= kChunk) {
+            sink(out);
+            out.clear();
+        }
+    };
+    std::vector<GridCell> cells;
+    for (const Block& b : doc.blocks()) {
+        if (const auto* p = std::get_if<Paragraph>(&b)) {
+            for (char c : p->text) out.push_back(c == '\v' ? '\n' : c);
+            out.push_back('\n');
+            spill();
+            continue;
+        }
+        const Table& t = std::get<Table>(b);
+        if (!t) continue;
+        TableWalk walk(*t);
+        while (walk.nextRow(cells)) {
+            bool first = true;
+            for (const GridCell& g : cells) {
+                for (std::uint32_t k = 0; k < g.span; ++k) {
+                    if (!first) out.push_back('\t');
+                    first = false;
+                    if (k == 0 && g.cell && g.cell->textOffset <= t->textPool.size())
+                        appendCell(
+                            out,
+                            std::string_view(t->textPool).substr(g.cell->textOffset, g.cell->textLength));
+                }
+            }
+            out.push_back('\n');
+            spill();
+        }
+    }
+    if (!out.empty()) sink(out);
+}
+
+} // namespace
+
+void writeText(const Document& doc, const std::string& path) {
+    AtomicFile file(path);
+    generate(doc, [&](std::string_view chunk) { file.write(chunk); });
+    file.commit();
+}
+
+std::string documentText(const Document& doc) {
+    std::string all;
+    generate(doc, [&](std::string_view chunk) { all.append(chunk); });
+    return all;
+}
+
+} // namespace tablora::doc

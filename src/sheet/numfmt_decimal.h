@@ -1,0 +1,32 @@
+#pragma once
+// Decimal digits of a double as the spreadsheet sees them: at most 15 significant digits, rounded
+// half away from zero at any chosen place. Internal to the number-format engine.
+#include <string>
+
+namespace tablora::sheet::numfmt_detail {
+
+struct Decimal {
+    char digits[24] = {}; // significant digits, no leading or trailing zeros
+    int count = 0;        // number of digits; 0 means the value is zero
+    int pointPos = 0;     // digits before the decimal point: value = 0.digits * 10^pointPos
+    bool zero() const { return count == 0; }
+    // The digit at a position relative to the point: place 0 is the units, 1 the tens, -1 tenths.
+    char digitAt(int place) const {
+        int i = pointPos - 1 - place;
+        return (i >= 0 && i < count) ? digits[i] : '0';
+    }
+};
+
+// |value| to 15 significant digits. value must be finite.
+Decimal toDecimal(double value);
+// Rounds half away from zero, keeping `decimals` digits after the point (negative: tens, ...).
+void roundDecimals(Decimal& d, int decimals);
+// Rounds half away from zero to `significant` digits.
+void roundSignificant(Decimal& d, int significant);
+
+} // namespace tablora::sheet::numfmt_detail
+
+namespace tablora::sheet::numfmt_detail {
+// Appends the General text of value; the minus sign only when withSign.
+void appendGeneral(std::string& out, double value, bool withSign);
+} // namespace tablora::sheet::numfmt_detail

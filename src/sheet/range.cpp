@@ -1,0 +1,69 @@
+#include "sheet/range.h"
+
+#include "sheet/workbook.h"
+
+#include <limits>
+
+namespace tablora::sheet {
+
+void CopiedRange::addCell(std::uint32_t row, std::uint32_t col, std::string_view text, std::uint32_t style,
+                          CellKind kind) {
+    if (textPool.size() + text.size() > std::numeric_limits<std::uint32_t>::max())
+        throw Error("The range holds more text than a copy can carry.");
+    RangeCell c;
+    c.row = row;
+    c.col = col;
+    c.textOffset = static_cast<std::uint32_t>(textPool.size());
+    c.textLength = static_cast<std::uint32_t>(text.size());
+    c.style = style < styles.size() ? style : 0;
+    c.kind = kind;
+    textPool.append(text);
+    cells.push_back(c);
+}
+
+namespace {
+
+void appendCellText(std::string& out, std::string_view t) {
+    if (t.find_first_of("\r\n") == std::string_view::npos) {
+        out.append(t);
+        return;
+    }
+    out.push_back('"');
+    for (char ch : t) {
+        if (ch == '"') out.push_back('"');
+        out.push_back(ch);
+    }
+    out.push_back('"');
+}
+
+} // namespace
+
+std::string CopiedRange::plainText() const {
+    std::string out;
+    // Every cell separator and row end, plus the text itself.
+    std::size_t size = textPool.size();
+    if (cols > 0) size += static_cast<std::size_t>(rows) * (cols - 1 + 2);
+    out.reserve(size);
+    std::size_t next = 0;
+    for (std::uint32_t r = 0; r < rows; ++r) {
+        std::uint32_t col = 0;
+        while (next < cells.size() && cells[next].row < r) ++next; // tolerate out-of-range rows
+        while (next < cells.size() && cells[next].row == r) {
+            const RangeCell& c = cells[next++];
+            if (c.col >= cols) continue;
+            while (col < c.col) {
+                out.push_back('\t');
+                ++col;
+            }
+            appendCellText(out, text(c));
+        }
+        while (col + 1 < cols) {
+            out.push_back('\t');
+            ++col;
+        }
+        out.append("\r\n");
+    }
+    return out;
+}
+
+} // namespace tablora::sheet

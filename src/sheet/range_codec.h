@@ -1,0 +1,20 @@
+#pragma once
+// The engine's own lossless format for a copied range (clipboard type application/x-tablora-range).
+// Layout: the magic "TBLRANGE", a 32-bit version, then the range's fields, integers little-endian.
+// Decoding checks every length, index and enumeration and throws Error on anything malformed.
+#include "sheet/range.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tablora::sheet {
+
+inline constexpr const char* kRangeMimeType = "application/x-tablora-range";
+inline constexpr std::uint32_t kRangeCodecVersion = 1;
+
+std::string encodeRange(const CopiedRange& range);
+// Throws Error when the bytes are not a range of a known version.
+std::shared_ptr<CopiedRange> decodeRange(std::string_view bytes);
+
+} // namespace tablora::sheet

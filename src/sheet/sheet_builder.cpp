@@ -1,0 +1,315 @@
+#include "sheet/sheet_builder.h"
+
+#include "sheet/numfmt.h"
+#include "sheet/workbook.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+
+namespace tablora::sheet {
+
+namespace {
+
+// Excel's default column: 8.43 characters of Calibri 11, 64 pixels.
+constexpr double kDefaultColumnWidthPt = 48.0;
+constexpr double kDefaultRowHeightPt = 15.0;
+// No sheet a document can take holds more displayed text than this.
+constexpr std::size_t kMaxTextBytes = std::size_t{512} << 20;
+
+struct CellFormat {
+    NumberFormat numberFormat;
+    bool general = true;
+};
+
+struct ColumnSpan {
+    std::uint32_t first, last;
+    double widthPt;
+    bool hidden;
+};
+
+struct RowInfo {
+    std::uint32_t row;
+    float heightPt;
+    bool hidden;
+};
+
+std::string addressText(std::uint32_t row, std::uint32_t col) {
+    return "row " + std::to_string(std::uint64_t{row} + 1) + ", column " +
+           std::to_string(std::uint64_t{col} + 1);
+}
+
+void checkAddress(std::uint32_t row, std::uint32_t col) {
+    if (row >= kMaxRows || col >= kMaxCols)
+        throw Error("A cell lies beyond the last row (1,048,576) or column (16,384) of a sheet (" +
+                    addressText(row, col) + ").");
+}
+
+} // namespace
+
+struct SheetBuilder::Impl {
+    std::string sheetName;
+    bool date1904 = false;
+    std::vector<CellStyle> styles;
+    std::vector<CellFormat> formats;
+    double defaultColumnWidthPt = kDefaultColumnWidthPt;
+    double defaultRowHeightPt = kDefaultRowHeightPt;
+    std::vector<ColumnSpan> columns;
+    std::vector<RowInfo> rows;
+    bool rowsSorted = true;
+    std::vector<Merge> merges;
+
+    // Cells with absolute coordinates and their format index in `style`, until finish().
+    std::shared_ptr<CopiedRange> range = std::make_shared<CopiedRange>();
+    bool cellsSorted = true;
+
+    std::uint32_t checkFormat(std::uint32_t format) const { return format < formats.size() ? format : 0; }
+
+    void put(std::uint32_t row, std::uint32_t col, CellKind kind, std::string_view text, std::uint32_t format,
+             const std::optional<Rgb>& color) {
+        checkAddress(row, col);
+        std::string& pool = range->textPool;
+        if (pool.size() + text.size() > kMaxTextBytes)
+            throw Error("The sheet holds more text than can be copied (over " +
+                        std::to_string(kMaxTextBytes >> 20) + " MB).");
+        auto& cells = range->cells;
+        if (!cells.empty()) {
+            RangeCell& last = cells.back();
+            if (last.row == row && last.col == col) {
+                // The same cell again: the later one wins. Its text goes to the end of the pool.
+                fill(last, kind, text, format, color);
+                return;
+            }
+            if (row < last.row || (row == last.row && col < last.col)) cellsSorted = false;
+        }
+        RangeCell c;
+        c.row = row;
+        c.col = col;
+        fill(c, kind, text, format, color);
+        cells.push_back(c);
+    }
+
+    void fill(RangeCell& c, CellKind kind, std::string_view text, std::uint32_t format,
+              const std::optional<Rgb>& color) {
+        std::string& pool = range->textPool;
+        c.textOffset = static_cast<std::uint32_t>(pool.size());
+        c.textLength = static_cast<std::uint32_t>(text.size());
+        pool.append(text);
+        c.style = format;
+        c.kind = kind;
+        c.hasTextColor = color.has_value();
+        c.textColor = color.value_or(0);
+    }
+};
+
+SheetBuilder::SheetBuilder(std::string sheetName)
+    : impl_(std::make_unique<Impl>()) {
+    impl_->sheetName = std::move(sheetName);
+    impl_->styles.emplace_back();
+    impl_->formats.emplace_back();
+}
+
+SheetBuilder::~SheetBuilder() = default;
+
+void SheetBuilder::setDate1904(bool on) {
+    impl_->date1904 = on;
+}
+
+std::uint32_t SheetBuilder::addFormat(const CellStyle& style, std::string_view numberFormatCode) {
+    CellFormat f;
+    f.numberFormat = NumberFormat::compile(numberFormatCode);
+    f.general = f.numberFormat.isGeneral();
+    impl_->styles.push_back(style);
+    impl_->formats.push_back(std::move(f));
+    return static_cast<std::uint32_t>(impl_->formats.size() - 1);
+}
+
+void SheetBuilder::setDefaultColumnWidthPt(double pt) {
+    if (pt >= 0 && pt < 1e6) impl_->defaultColumnWidthPt = pt;
+}
+
+void SheetBuilder::setDefaultRowHeightPt(double pt) {
+    if (pt >= 0 && pt < 1e6) impl_->defaultRowHeightPt = pt;
+}
+
+void SheetBuilder::setColumns(std::uint32_t firstCol, std::uint32_t lastCol, double widthPt, bool hidden) {
+    if (firstCol > lastCol) std::swap(firstCol, lastCol);
+    if (firstCol >= kMaxCols) return;
+    lastCol = std::min(lastCol, kMaxCols - 1);
+    if (!(widthPt >= 0 && widthPt < 1e6)) widthPt = impl_->defaultColumnWidthPt;
+    impl_->columns.push_back({firstCol, lastCol, widthPt, hidden});
+}
+
+void SheetBuilder::setRow(std::uint32_t row, double heightPt, bool hidden) {
+    if (row >= kMaxRows) return;
+    if (!(heightPt >= 0 && heightPt < 1e6)) heightPt = impl_->defaultRowHeightPt;
+    auto& rows = impl_->rows;
+    if (!rows.empty()) {
+        if (rows.back().row == row) {
+            rows.back() = {row, static_cast<float>(heightPt), hidden};
+            return;
+        }
+        if (row < rows.back().row) impl_->rowsSorted = false;
+    }
+    rows.push_back({row, static_cast<float>(heightPt), hidden});
+}
+
+void SheetBuilder::numberCell(std::uint32_t row, std::uint32_t col, double value, std::uint32_t format) {
+    format = impl_->checkFormat(format);
+    const CellFormat& f = impl_->formats[format];
+    if (f.general) {
+        impl_->put(row, col, CellKind::Number, formatGeneral(value), format, std::nullopt);
+        return;
+    }
+    Rendered r = f.numberFormat.number(value, impl_->date1904);
+    impl_->put(row, col, CellKind::Number, r.text, format, r.color);
+}
+
+void SheetBuilder::textCell(std::uint32_t row, std::uint32_t col, std::string_view value,
+                            std::uint32_t format) {
+    format = impl_->checkFormat(format);
+    const CellFormat& f = impl_->formats[format];
+    if (f.general) {
+        impl_->put(row, col, CellKind::Text, value, format, std::nullopt);
+        return;
+    }
+    Rendered r = f.numberFormat.text(value);
+    impl_->put(row, col, CellKind::Text, r.text, format, r.color);
+}
+
+void SheetBuilder::booleanCell(std::uint32_t row, std::uint32_t col, bool value, std::uint32_t format) {
+    format = impl_->checkFormat(format);
+    impl_->put(row, col, CellKind::Boolean, value ? "TRUE" : "FALSE", format, std::nullopt);
+}
+
+void SheetBuilder::errorCell(std::uint32_t row, std::uint32_t col, std::string_view code,
+                             std::uint32_t format) {
+    format = impl_->checkFormat(format);
+    impl_->put(row, col, CellKind::Error, code, format, std::nullopt);
+}
+
+void SheetBuilder::blankCell(std::uint32_t row, std::uint32_t col, std::uint32_t format) {
+    checkAddress(row, col);
+    format = impl_->checkFormat(format);
+    if (format == 0) return; // a blank in the default format is no cell at all
+    impl_->put(row, col, CellKind::Empty, {}, format, std::nullopt);
+}
+
+void SheetBuilder::displayedCell(std::uint32_t row, std::uint32_t col, CellKind kind, std::string_view text,
+                                 std::uint32_t format) {
+    format = impl_->checkFormat(format);
+    if (kind == CellKind::Empty && text.empty()) {
+        blankCell(row, col, format);
+        return;
+    }
+    impl_->put(row, col, kind, text, format, std::nullopt);
+}
+
+void SheetBuilder::merge(const Merge& absolute) {
+    Merge m = absolute;
+    if (m.firstRow > m.lastRow) std::swap(m.firstRow, m.lastRow);
+    if (m.firstCol > m.lastCol) std::swap(m.firstCol, m.lastCol);
+    checkAddress(m.lastRow, m.lastCol);
+    if (m.firstRow == m.lastRow && m.firstCol == m.lastCol) return; // one cell is no merge
+    impl_->merges.push_back(m);
+}
+
+std::shared_ptr<CopiedRange> SheetBuilder::finish() {
+    Impl& d = *impl_;
+    std::shared_ptr<CopiedRange> range = std::move(d.range);
+    d.range = std::make_shared<CopiedRange>();
+    auto& cells = range->cells;
+
+    if (!d.cellsSorted) {
+        // Stable, so among cells at one address the one added last stays last.
+        std::stable_sort(cells.begin(), cells.end(), [](const RangeCell& a, const RangeCell& b) {
+            return a.row != b.row ? a.row < b.row : a.col < b.col;
+        });
+        std::size_t out = 0;
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            if (out > 0 && cells[out - 1].row == cells[i].row && cells[out - 1].col == cells[i].col)
+                cells[out - 1] = cells[i];
+            else
+                cells[out++] = cells[i];
+        }
+        cells.resize(out);
+    }
+    cells.shrink_to_fit();
+
+    // The used range: every cell and every merged area.
+    std::uint32_t firstRow = std::numeric_limits<std::uint32_t>::max(), lastRow = 0;
+    std::uint32_t firstCol = std::numeric_limits<std::uint32_t>::max(), lastCol = 0;
+    for (const RangeCell& c : cells) {
+        firstRow = std::min(firstRow, c.row);
+        lastRow = std::max(lastRow, c.row);
+        firstCol = std::min(firstCol, c.col);
+        lastCol = std::max(lastCol, c.col);
+    }
+    for (const Merge& m : d.merges) {
+        firstRow = std::min(firstRow, m.firstRow);
+        lastRow = std::max(lastRow, m.lastRow);
+        firstCol = std::min(firstCol, m.firstCol);
+        lastCol = std::max(lastCol, m.lastCol);
+    }
+    if (firstRow > lastRow) firstRow = lastRow = firstCol = lastCol = 0; // empty sheet: A1
+
+    range->sheetName = d.sheetName;
+    range->sheetRow = firstRow;
+    range->sheetCol = firstCol;
+    range->rows = lastRow - firstRow + 1;
+    range->cols = lastCol - firstCol + 1;
+
+    // Styles: only those in use, each once (for the usual few), the default first.
+    std::vector<std::uint32_t> styleOf(d.formats.size(), std::numeric_limits<std::uint32_t>::max());
+    range->styles.assign(1, d.styles[0]);
+    styleOf[0] = 0;
+    for (RangeCell& c : cells) {
+        std::uint32_t& s = styleOf[c.style];
+        if (s == std::numeric_limits<std::uint32_t>::max()) {
+            const CellStyle& wanted = d.styles[c.style];
+            s = static_cast<std::uint32_t>(range->styles.size());
+            if (range->styles.size() <= 256) {
+                for (std::size_t i = 0; i < range->styles.size(); ++i)
+                    if (range->styles[i] == wanted) {
+                        s = static_cast<std::uint32_t>(i);
+                        break;
+                    }
+            }
+            if (s == range->styles.size()) range->styles.push_back(wanted);
+        }
+        c.style = s;
+        c.row -= firstRow;
+        c.col -= firstCol;
+    }
+
+    // Column widths and hidden columns; later declarations win.
+    range->colWidthsPt.assign(range->cols, d.defaultColumnWidthPt);
+    range->hiddenCols.assign(range->cols, false);
+    for (const ColumnSpan& span : d.columns) {
+        if (span.last < firstCol || span.first > lastCol) continue;
+        std::uint32_t from = std::max(span.first, firstCol), to = std::min(span.last, lastCol);
+        for (std::uint32_t c = from; c <= to; ++c) {
+            range->colWidthsPt[c - firstCol] = span.widthPt;
+            range->hiddenCols[c - firstCol] = span.hidden;
+        }
+    }
+
+    range->rowHeightsPt.assign(range->rows, d.defaultRowHeightPt);
+    range->hiddenRows.assign(range->rows, false);
+    if (!d.rowsSorted)
+        std::stable_sort(d.rows.begin(), d.rows.end(),
+                         [](const RowInfo& a, const RowInfo& b) { return a.row < b.row; });
+    for (const RowInfo& r : d.rows) {
+        if (r.row < firstRow || r.row > lastRow) continue;
+        range->rowHeightsPt[r.row - firstRow] = r.heightPt;
+        range->hiddenRows[r.row - firstRow] = r.hidden;
+    }
+
+    for (const Merge& m : d.merges) {
+        range->merges.push_back(
+            {m.firstRow - firstRow, m.firstCol - firstCol, m.lastRow - firstRow, m.lastCol - firstCol});
+    }
+    return range;
+}
+
+} // namespace tablora::sheet

@@ -1,0 +1,233 @@
+#include "platform/engine/word_engine.h"
+#include "platform/fake/fakes.h"
+#include "sample_ranges.h"
+#include "sheet/range_codec.h"
+
+#include <gtest/gtest.h>
+
+namespace tablora::platform::engine {
+namespace {
+
+using doc::test::smallRange;
+
+class RecordingPresenter : public DocumentPresenter {
+public:
+    std::vector<std::shared_ptr<doc::Document>> shown;
+    void present(std::shared_ptr<doc::Document> d) override { shown.push_back(std::move(d)); }
+};
+
+class FakeHtmlReader : public HtmlReader {
+public:
+    std::vector<std::string> read_;
+    std::vector<doc::Block> answer;
+    std::vector<doc::Block> read(const std::string& html) override {
+        read_.push_back(html);
+        return answer;
+    }
+};
+
+// A clipboard content that comes from this process's spreadsheet engine: the range itself, its
+// codec bytes, HTML and text.
+class RangeContent : public ClipboardContent {
+public:
+    std::shared_ptr<const sheet::CopiedRange> r;
+    bool inProcess = true;
+    std::vector<std::string> formats() const override { return {mime::kRange, mime::kHtml, mime::kText}; }
+    std::string data(const std::string& f) const override {
+        if (f == mime::kRange) return sheet::encodeRange(*r);
+        if (f == mime::kHtml) return "<table><tr><td>html</td></tr></table>";
+        if (f == mime::kText) return "plain\r\n";
+        return {};
+    }
+    std::shared_ptr<const sheet::CopiedRange> range() const override { return inProcess ? r : nullptr; }
+};
+
+std::string shape(const doc::Document& d) {
+    std::string s;
+    for (const auto& b : d.blocks()) {
+        if (!s.empty()) s += ' ';
+        if (const auto* p = std::get_if<doc::Paragraph>(&b))
+            s += "\"" + p->text + "\"";
+        else
+            s += "[T" + std::to_string(std::get<doc::Table>(b)->rows) + "]";
+    }
+    return s;
+}
+
+class WordEngineTest : public ::testing::Test {
+protected:
+    fake::FakeClipboard clipboard;
+    RecordingPresenter presenter;
+    FakeHtmlReader html;
+    WordEngine engine{clipboard, presenter, &html};
+
+    // Makes the instance visible and returns the document it showed.
+    std::shared_ptr<doc::Document> show(WordApplication& app) {
+        app.setVisible(true);
+        return presenter.shown.back();
+    }
+};
+
+TEST_F(WordEngineTest, AnInstanceIsNamedAndNumbersItsDocuments) {
+    auto app = engine.createObject();
+    EXPECT_EQ(app->name(), "Microsoft Word");
+    app->documentsAdd();
+    app->documentsAdd();
+    auto other = engine.createObject();
+    other->documentsAdd();
+    app->setVisible(true);
+    other->setVisible(true);
+    ASSERT_EQ(presenter.shown.size(), 3u);
+    EXPECT_EQ(presenter.shown[0]->name(), "Document1");
+    EXPECT_EQ(presenter.shown[1]->name(), "Document2");
+    EXPECT_EQ(presenter.shown[2]->name(), "Document3");
+}
+
+TEST_F(WordEngineTest, CreationCanFailAsWithoutAWordProcessor) {
+    engine.failCreate = true;
+    EXPECT_THROW(engine.createObject(), std::runtime_error);
+    EXPECT_EQ(engine.instanceCount(), 0u);
+}
+
+TEST_F(WordEngineTest, InsertionsNeedADocument) {
+    auto app = engine.createObject();
+    clipboard.setText("x");
+    try {
+        app->selectionPaste();
+        FAIL();
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "This command is not available because no document is open.");
+    }
+    EXPECT_THROW(app->selectionTypeText("x"), std::runtime_error);
+}
+
+TEST_F(WordEngineTest, PasteTakesTheRichestFormatOnTheClipboard) {
+    auto app = engine.createObject();
+    app->documentsAdd();
+    // The range itself, when it comes from this process: held by reference.
+    auto content = std::make_shared<RangeContent>();
+    content->r = smallRange();
+    clipboard.setContent(content);
+    app->selectionPaste();
+    // The engine's range bytes, when the range is not at hand.
+    auto bytesOnly = std::make_shared<RangeContent>();
+    bytesOnly->r = doc::test::gridRange(3, 2);
+    bytesOnly->inProcess = false;
+    clipboard.setContent(bytesOnly);
+    app->selectionPaste();
+    // HTML from another program, through the HTML reader.
+    auto htmlContent = std::make_shared<StaticClipboardContent>();
+    htmlContent->add(mime::kText, "ignored");
+    htmlContent->add(mime::kHtml, "<p>from html</p>");
+    clipboard.setContent(htmlContent);
+    html.answer = {doc::Paragraph{"from html"}};
+    app->selectionPaste();
+    // Plain text only: typed.
+    clipboard.setText("a\tb\r\nc");
+    app->selectionPaste();
+    auto d = show(*app);
+    EXPECT_EQ(shape(*d), "[T2] [T3] \"from html\" \"a\tb\" \"c\"");
+    EXPECT_EQ(std::get<doc::Table>(d->blocks()[0]).get(), content->r.get());
+    ASSERT_EQ(html.read_.size(), 1u);
+    EXPECT_EQ(html.read_[0], "<p>from html</p>");
+}
+
+TEST_F(WordEngineTest, PasteOfAnEmptyOrUnreadableClipboardFails) {
+    auto app = engine.createObject();
+    app->documentsAdd();
+    clipboard.setContent(std::make_shared<StaticClipboardContent>());
+    EXPECT_THROW(app->selectionPaste(), std::runtime_error);
+    clipboard.failReads = true;
+    EXPECT_THROW(app->selectionPaste(), std::runtime_error);
+    auto broken = std::make_shared<StaticClipboardContent>();
+    broken->add(mime::kRange, "not a range");
+    clipboard.failReads = false;
+    clipboard.setContent(broken);
+    EXPECT_THROW(app->selectionPaste(), std::exception);
+    EXPECT_EQ(shape(*show(*app)), "\"\"");
+}
+
+TEST_F(WordEngineTest, WithoutAnHtmlReaderHtmlIsPastedAsItsText) {
+    WordEngine plain(clipboard, presenter);
+    auto app = plain.createObject();
+    app->documentsAdd();
+    auto c = std::make_shared<StaticClipboardContent>();
+    c->add(mime::kHtml, "<b>x</b>");
+    c->add(mime::kText, "x");
+    clipboard.setContent(c);
+    app->selectionPaste();
+    app->setVisible(true);
+    EXPECT_EQ(shape(*presenter.shown.back()), "\"x\"");
+}
+
+TEST_F(WordEngineTest, TheImportSequenceBuildsOneDocument) {
+    auto app = engine.createObject();
+    app->documentsAdd();
+    auto content = std::make_shared<RangeContent>();
+    content->r = smallRange();
+    clipboard.setContent(content);
+    app->selectionPaste();
+    app->selectionPaste();
+    app->selectionTypeText("Name,Qty\r\nPen,4\r\n");
+    EXPECT_TRUE(presenter.shown.empty()); // hidden until made visible
+    auto d = show(*app);
+    EXPECT_EQ(shape(*d), "[T2] [T2] \"Name,Qty\" \"Pen,4\" \"\"");
+    app->setVisible(true);
+    EXPECT_EQ(presenter.shown.size(), 1u); // shown once
+    app->documentsAdd();                   // a visible instance shows new documents at once
+    EXPECT_EQ(presenter.shown.size(), 2u);
+}
+
+TEST_F(WordEngineTest, AttachingFindsTheActiveInstanceAndFailsWhenNoneRuns) {
+    EXPECT_THROW(engine.getObject(), std::runtime_error);
+    auto first = engine.createObject();
+    auto second = engine.createObject();
+    EXPECT_EQ(engine.getObject(), second);
+    first->setVisible(true); // shown most recently: active
+    EXPECT_EQ(engine.getObject(), first);
+    second->quit();
+    EXPECT_THROW(second->name(), std::runtime_error);
+    EXPECT_THROW(second->documentsAdd(), std::runtime_error);
+    EXPECT_EQ(engine.getObject(), first);
+    first->quit();
+    EXPECT_THROW(engine.getObject(), std::runtime_error);
+}
+
+TEST_F(WordEngineTest, AHiddenInstanceNobodyHoldsEnds) {
+    engine.createObject()->documentsAdd(); // created and dropped, as the start-up check would
+    EXPECT_EQ(engine.instanceCount(), 0u);
+    EXPECT_THROW(engine.getObject(), std::runtime_error);
+}
+
+TEST_F(WordEngineTest, AVisibleInstanceLivesUntilTheUserClosesItsDocuments) {
+    std::shared_ptr<doc::Document> d1, d2;
+    {
+        auto app = engine.createObject();
+        app->documentsAdd();
+        app->documentsAdd();
+        app->setVisible(true);
+        d1 = presenter.shown[0];
+        d2 = presenter.shown[1];
+    } // the program drops its reference; the user has the windows
+    EXPECT_EQ(engine.getObject()->name(), "Microsoft Word");
+    engine.documentClosed(d1);
+    EXPECT_EQ(engine.instanceCount(), 1u);
+    auto attached = engine.getObject();
+    engine.documentClosed(d2);
+    EXPECT_EQ(engine.instanceCount(), 0u);
+    EXPECT_THROW(engine.getObject(), std::runtime_error);
+    EXPECT_THROW(attached->name(), std::runtime_error); // ended while held
+    engine.documentClosed(d2);                          // closing twice is harmless
+}
+
+TEST_F(WordEngineTest, QuitEndsWithoutShowingAnything) {
+    auto app = engine.createObject();
+    app->documentsAdd();
+    app->quit();
+    app->quit();
+    EXPECT_TRUE(presenter.shown.empty());
+    EXPECT_EQ(engine.instanceCount(), 0u);
+}
+
+} // namespace
+} // namespace tablora::platform::engine

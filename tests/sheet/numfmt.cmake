@@ -1,0 +1,1 @@
+tablora_add_test(numfmt_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/numfmt_test.cpp LIBS tablora_sheet)
