@@ -10,11 +10,13 @@ class QTextDocument;
 namespace tablora::doc::window {
 
 // How much of a huge document the window lays out. The rest stays in the document (and in every
-// file saved from it); the window shows a note row where a table was cut.
+// file saved from it); the window shows a note row where a table was cut. Qt lays a table out
+// at a few milliseconds per row of ten cells, so the window opens within seconds only when it
+// lays out some ten thousand cells at most.
 struct RenderLimits {
-    std::uint64_t rowsPerTable = 5000;
+    std::uint64_t rowsPerTable = 1000;
     std::uint32_t columnsPerTable = 256;
-    std::uint64_t cellsPerDocument = 250000;
+    std::uint64_t cellsPerDocument = 10000;
 };
 
 struct RenderStats {

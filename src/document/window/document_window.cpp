@@ -139,7 +139,14 @@ QTextDocument* DocumentWindow::textDocument() const {
 
 void DocumentWindow::render() {
     shownRevision_ = document_->revision();
-    stats_ = renderDocument(*document_, *view_->document(), limits_);
+    // Laid out away from the view, so the view lays it out once, not after every cell.
+    auto* fresh = new QTextDocument(view_);
+    stats_ = renderDocument(*document_, *fresh, limits_);
+    // The view deletes a document of its own making; one of ours goes once replaced.
+    QTextDocument* old = view_->document();
+    const bool ours = old && old->parent() == view_;
+    view_->setDocument(fresh);
+    if (ours) delete old;
     if (stats_.omittedRows || stats_.omittedColumns) {
         QString note = QStringLiteral("Showing part of a large document: ");
         QStringList parts;
