@@ -3,9 +3,11 @@
 // With TABLORA_SCREENSHOT=FILE set, the window is also saved as a picture.
 #include "../platform/qt_test_app.h"
 #include "app/ui/form1.h"
+#include "app/ui/splash_form.h"
 #include "platform/fake/fake_automation.h"
 #include "platform/fake/fakes.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -13,6 +15,8 @@
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
@@ -20,6 +24,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
@@ -44,16 +49,22 @@ class Form1Test : public ::testing::Test {
 protected:
     void SetUp() override { tablora::testing::qtTestApp(); }
 
-    std::unique_ptr<ui::Form1> makeForm(const std::string& folder = TABLORA_RUNTIME_DIR) {
+    std::unique_ptr<ui::Form1> makeForm(const std::string& folder = TABLORA_RUNTIME_DIR,
+                                        bool ownSteps = false) {
         auto form = std::make_unique<ui::Form1>(folder);
         form->setShell(&shell);
         form->setRandomSource(&random);
+        if (!ownSteps) {
+            form->setSplashStep(&noStep); // no pause, whatever lies beside the tests
+            form->setSkinStep(&noStep);
+        }
         form->Form_Load();
         return form;
     }
 
     platform::fake::FakeShell shell;
     NeverSeven random;
+    app::NoStep noStep;
 };
 
 // Start-up steps that note what the window looks like when they run.
@@ -292,6 +303,7 @@ TEST_F(Form1Test, WordCheckAndImportRunGoThroughTheGivenAutomation) {
     auto form = std::make_unique<ui::Form1>(TABLORA_RUNTIME_DIR);
     form->setShell(&shell);
     form->setRandomSource(&random);
+    form->setSplashStep(&noStep);
     platform::fake::FakeWordServer word(&form->clipboard());
     platform::fake::FakeExcelServer excel(form->clipboard());
     word.failCreate = true;
@@ -322,6 +334,75 @@ TEST_F(Form1Test, WordCheckAndImportRunGoThroughTheGivenAutomation) {
     EXPECT_EQ(form->ProgressBar1->value(), 0);
     EXPECT_EQ(form->window().mousePointer(), Pointer::Default);
     EXPECT_EQ(form->list().count(), 1);
+}
+
+TEST_F(Form1Test, SkinFileRecoloursWindowFrameAndOptionsOnly) {
+    QTemporaryDir folder;
+    QDir(folder.path()).mkpath(QStringLiteral("x"));
+    QFile skin(folder.filePath(QStringLiteral("x/o.cjs")));
+    ASSERT_TRUE(skin.open(QIODevice::WriteOnly));
+    skin.close();
+    auto form = makeForm(folder.path().toStdString(), true);
+    const QColor face = QApplication::palette().color(QPalette::Button);
+    EXPECT_EQ(form->palette().color(QPalette::Window), face);
+    EXPECT_EQ(form->Frame1->palette().color(QPalette::Window), face);
+    EXPECT_EQ(form->Option4->palette().color(QPalette::Window), face);
+    EXPECT_EQ(form->Text1->palette().color(QPalette::Base), QColor(Qt::white));
+
+    QTemporaryDir plain;
+    auto white = makeForm(plain.path().toStdString(), true);
+    EXPECT_EQ(white->palette().color(QPalette::Window), QColor(Qt::white));
+}
+
+// Writes a picture file of the given size.
+void writePicture(const QString& path, int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(30, 90, 200));
+    ASSERT_TRUE(image.save(path, "PNG"));
+}
+
+TEST_F(Form1Test, SplashShowsTheFirstPictureAndItsCheckBoxSwitchesItOff) {
+    qputenv("TABLORA_DEV_RUN", "1"); // a 0.4 s pause
+    QSettings settings(QSettings::UserScope, QStringLiteral("Quenwick"), QStringLiteral("Tablora"));
+    settings.remove(QStringLiteral("Tablora/ShowAgain"));
+    settings.sync();
+    QTemporaryDir folder;
+    QDir(folder.path()).mkpath(QStringLiteral("Splash"));
+    writePicture(folder.filePath(QStringLiteral("Splash/b.png")), 60, 30);
+    writePicture(folder.filePath(QStringLiteral("Splash/a.png")), 100, 50);
+
+    auto form = std::make_unique<ui::Form1>(folder.path().toStdString());
+    form->setShell(&shell);
+    form->setRandomSource(&random);
+    ui::SplashForm* splash = form->splashForm();
+    bool shownDuringLoad = false;
+    QTimer::singleShot(100, splash, [&] {
+        shownDuringLoad = splash->isVisible() && !form->isVisible();
+        splash->Check1->click(); // "Hide this at next startup"
+    });
+    form->Form_Load();
+    EXPECT_TRUE(shownDuringLoad);
+    EXPECT_TRUE(splash->isHidden());
+    EXPECT_EQ(splash->windowTitle(), QStringLiteral("Tablora"));
+    EXPECT_EQ(splash->size(), QSize(100, 70)); // the picture and 300 twips below it
+    EXPECT_EQ(splash->Image1->pixmap().size(), QSize(100, 50));
+    EXPECT_EQ(splash->Check1->geometry(), QRect(8, 44, 281, 25));
+    EXPECT_EQ(splash->Check1->text(), QStringLiteral("Hide this at next startup"));
+    settings.sync();
+    EXPECT_EQ(settings.value(QStringLiteral("Tablora/ShowAgain")).toString(), QStringLiteral("1"));
+
+    // The next start shows nothing.
+    auto next = std::make_unique<ui::Form1>(folder.path().toStdString());
+    next->setShell(&shell);
+    next->setRandomSource(&random);
+    bool shownAgain = false;
+    QTimer::singleShot(50, next->splashForm(), [&] { shownAgain = next->splashForm()->isVisible(); });
+    next->Form_Load();
+    QApplication::processEvents();
+    EXPECT_FALSE(shownAgain);
+    EXPECT_TRUE(next->splashForm()->Image1->pixmap().isNull());
+    settings.remove(QStringLiteral("Tablora/ShowAgain"));
+    qunsetenv("TABLORA_DEV_RUN");
 }
 
 TEST_F(Form1Test, AddExcelFilesAppendsThePickedFiles) {

@@ -102,6 +102,19 @@ Form1::Form1(std::string programFolder, QWidget* parent)
     options_ = std::make_unique<platform::qt::QtOptionGroup>(Option1, Option2, Option3, Option4);
     separatorBox_ = std::make_unique<platform::qt::QtTextBox>(Text1);
     progress_ = std::make_unique<platform::qt::QtProgressBar>(ProgressBar1);
+
+    skinWindow_ = std::make_unique<Form1SkinWindow>(this);
+    skinStep_.form = this;
+    splashForm_ = std::make_unique<SplashForm>();
+    splashWindow_ = std::make_unique<QtSplashWindow>(splashForm_.get());
+    splashLogic_ = std::make_unique<app::Splash>(
+        *splashWindow_, settings_, fileSystem_, events_, elapsed_, programFolder_,
+        [this](platform::Window& w) { app::CenterForm(w, screen_); });
+    splashStep_.splash = splashLogic_.get();
+}
+
+void Form1::SkinStepOfForm::ApplySkin() {
+    app::ApplySkin(*form->skinWindow_, form->skinEngine_, form->fileSystem_, form->programFolder_);
 }
 
 namespace {
@@ -129,14 +142,8 @@ void Form1::setAutomation(platform::WordServer* word, platform::ExcelServer* exc
         importRun_ = std::make_unique<import::ImportRun>(
             import::ImportContext{messageBox_, *list_, window_, events_, clipboard_, *word_, *excel_,
                                   *options_, *separatorBox_, *progress_});
-    const bool checkWasOurs = automationWordCheck_ && wordCheck_ == automationWordCheck_.get();
     automationWordCheck_.reset();
-    if (word_) {
-        automationWordCheck_ = std::make_unique<AutomationWordCheck>(*word_, messageBox_);
-        if (checkWasOurs || wordCheck_ == &noStep_) wordCheck_ = automationWordCheck_.get();
-    } else if (checkWasOurs) {
-        wordCheck_ = &noStep_;
-    }
+    if (word_) automationWordCheck_ = std::make_unique<AutomationWordCheck>(*word_, messageBox_);
 }
 
 Form1::~Form1() = default;
@@ -276,8 +283,11 @@ filelist::FileListContext Form1::fileListContext() {
 }
 
 void Form1::Form_Load() {
-    app::StartupParts parts{window_, screen_, fileSystem_, *shell_,     *random_,      clock_,
-                            *this,   *skin_,  *splash_,    *wordCheck_, programFolder_};
+    app::WordCheckStep* wordCheck = wordCheckOverride_     ? wordCheckOverride_
+                                    : automationWordCheck_ ? automationWordCheck_.get()
+                                                           : &noStep_;
+    app::StartupParts parts{window_, screen_, fileSystem_, *shell_,    *random_,      clock_,
+                            *this,   *skin_,  *splash_,    *wordCheck, programFolder_};
     app::runStartup(parts);
 }
 

@@ -3,7 +3,11 @@
 // Every handler is a slot named after its control and event; the work itself is done by the
 // program's logic (src/app, src/filelist, src/import) through the platform adapters below.
 #include "app/shell_routines.h"
+#include "app/skin.h"
+#include "app/splash.h"
 #include "app/startup.h"
+#include "app/ui/form1_skin.h"
+#include "app/ui/splash_form.h"
 #include "filelist/drop.h"
 #include "filelist/file_list.h"
 #include "filelist/list_editing.h"
@@ -86,12 +90,15 @@ public:
     // What the list adders reach.
     filelist::FileListContext fileListContext();
 
-    // The start-up steps other parts provide; until set they do nothing. Not owned.
-    void setSkinStep(app::SkinStep* step) { skin_ = step ? step : &noStep_; }
-    void setSplashStep(app::SplashStep* step) { splash_ = step ? step : &noStep_; }
-    void setWordCheckStep(app::WordCheckStep* step) {
-        wordCheck_ = step ? step : automationWordCheck_ ? automationWordCheck_.get() : &noStep_;
-    }
+    // The start-up steps: the skin (x/o.cjs beside the program), the splash (Splash/ beside the
+    // program) and the Word check (through the automation, see setAutomation). A step given
+    // here replaces the built-in one; null restores it. Not owned.
+    void setSkinStep(app::SkinStep* step) { skin_ = step ? step : &skinStep_; }
+    void setSplashStep(app::SplashStep* step) { splash_ = step ? step : &splashStep_; }
+    void setWordCheckStep(app::WordCheckStep* step) { wordCheckOverride_ = step; }
+    // The splash window.
+    SplashForm* splashForm() const { return splashForm_.get(); }
+
     // The word processor and the spreadsheet application the import run and the Word check
     // drive. Until they are given, "Start Importing To Word" does nothing and the Word check is
     // skipped. Not owned; they must outlive the window.
@@ -159,9 +166,27 @@ private:
     app::RandomSource* random_ = &stdRandom_;
     app::SystemTimeOfDay clock_;
     app::NoStep noStep_;
-    app::SkinStep* skin_ = &noStep_;
-    app::SplashStep* splash_ = &noStep_;
-    app::WordCheckStep* wordCheck_ = &noStep_;
+
+    // The built-in skin and splash steps.
+    struct SkinStepOfForm : app::SkinStep {
+        Form1* form = nullptr;
+        void ApplySkin() override;
+    } skinStep_;
+    struct SplashStepOfForm : app::SplashStep {
+        app::Splash* splash = nullptr;
+        void SplashShow() override {
+            if (splash) splash->SplashShow();
+        }
+    } splashStep_;
+    app::SkinStep* skin_ = &skinStep_;
+    app::SplashStep* splash_ = &splashStep_;
+    app::WordCheckStep* wordCheckOverride_ = nullptr;
+    std::unique_ptr<Form1SkinWindow> skinWindow_;
+    NoSkinEngine skinEngine_;
+    std::unique_ptr<SplashForm> splashForm_;
+    std::unique_ptr<QtSplashWindow> splashWindow_;
+    app::SteadyElapsedClock elapsed_;
+    std::unique_ptr<app::Splash> splashLogic_;
     std::unique_ptr<filelist::ListDrag> drag_;
     std::unique_ptr<platform::qt::QtOptionGroup> options_;
     std::unique_ptr<platform::qt::QtTextBox> separatorBox_;
