@@ -1,5 +1,9 @@
 // Tablora: gathers the used range of many workbooks into one document.
 #include "app/ui/form1.h"
+#include "document/window/document_window.h"
+#include "platform/engine/excel_engine.h"
+#include "platform/engine/word_engine.h"
+#include "platform/qt/html_reader_qt.h"
 
 #include <QApplication>
 #include <QFont>
@@ -9,16 +13,20 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Tablora"));
     QGuiApplication::setDesktopFileName(QStringLiteral("tablora"));
     // Closing the main window ends the program; hidden windows (the splash) do not keep it alive.
+    // Documents the user still has open in their own windows stay until they are closed.
     QApplication::setQuitOnLastWindowClosed(true);
     // Arial metrics: where no Arial is installed, Liberation Sans has the same widths.
     QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
 
-    tablora::ui::Form1 form;
-    // TODO(lead): once the document window is in, create the engines here and hand them over
-    // before the load step, which runs the Word check through them:
-    //   platform::engine::ExcelEngine excel(form.clipboard());
-    //   platform::engine::WordEngine word(form.clipboard(), presenter, &htmlReader);
-    //   form.setAutomation(&word, &excel);
+    using namespace tablora;
+    doc::window::DocumentWindows documents;
+    ui::Form1 form;
+    platform::qt::QtHtmlReader html;
+    platform::engine::ExcelEngine excel(form.clipboard());
+    platform::engine::WordEngine word(form.clipboard(), documents, &html);
+    documents.setDocumentClosed([&word](const std::shared_ptr<doc::Document>& d) { word.documentClosed(d); });
+    form.setAutomation(&word, &excel);
+
     form.Form_Load();
     form.show();
     return app.exec();
