@@ -1,13 +1,98 @@
 #include "sheet/numfmt.h"
 
 #include "sheet/numfmt_decimal.h"
+#include "sheet/numfmt_internal.h"
+
+#include <cmath>
 
 namespace tablora::sheet {
 
-struct NumberFormat::Compiled {
-    std::string code;
-    bool general = true;
+struct NumberFormat::Compiled : numfmt_detail::Compiled {};
+
+namespace {
+
+using numfmt_detail::CondOp;
+using numfmt_detail::Section;
+using numfmt_detail::SectionKind;
+using numfmt_detail::Tok;
+
+const std::string kInvalidDate = "########";
+
+struct Condition {
+    CondOp op = CondOp::None;
+    double value = 0;
 };
+
+bool matches(Condition c, double v) {
+    switch (c.op) {
+    case CondOp::Lt: return v < c.value;
+    case CondOp::Le: return v <= c.value;
+    case CondOp::Gt: return v > c.value;
+    case CondOp::Ge: return v >= c.value;
+    case CondOp::Eq: return v == c.value;
+    case CondOp::Ne: return v != c.value;
+    case CondOp::None: return true;
+    }
+    return true;
+}
+
+// Whether every value a condition admits is negative: such a section shows no minus sign.
+bool onlyNegative(Condition c) {
+    switch (c.op) {
+    case CondOp::Lt: return c.value <= 0;
+    case CondOp::Le:
+    case CondOp::Eq: return c.value < 0;
+    default: return false;
+    }
+}
+
+// The section for a number, and whether it shows the minus sign; nullptr when none applies.
+const Section* pickSection(const numfmt_detail::Compiled& c, double v, bool& showMinus) {
+    showMinus = true;
+    const auto& n = c.numeric;
+    if (n.empty()) return nullptr;
+    const Section& s0 = c.sections[n[0]];
+    if (!c.anyCondition) {
+        if (n.size() == 1) return &s0;
+        if (v < 0) {
+            showMinus = false; // the negative section writes its own sign
+            return &c.sections[n[1]];
+        }
+        if (n.size() == 3 && v == 0) return &c.sections[n[2]];
+        return &s0;
+    }
+    // With conditions the first section defaults to [>0]; sections are tried in order and the
+    // minus sign is left out where the section's range holds negative numbers only.
+    const Condition first = s0.op == CondOp::None ? Condition{CondOp::Gt, 0} : Condition{s0.op, s0.condValue};
+    if (matches(first, v)) {
+        showMinus = !onlyNegative(first);
+        return &s0;
+    }
+    if (n.size() == 1) return nullptr;
+    const Section& s1 = c.sections[n[1]];
+    if (s1.op != CondOp::None) {
+        const Condition second{s1.op, s1.condValue};
+        if (matches(second, v)) {
+            showMinus = !onlyNegative(second);
+            return &s1;
+        }
+        return n.size() >= 3 ? &c.sections[n[2]] : nullptr;
+    }
+    if (n.size() >= 3) return &s1;
+    // Two sections, the second taking everything else: it shows the sign only after a first
+    // section that takes one value or non-negative numbers.
+    showMinus =
+        first.op == CondOp::Eq || (first.value >= 0 && (first.op == CondOp::Gt || first.op == CondOp::Ge));
+    return &s1;
+}
+
+Rendered renderGeneral(double value) {
+    Rendered r;
+    numfmt_detail::appendGeneral(r.text, value, true);
+    return r;
+}
+
+} // namespace
 
 NumberFormat::NumberFormat() = default;
 NumberFormat::~NumberFormat() = default;
@@ -18,25 +103,62 @@ NumberFormat& NumberFormat::operator=(NumberFormat&&) noexcept = default;
 
 NumberFormat NumberFormat::compile(std::string_view code) {
     NumberFormat f;
-    auto c = std::make_shared<Compiled>();
-    c->code = std::string(code);
-    f.compiled_ = std::move(c);
+    try {
+        auto c = std::make_shared<Compiled>();
+        numfmt_detail::parseCode(code, *c);
+        if (!c->general) f.compiled_ = std::move(c);
+    } catch (...) {
+        // Out of memory while compiling: the format stays General.
+    }
     return f;
 }
 
-std::string NumberFormat::builtinCode(int id) {
-    if (id == 0) return "General";
-    return "";
-}
-
-Rendered NumberFormat::number(double value, bool) const {
+Rendered NumberFormat::number(double value, bool date1904) const try {
+    if (!compiled_) return renderGeneral(value);
+    if (!std::isfinite(value)) return Rendered{"#NUM!", {}};
+    bool showMinus = true;
+    const Section* s = pickSection(*compiled_, value, showMinus);
+    if (s == nullptr) return renderGeneral(value);
     Rendered r;
-    numfmt_detail::appendGeneral(r.text, value, true);
+    if (s->hasColor) r.color = s->color;
+    switch (s->kind) {
+    case SectionKind::Date:
+        if (!numfmt_detail::renderDate(*s, showMinus ? value : std::fabs(value), date1904, r.text))
+            return Rendered{kInvalidDate, {}};
+        break;
+    case SectionKind::General:
+        if (showMinus && value < 0) r.text += '-';
+        for (const auto& t : s->tokens) {
+            if (t.kind == Tok::Literal)
+                r.text += t.text;
+            else if (t.kind == Tok::General)
+                numfmt_detail::appendGeneral(r.text, value, false);
+        }
+        break;
+    default: numfmt_detail::renderNumber(*s, value, showMinus, r.text); break;
+    }
     return r;
+} catch (...) {
+    return Rendered{}; // out of memory: nothing to show
 }
 
-Rendered NumberFormat::text(std::string_view value) const {
-    return Rendered{std::string(value), {}};
+Rendered NumberFormat::text(std::string_view value) const try {
+    Rendered r;
+    if (!compiled_ || compiled_->textSection < 0) {
+        r.text = std::string(value);
+        return r;
+    }
+    const Section& s = compiled_->sections[compiled_->textSection];
+    if (s.hasColor) r.color = s.color;
+    for (const auto& t : s.tokens) {
+        if (t.kind == Tok::Literal)
+            r.text += t.text;
+        else if (t.kind == Tok::TextValue || t.kind == Tok::General)
+            r.text += value;
+    }
+    return r;
+} catch (...) {
+    return Rendered{}; // out of memory: nothing to show
 }
 
 Rendered NumberFormat::boolean(bool value) const {
@@ -44,11 +166,100 @@ Rendered NumberFormat::boolean(bool value) const {
 }
 
 bool NumberFormat::isDate() const {
-    return false;
+    return compiled_ && compiled_->date;
 }
 
 bool NumberFormat::isGeneral() const {
-    return true;
+    return !compiled_;
+}
+
+std::string NumberFormat::builtinCode(int id) {
+    switch (id) {
+    case 0: return "General";
+    case 1: return "0";
+    case 2: return "0.00";
+    case 3: return "#,##0";
+    case 4: return "#,##0.00";
+    case 5: return "$#,##0_);($#,##0)";
+    case 6: return "$#,##0_);[Red]($#,##0)";
+    case 7: return "$#,##0.00_);($#,##0.00)";
+    case 8: return "$#,##0.00_);[Red]($#,##0.00)";
+    case 9: return "0%";
+    case 10: return "0.00%";
+    case 11: return "0.00E+00";
+    case 12: return "# ?/?";
+    case 13:
+        return "# ?"
+               "?/??"; // split: not a trigraph
+    case 14: return "m/d/yyyy";
+    case 15: return "d-mmm-yy";
+    case 16: return "d-mmm";
+    case 17: return "mmm-yy";
+    case 18: return "h:mm AM/PM";
+    case 19: return "h:mm:ss AM/PM";
+    case 20: return "h:mm";
+    case 21: return "h:mm:ss";
+    case 22: return "m/d/yyyy h:mm";
+    case 37: return "#,##0_);(#,##0)";
+    case 38: return "#,##0_);[Red](#,##0)";
+    case 39: return "#,##0.00_);(#,##0.00)";
+    case 40: return "#,##0.00_);[Red](#,##0.00)";
+    case 41: return R"(_(* #,##0_);_(* \(#,##0\);_(* "-"_);_(@_))";
+    case 42: return R"(_("$"* #,##0_);_("$"* \(#,##0\);_("$"* "-"_);_(@_))";
+    case 43: return R"(_(* #,##0.00_);_(* \(#,##0.00\);_(* "-"??_);_(@_))";
+    case 44: return R"(_("$"* #,##0.00_);_("$"* \(#,##0.00\);_("$"* "-"??_);_(@_))";
+    case 45: return "mm:ss";
+    case 46: return "[h]:mm:ss";
+    case 47: return "mm:ss.0";
+    case 48: return "##0.0E+0";
+    case 49: return "@";
+    // Ids of East Asian and Thai formats, as an English (United States) installation shows them.
+    case 23:
+    case 24:
+    case 25:
+    case 26: return "General";
+    case 27:
+    case 28:
+    case 29:
+    case 30:
+    case 31:
+    case 36:
+    case 50:
+    case 51:
+    case 52:
+    case 53:
+    case 54:
+    case 55:
+    case 56:
+    case 57:
+    case 58:
+    case 71:
+    case 72: return "m/d/yyyy";
+    case 32:
+    case 33:
+    case 34:
+    case 35: return "h:mm:ss";
+    case 59: return "0";
+    case 60: return "0.00";
+    case 61: return "#,##0";
+    case 62: return "#,##0.00";
+    case 67: return "0%";
+    case 68: return "0.00%";
+    case 69: return "# ?/?";
+    case 70:
+        return "# ?"
+               "?/??"; // split: not a trigraph
+    case 73: return "d-mmm-yy";
+    case 74: return "d-mmm";
+    case 75: return "mmm-yy";
+    case 76: return "h:mm";
+    case 77: return "h:mm:ss";
+    case 78: return "m/d/yyyy h:mm";
+    case 79: return "mm:ss";
+    case 80: return "[h]:mm:ss";
+    case 81: return "mm:ss.0";
+    default: return "";
+    }
 }
 
 } // namespace tablora::sheet

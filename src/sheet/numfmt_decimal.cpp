@@ -69,6 +69,16 @@ Decimal toDecimal(double value) {
     return d;
 }
 
+Decimal fromInteger(std::uint64_t value) {
+    Decimal d;
+    if (value == 0) return d;
+    auto res = std::to_chars(d.digits, d.digits + sizeof d.digits, value);
+    d.count = static_cast<int>(res.ptr - d.digits);
+    d.pointPos = d.count;
+    stripTrailingZeros(d);
+    return d;
+}
+
 void roundDecimals(Decimal& d, int decimals) {
     if (d.zero()) return;
     keepDigits(d, d.pointPos + decimals);

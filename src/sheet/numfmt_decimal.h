@@ -1,6 +1,7 @@
 #pragma once
 // Decimal digits of a double as the spreadsheet sees them: at most 15 significant digits, rounded
 // half away from zero at any chosen place. Internal to the number-format engine.
+#include <cstdint>
 #include <string>
 
 namespace tablora::sheet::numfmt_detail {
@@ -19,6 +20,8 @@ struct Decimal {
 
 // |value| to 15 significant digits. value must be finite.
 Decimal toDecimal(double value);
+// A whole number's digits.
+Decimal fromInteger(std::uint64_t value);
 // Rounds half away from zero, keeping `decimals` digits after the point (negative: tens, ...).
 void roundDecimals(Decimal& d, int decimals);
 // Rounds half away from zero to `significant` digits.

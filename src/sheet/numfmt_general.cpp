@@ -1,4 +1,5 @@
-// General format: the shortest faithful text that fits an 11-character cell.
+// General format: the text that shows the most of a number within 11 characters (the minus sign
+// not counted), in plain decimals or in scientific notation.
 #include "sheet/numfmt.h"
 #include "sheet/numfmt_decimal.h"
 
@@ -12,19 +13,23 @@ namespace {
 
 constexpr int kGeneralWidth = 11;
 
-void appendScientific(std::string& out, const Decimal& x, int width) {
+// The value rounded for scientific notation within the width; `exp` receives the exponent.
+Decimal scientificDigits(const Decimal& x, int& exp) {
     Decimal y = x;
-    int exp = y.pointPos - 1;
+    exp = x.pointPos - 1;
     for (int pass = 0; pass < 2; ++pass) {
         int absExp = exp < 0 ? -exp : exp;
         int expLen = absExp >= 100 ? 3 : 2;
-        int mantissaDecimals = width - 4 - expLen;
-        if (mantissaDecimals < 0) mantissaDecimals = 0;
+        int mantissaDecimals = kGeneralWidth - 4 - expLen;
         y = x;
         numfmt_detail::roundSignificant(y, mantissaDecimals + 1);
         if (y.pointPos - 1 == exp) break;
-        exp = y.pointPos - 1; // 9.999999 became 10: one more exponent digit may be needed
+        exp = y.pointPos - 1; // 9.999999 became 10
     }
+    return y;
+}
+
+void appendScientific(std::string& out, const Decimal& y, int exp) {
     out += y.digits[0];
     if (y.count > 1) {
         out += '.';
@@ -51,6 +56,23 @@ void appendFixed(std::string& out, const Decimal& y) {
     }
 }
 
+// The value rounded to fit the width in plain decimals; false when its whole part does not fit
+// or nothing of it would show.
+bool fixedDigits(const Decimal& x, Decimal& y) {
+    if (x.pointPos > kGeneralWidth) return false;
+    int intDigits = x.pointPos > 0 ? x.pointPos : 1;
+    for (int pass = 0; pass < 2; ++pass) {
+        int decimals = kGeneralWidth - intDigits - 1;
+        if (decimals < 0) decimals = 0;
+        y = x;
+        numfmt_detail::roundDecimals(y, decimals);
+        int after = y.pointPos > 0 ? y.pointPos : 1;
+        if (after == intDigits) break;
+        intDigits = after;
+    }
+    return intDigits <= kGeneralWidth && !y.zero();
+}
+
 } // namespace
 
 namespace numfmt_detail {
@@ -65,29 +87,15 @@ void appendGeneral(std::string& out, double value, bool withSign) {
         out += '0';
         return;
     }
-    bool neg = value < 0 && withSign;
-    if (neg) out += '-';
-    const int width = kGeneralWidth - (neg ? 1 : 0);
-    if (x.pointPos > width || x.pointPos <= -4) {
-        appendScientific(out, x, width);
-        return;
-    }
-    Decimal y = x;
-    int intDigits = x.pointPos > 0 ? x.pointPos : 1;
-    for (int pass = 0; pass < 2; ++pass) {
-        int decimals = width - intDigits - 1;
-        if (decimals < 0) decimals = 0;
-        y = x;
-        roundDecimals(y, decimals);
-        int after = y.pointPos > 0 ? y.pointPos : 1;
-        if (after == intDigits) break;
-        intDigits = after;
-    }
-    if (intDigits > width) {
-        appendScientific(out, x, width);
-        return;
-    }
-    appendFixed(out, y);
+    if (value < 0 && withSign) out += '-';
+    int exp = 0;
+    Decimal sci = scientificDigits(x, exp);
+    Decimal fixed;
+    // Plain decimals unless scientific notation shows more significant digits.
+    if (fixedDigits(x, fixed) && fixed.count >= sci.count)
+        appendFixed(out, fixed);
+    else
+        appendScientific(out, sci, exp);
 }
 
 } // namespace numfmt_detail

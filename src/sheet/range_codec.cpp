@@ -14,7 +14,8 @@ constexpr char kMagic[8] = {'T', 'B', 'L', 'R', 'A', 'N', 'G', 'E'};
 
 class Writer {
 public:
-    explicit Writer(std::string& out) : out_(out) {}
+    explicit Writer(std::string& out)
+        : out_(out) {}
     void u8(std::uint8_t v) { out_.push_back(static_cast<char>(v)); }
     void u32(std::uint32_t v) {
         for (int i = 0; i < 4; ++i) out_.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
@@ -46,7 +47,8 @@ private:
 
 class Reader {
 public:
-    explicit Reader(std::string_view in) : in_(in) {}
+    explicit Reader(std::string_view in)
+        : in_(in) {}
     std::size_t remaining() const { return in_.size() - pos_; }
     void need(std::size_t n) const {
         if (n > remaining()) fail("the data ends too early");
@@ -142,7 +144,8 @@ std::string encodeRange(const CopiedRange& r) {
     for (const CellStyle& s : r.styles) {
         w.str(s.font.name);
         w.f64(s.font.sizePt);
-        w.u8(static_cast<std::uint8_t>((s.font.bold ? 1 : 0) | (s.font.italic ? 2 : 0) | (s.font.strike ? 4 : 0)));
+        w.u8(static_cast<std::uint8_t>((s.font.bold ? 1 : 0) | (s.font.italic ? 2 : 0) |
+                                       (s.font.strike ? 4 : 0)));
         w.u8(static_cast<std::uint8_t>(s.font.underline));
         w.rgb(s.font.color);
         w.rgb(s.fill);

@@ -183,9 +183,12 @@ std::string rangeToHtml(const CopiedRange& range) {
     auto colHidden = [&](std::uint32_t c) { return c < range.hiddenCols.size() && range.hiddenCols[c]; };
 
     // visibleRowsBefore[r]: how many of rows 0..r-1 are shown; likewise for columns.
-    std::vector<std::uint32_t> visibleRowsBefore(std::size_t(rows) + 1, 0), visibleColsBefore(std::size_t(cols) + 1, 0);
-    for (std::uint32_t r = 0; r < rows; ++r) visibleRowsBefore[r + 1] = visibleRowsBefore[r] + (rowHidden(r) ? 0 : 1);
-    for (std::uint32_t c = 0; c < cols; ++c) visibleColsBefore[c + 1] = visibleColsBefore[c] + (colHidden(c) ? 0 : 1);
+    std::vector<std::uint32_t> visibleRowsBefore(std::size_t(rows) + 1, 0),
+        visibleColsBefore(std::size_t(cols) + 1, 0);
+    for (std::uint32_t r = 0; r < rows; ++r)
+        visibleRowsBefore[r + 1] = visibleRowsBefore[r] + (rowHidden(r) ? 0 : 1);
+    for (std::uint32_t c = 0; c < cols; ++c)
+        visibleColsBefore[c + 1] = visibleColsBefore[c] + (colHidden(c) ? 0 : 1);
     // nextVisibleRow[r]: the first shown row at or after r (rows if none).
     std::vector<std::uint32_t> nextVisibleRow(std::size_t(rows) + 1, rows);
     for (std::uint32_t r = rows; r-- > 0;) nextVisibleRow[r] = rowHidden(r) ? nextVisibleRow[r + 1] : r;
@@ -193,7 +196,8 @@ std::string rangeToHtml(const CopiedRange& range) {
     std::vector<VisibleMerge> merges;
     merges.reserve(range.merges.size());
     for (const Merge& m : range.merges) {
-        if (m.firstRow > m.lastRow || m.firstCol > m.lastCol || m.lastRow >= rows || m.lastCol >= cols) continue;
+        if (m.firstRow > m.lastRow || m.firstCol > m.lastCol || m.lastRow >= rows || m.lastCol >= cols)
+            continue;
         std::uint32_t vr = visibleRowsBefore[m.lastRow + 1] - visibleRowsBefore[m.firstRow];
         std::uint32_t vc = visibleColsBefore[m.lastCol + 1] - visibleColsBefore[m.firstCol];
         if (vr == 0 || vc == 0) continue;
@@ -207,11 +211,13 @@ std::string rangeToHtml(const CopiedRange& range) {
     for (const CellStyle& s : range.styles) css.push_back(styleCss(s));
 
     std::string out;
-    out.reserve(512 + range.cells.size() * 120 + range.textPool.size() + std::size_t(visibleRowsBefore[rows]) * 40 +
-                std::size_t(cols) * 8);
-    out += "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><meta name=\"generator\" content=\"Tablora\">"
-           "<style>td{padding:0 2pt}</style></head><body>\n";
-    out += "<table border=\"0\" cellspacing=\"0\" cellpadding=\"0\" style=\"border-collapse:collapse\">\n<colgroup>";
+    out.reserve(512 + range.cells.size() * 120 + range.textPool.size() +
+                std::size_t(visibleRowsBefore[rows]) * 40 + std::size_t(cols) * 8);
+    out +=
+        "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><meta name=\"generator\" content=\"Tablora\">"
+        "<style>td{padding:0 2pt}</style></head><body>\n";
+    out += "<table border=\"0\" cellspacing=\"0\" cellpadding=\"0\" "
+           "style=\"border-collapse:collapse\">\n<colgroup>";
     for (std::uint32_t c = 0; c < cols;) {
         if (colHidden(c)) {
             ++c;
@@ -220,8 +226,7 @@ std::string rangeToHtml(const CopiedRange& range) {
         bool hasWidth = c < range.colWidthsPt.size();
         double width = hasWidth ? range.colWidthsPt[c] : 0.0;
         std::uint32_t span = 1;
-        while (c + span < cols && !colHidden(c + span) &&
-               (c + span < range.colWidthsPt.size()) == hasWidth &&
+        while (c + span < cols && !colHidden(c + span) && (c + span < range.colWidthsPt.size()) == hasWidth &&
                (!hasWidth || range.colWidthsPt[c + span] == width))
             ++span;
         out += "<col";
@@ -237,10 +242,11 @@ std::string rangeToHtml(const CopiedRange& range) {
     out += "</colgroup>\n";
 
     auto findCell = [&](std::uint32_t row, std::uint32_t col) -> const RangeCell* {
-        auto it = std::lower_bound(range.cells.begin(), range.cells.end(), std::make_pair(row, col),
-                                   [](const RangeCell& c, const std::pair<std::uint32_t, std::uint32_t>& key) {
-                                       return c.row < key.first || (c.row == key.first && c.col < key.second);
-                                   });
+        auto it =
+            std::lower_bound(range.cells.begin(), range.cells.end(), std::make_pair(row, col),
+                             [](const RangeCell& c, const std::pair<std::uint32_t, std::uint32_t>& key) {
+                                 return c.row < key.first || (c.row == key.first && c.col < key.second);
+                             });
         return it != range.cells.end() && it->row == row && it->col == col ? &*it : nullptr;
     };
     auto emitCell = [&](const RangeCell* cell, std::uint32_t colSpan, std::uint32_t rowSpan) {
@@ -284,8 +290,9 @@ std::string rangeToHtml(const CopiedRange& range) {
             if (merges[nextMerge].merge->lastRow >= r) active.push_back(&merges[nextMerge]);
             ++nextMerge;
         }
-        std::sort(active.begin(), active.end(),
-                  [](const VisibleMerge* a, const VisibleMerge* b) { return a->merge->firstCol < b->merge->firstCol; });
+        std::sort(active.begin(), active.end(), [](const VisibleMerge* a, const VisibleMerge* b) {
+            return a->merge->firstCol < b->merge->firstCol;
+        });
 
         out += "<tr";
         if (r < range.rowHeightsPt.size()) {

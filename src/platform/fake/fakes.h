@@ -5,7 +5,9 @@
 #include "platform/clipboard.h"
 #include "platform/dialogs.h"
 #include "platform/file_system.h"
+#include "platform/form_controls.h"
 #include "platform/list_control.h"
+#include "platform/memory.h"
 #include "platform/message_box.h"
 #include "platform/settings.h"
 #include "platform/shell.h"
@@ -93,17 +95,7 @@ public:
     void openFolder(const std::string& path) override { openedFolders.push_back(path); }
 };
 
-class FakeClipboard : public Clipboard {
-public:
-    bool failReads = false;
-    int reads = 0;
-    void setContent(std::shared_ptr<const ClipboardContent> c) override { content_ = std::move(c); }
-    std::shared_ptr<const ClipboardContent> content() override;
-    void setText(const std::string& text);
-
-private:
-    std::shared_ptr<const ClipboardContent> content_;
-};
+using FakeClipboard = MemoryClipboard;
 
 class FakeEventPump : public EventPump {
 public:
@@ -142,47 +134,26 @@ public:
     int cursorY() const override { return y; }
 };
 
-// A list of strings with the list control's operations, selection, ids and pointer state.
-class FakeList : public ListControl {
+using FakeList = MemoryList;
+
+class FakeOptions : public OptionGroup {
 public:
-    FakeList() = default;
-    explicit FakeList(const std::vector<std::string>& texts);
+    int selected = 1;
+    bool failReads = false;
+    bool isSelected(int option) const override;
+};
 
-    std::vector<std::string> texts() const;
-    int focusCount = 0;
-    std::vector<ItemId> ensuredVisible;
-    int pointer = kPointerDefault;
-    std::string mouseIcon;
-    bool failMouseIcon = false;
-    bool oleManual = false;
-    // Rows are `rowHeight` pixels tall from y = 0; hitTest uses it.
-    int rowHeight = 17;
+class FakeTextBox : public TextBox {
+public:
+    std::string value;
+    std::string text() const override { return value; }
+    void setText(const std::string& t) override { value = t; }
+};
 
-    int count() const override { return static_cast<int>(items_.size()); }
-    ItemId item(int index) const override;
-    int indexOf(ItemId id) const override;
-    std::string text(ItemId id) const override;
-    void setText(ItemId id, const std::string& text) override;
-    ItemId add(int index, const std::string& text) override;
-    void remove(int index) override;
-    void clear() override;
-    ItemId selectedItem() const override { return indexOf(selected_) ? selected_ : kNoItem; }
-    void select(ItemId id) override;
-    void ensureVisible(ItemId id) override { ensuredVisible.push_back(id); }
-    void setFocus() override { ++focusCount; }
-    ItemId hitTest(int x, int y) const override;
-    void setMousePointer(int p) override { pointer = p; }
-    void setMouseIcon(const std::string& path) override;
-    void setOleDragManual() override { oleManual = true; }
-
-private:
-    struct Entry {
-        ItemId id;
-        std::string text;
-    };
-    std::vector<Entry> items_;
-    ItemId nextId_ = 1;
-    ItemId selected_ = kNoItem;
+class FakeProgressBar : public ProgressBar {
+public:
+    std::vector<double> values;
+    void setValue(double percent) override { values.push_back(percent); }
 };
 
 } // namespace tablora::platform::fake

@@ -41,10 +41,14 @@ int utf8Sequence(const unsigned char* s, std::size_t avail) {
     int len;
     char32_t min;
     if (b < 0x80) return 1;
-    if (b >= 0xC2 && b <= 0xDF) len = 2, min = 0x80;
-    else if (b >= 0xE0 && b <= 0xEF) len = 3, min = 0x800;
-    else if (b >= 0xF0 && b <= 0xF4) len = 4, min = 0x10000;
-    else return 0;
+    if (b >= 0xC2 && b <= 0xDF)
+        len = 2, min = 0x80;
+    else if (b >= 0xE0 && b <= 0xEF)
+        len = 3, min = 0x800;
+    else if (b >= 0xF0 && b <= 0xF4)
+        len = 4, min = 0x10000;
+    else
+        return 0;
     char32_t cp = b & (0x3F >> (len - 1));
     for (int i = 1; i < len; ++i) {
         if (std::size_t(i) >= avail) return -1;
@@ -64,10 +68,14 @@ public:
         if (mode_ == Mode::Undecided) {
             if (pending_.size() < 3 && !last) return;
             auto starts = [&](std::string_view bom) { return pending_.compare(0, bom.size(), bom) == 0; };
-            if (starts("\xEF\xBB\xBF")) mode_ = Mode::Utf8, pending_.erase(0, 3);
-            else if (starts("\xFF\xFE")) mode_ = Mode::Utf16Le, pending_.erase(0, 2);
-            else if (starts("\xFE\xFF")) mode_ = Mode::Utf16Be, pending_.erase(0, 2);
-            else mode_ = Mode::Utf8;
+            if (starts("\xEF\xBB\xBF"))
+                mode_ = Mode::Utf8, pending_.erase(0, 3);
+            else if (starts("\xFF\xFE"))
+                mode_ = Mode::Utf16Le, pending_.erase(0, 2);
+            else if (starts("\xFE\xFF"))
+                mode_ = Mode::Utf16Be, pending_.erase(0, 2);
+            else
+                mode_ = Mode::Utf8;
         }
         std::size_t used = mode_ == Mode::Utf8 ? decodeUtf8(out, last) : decodeUtf16(out, last);
         pending_.erase(0, used);
@@ -98,7 +106,8 @@ private:
         const auto* s = reinterpret_cast<const unsigned char*>(pending_.data());
         std::size_t n = pending_.size(), i = 0;
         auto unit = [&](std::size_t at) -> char16_t {
-            return mode_ == Mode::Utf16Le ? char16_t(s[at] | (s[at + 1] << 8)) : char16_t((s[at] << 8) | s[at + 1]);
+            return mode_ == Mode::Utf16Le ? char16_t(s[at] | (s[at + 1] << 8))
+                                          : char16_t((s[at] << 8) | s[at + 1]);
         };
         while (i + 1 < n) {
             char16_t u = unit(i);
@@ -233,7 +242,10 @@ struct DelimitedParser::Impl {
     bool skipLf = false;
     std::uint32_t row = 0, col = 0;
 
-    Impl(std::string w, std::string name, char d) : what(std::move(w)), delimiter(d), builder(std::move(name)) {}
+    Impl(std::string w, std::string name, char d)
+        : what(std::move(w))
+        , delimiter(d)
+        , builder(std::move(name)) {}
 
     [[noreturn]] void fail(const std::string& why) { throw Error(what + " cannot be opened: " + why); }
 
@@ -265,8 +277,7 @@ struct DelimitedParser::Impl {
     }
 
     void endField() {
-        if (col >= kMaxCols)
-            fail("a line has more than 16,384 fields, the most a sheet can hold.");
+        if (col >= kMaxCols) fail("a line has more than 16,384 fields, the most a sheet can hold.");
         if (row >= kMaxRows) fail("it has more than 1,048,576 lines, the most a sheet can hold.");
         if (!field.empty()) emit(field);
         field.clear();
@@ -318,14 +329,20 @@ struct DelimitedParser::Impl {
                 state = State::Unquoted;
                 [[fallthrough]];
             case State::Unquoted:
-                if (ch == delimiter) endField();
-                else if (ch == '\n') endRecord();
-                else if (ch == '\r') endRecord(), skipLf = true;
-                else append(ch);
+                if (ch == delimiter)
+                    endField();
+                else if (ch == '\n')
+                    endRecord();
+                else if (ch == '\r')
+                    endRecord(), skipLf = true;
+                else
+                    append(ch);
                 break;
             case State::Quoted:
-                if (ch == '"') state = State::QuoteInQuoted;
-                else append(ch);
+                if (ch == '"')
+                    state = State::QuoteInQuoted;
+                else
+                    append(ch);
                 break;
             case State::QuoteInQuoted:
                 if (ch == '"') {
@@ -390,20 +407,24 @@ std::string sheetNameFor(const std::string& path) {
 
 class DelimitedWorkbook : public Workbook {
 public:
-    explicit DelimitedWorkbook(std::string path) : path_(std::move(path)), name_(sheetNameFor(path_)) {}
+    explicit DelimitedWorkbook(std::string path)
+        : path_(std::move(path))
+        , name_(sheetNameFor(path_)) {}
     std::string activeSheetName() const override { return name_; }
     std::shared_ptr<const CopiedRange> copyActiveSheetUsedRange() override {
         if (range_) return range_;
         std::string what = "'" + path_ + "'";
         std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path_.c_str(), "rb"), &std::fclose);
         if (!file) throw Error(what + " cannot be opened: the file cannot be read.");
-        DelimitedParser parser(what, name_, delimiterForName(std::filesystem::path(path_).filename().string()));
+        DelimitedParser parser(what, name_,
+                               delimiterForName(std::filesystem::path(path_).filename().string()));
         std::string buffer(1 << 16, '\0');
         while (true) {
             std::size_t n = std::fread(buffer.data(), 1, buffer.size(), file.get());
             if (n > 0) parser.feed(std::string_view(buffer.data(), n));
             if (n < buffer.size()) {
-                if (std::ferror(file.get())) throw Error(what + " cannot be opened: reading the file failed.");
+                if (std::ferror(file.get()))
+                    throw Error(what + " cannot be opened: reading the file failed.");
                 break;
             }
         }

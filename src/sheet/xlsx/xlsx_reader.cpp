@@ -1,9 +1,1113 @@
+// The Office Open XML workbook reader (.xlsx .xlsm .xltx .xltm): package relationships, the
+// workbook part, theme, styles, shared strings and the active worksheet, streamed cell by cell
+// into the sheet builder.
+#include "sheet/numfmt.h"
 #include "sheet/readers.h"
+#include "sheet/sheet_builder.h"
+#include "sheet/xlsx/xlsx_colors.h"
+#include "sheet/xlsx/xlsx_package.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
 
 namespace tablora::sheet {
 
+namespace xlsx {
+namespace {
+
+// Excel's own limits on the style tables.
+constexpr std::size_t kMaxStyleEntries = 65536;
+
+bool isTrue(const char* v) {
+    return v && (std::strcmp(v, "1") == 0 || std::strcmp(v, "true") == 0);
+}
+
+template <class T> bool parseInt(std::string_view s, T& out) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '+')) s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size();
+}
+
+template <class T> T intOr(const char* v, T fallback) {
+    T out{};
+    return v && parseInt(std::string_view(v), out) ? out : fallback;
+}
+
+bool parseDouble(std::string_view s, double& out) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
+        s.remove_suffix(1);
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    if (s.empty()) return false;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size() && std::isfinite(out);
+}
+
+double doubleOr(const char* v, double fallback) {
+    double out = 0;
+    return v && parseDouble(v, out) ? out : fallback;
+}
+
+// "B12" to 0-based row and column. False when malformed; row and column may lie beyond a sheet.
+bool parseAddress(std::string_view s, std::uint32_t& row, std::uint32_t& col) {
+    std::size_t i = 0;
+    std::uint64_t c = 0;
+    if (i < s.size() && s[i] == '$') ++i;
+    const std::size_t letters = i;
+    while (i < s.size() && i - letters < 4) {
+        char ch = s[i];
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
+        if (ch < 'A' || ch > 'Z') break;
+        c = c * 26 + static_cast<std::uint64_t>(ch - 'A' + 1);
+        ++i;
+    }
+    if (i == letters) return false;
+    if (i < s.size() && s[i] == '$') ++i;
+    const std::size_t digits = i;
+    std::uint64_t r = 0;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9' && i - digits < 10)
+        r = r * 10 + static_cast<std::uint64_t>(s[i++] - '0');
+    if (i == digits || i != s.size() || r == 0) return false;
+    row = static_cast<std::uint32_t>(std::min<std::uint64_t>(r - 1, 0xFFFFFFFEu));
+    col = static_cast<std::uint32_t>(c - 1);
+    return true;
+}
+
+void appendUtf8(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool escapeAt(std::string_view s, std::size_t i, std::uint32_t& unit) {
+    if (i + 7 > s.size() || s[i] != '_' || (s[i + 1] != 'x' && s[i + 1] != 'X') || s[i + 6] != '_')
+        return false;
+    unit = 0;
+    for (std::size_t k = i + 2; k < i + 6; ++k) {
+        const int h = hexValue(s[k]);
+        if (h < 0) return false;
+        unit = unit * 16 + static_cast<std::uint32_t>(h);
+    }
+    return true;
+}
+
+// Decodes the _xHHHH_ escapes that spreadsheet text uses for characters XML cannot carry, in place
+// from `from` on.
+void decodeEscapes(std::string& s, std::size_t from) {
+    if (s.find("_x", from) == std::string::npos && s.find("_X", from) == std::string::npos) return;
+    std::string out;
+    std::string_view in(s);
+    out.append(in.substr(0, from));
+    for (std::size_t i = from; i < in.size();) {
+        std::uint32_t unit;
+        if (in[i] == '_' && escapeAt(in, i, unit)) {
+            std::uint32_t low;
+            if (unit >= 0xD800 && unit < 0xDC00 && escapeAt(in, i + 7, low) && low >= 0xDC00 &&
+                low < 0xE000) {
+                appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                i += 14;
+            } else {
+                appendUtf8(out, (unit >= 0xD800 && unit < 0xE000) ? 0xFFFD : unit);
+                i += 7;
+            }
+        } else {
+            out.push_back(in[i++]);
+        }
+    }
+    s.swap(out);
+}
+
+// Days from 1970-01-01 of a civil date.
+std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+// An ISO 8601 date-time ("2024-03-01T12:30:00", a date, or "T12:30") to a serial date.
+bool isoToSerial(std::string_view s, bool date1904, double& serial) {
+    auto num = [&](std::size_t pos, std::size_t len, unsigned& out) {
+        if (pos + len > s.size()) return false;
+        out = 0;
+        for (std::size_t i = pos; i < pos + len; ++i) {
+            if (s[i] < '0' || s[i] > '9') return false;
+            out = out * 10 + static_cast<unsigned>(s[i] - '0');
+        }
+        return true;
+    };
+    double days = 0;
+    std::size_t pos = 0;
+    bool hasDate = false;
+    unsigned y, mo, d;
+    if (num(0, 4, y) && s.size() >= 10 && s[4] == '-' && num(5, 2, mo) && s[7] == '-' && num(8, 2, d)) {
+        if (mo < 1 || mo > 12 || d < 1 || d > 31) return false;
+        const std::int64_t epoch = date1904 ? daysFromCivil(1904, 1, 1) : daysFromCivil(1899, 12, 30);
+        std::int64_t serialDays = daysFromCivil(y, mo, d) - epoch;
+        if (!date1904 && serialDays < 61) serialDays -= 1; // before the 1900 leap-year slot
+        days = static_cast<double>(serialDays);
+        pos = 10;
+        hasDate = true;
+    }
+    if (pos < s.size() && (s[pos] == 'T' || s[pos] == ' ')) {
+        unsigned h, mi, sec = 0;
+        if (!num(pos + 1, 2, h) || pos + 3 >= s.size() || s[pos + 3] != ':' || !num(pos + 4, 2, mi))
+            return false;
+        double fraction = 0;
+        pos += 6;
+        if (pos < s.size() && s[pos] == ':') {
+            if (!num(pos + 1, 2, sec)) return false;
+            pos += 3;
+            if (pos < s.size() && s[pos] == '.') {
+                double scale = 0.1;
+                for (++pos; pos < s.size() && s[pos] >= '0' && s[pos] <= '9'; ++pos, scale /= 10)
+                    fraction += (s[pos] - '0') * scale;
+            }
+        }
+        if (h > 24 || mi > 59 || sec > 60) return false;
+        days += (h * 3600.0 + mi * 60.0 + sec + fraction) / 86400.0;
+        if (pos < s.size() && s[pos] == 'Z') ++pos;
+    } else if (!hasDate) {
+        return false;
+    }
+    serial = days;
+    return pos == s.size();
+}
+
+std::string directoryOf(const std::string& part) {
+    const auto slash = part.rfind('/');
+    return slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
+}
+
+// A relationship target resolved against the folder of the part that names it.
+std::string resolveTarget(const std::string& baseDir, std::string_view target) {
+    std::string joined = !target.empty() && target.front() == '/' ? std::string(target.substr(1))
+                                                                  : baseDir + std::string(target);
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= joined.size()) {
+        std::size_t end = joined.find('/', start);
+        if (end == std::string::npos) end = joined.size();
+        std::string piece = joined.substr(start, end - start);
+        if (piece == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!piece.empty() && piece != ".") {
+            parts.push_back(std::move(piece));
+        }
+        start = end + 1;
+    }
+    std::string out;
+    for (const auto& p : parts) out += (out.empty() ? "" : "/") + p;
+    return out;
+}
+
+std::string relsPartOf(const std::string& part) {
+    const auto slash = part.rfind('/');
+    if (slash == std::string::npos) return "_rels/" + part + ".rels";
+    return part.substr(0, slash + 1) + "_rels/" + part.substr(slash + 1) + ".rels";
+}
+
+bool endsWith(std::string_view s, std::string_view tail) {
+    return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Relationships
+
+struct Relationship {
+    std::string id, type, target;
+};
+
+class RelsHandler : public XmlHandler {
+public:
+    std::vector<Relationship> rels;
+    void start(std::string_view name, const char** atts) override {
+        if (name != "Relationship" || rels.size() >= 100000) return;
+        if (const char* mode = attribute(atts, "TargetMode"); mode && std::strcmp(mode, "External") == 0)
+            return;
+        const char* id = attribute(atts, "Id");
+        const char* type = attribute(atts, "Type");
+        const char* target = attribute(atts, "Target");
+        if (type && target) rels.push_back({id ? id : "", type, target});
+    }
+    void end(std::string_view) override {}
+    void text(const char*, int) override {}
+};
+
+// ---------------------------------------------------------------------------------------------
+// The workbook part
+
+struct SheetEntry {
+    std::string name, relId;
+};
+
+class WorkbookHandler : public XmlHandler {
+public:
+    std::vector<SheetEntry> sheets;
+    std::uint32_t activeTab = 0;
+    bool date1904 = false;
+    void start(std::string_view name, const char** atts) override {
+        if (name == "sheet") {
+            if (sheets.size() >= 100000) return;
+            const char* n = attribute(atts, "name");
+            const char* id = attribute(atts, "id");
+            sheets.push_back({n ? n : "", id ? id : ""});
+        } else if (name == "workbookView") {
+            if (!sawView_) activeTab = intOr<std::uint32_t>(attribute(atts, "activeTab"), 0);
+            sawView_ = true;
+        } else if (name == "workbookPr") {
+            date1904 = isTrue(attribute(atts, "date1904"));
+        }
+    }
+    void end(std::string_view) override {}
+    void text(const char*, int) override {}
+
+private:
+    bool sawView_ = false;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Theme
+
+class ThemeHandler : public XmlHandler {
+public:
+    explicit ThemeHandler(ThemeColors& t)
+        : theme_(t) {}
+    void start(std::string_view name, const char** atts) override {
+        if (name == "clrScheme") {
+            if (!done_) inScheme_ = true;
+            return;
+        }
+        if (!inScheme_) return;
+        static constexpr std::string_view kSlots[] = {"lt1",     "dk1",     "lt2",     "dk2",
+                                                      "accent1", "accent2", "accent3", "accent4",
+                                                      "accent5", "accent6", "hlink",   "folHlink"};
+        for (std::size_t i = 0; i < std::size(kSlots); ++i)
+            if (name == kSlots[i]) {
+                slot_ = static_cast<int>(i);
+                return;
+            }
+        if (slot_ < 0) return;
+        const char* v = nullptr;
+        if (name == "srgbClr")
+            v = attribute(atts, "val");
+        else if (name == "sysClr")
+            v = attribute(atts, "lastClr");
+        Rgb rgb;
+        if (v && std::strlen(v) == 6 && std::from_chars(v, v + 6, rgb, 16).ptr == v + 6) {
+            theme_.colors[static_cast<std::size_t>(slot_)] = rgb;
+            slot_ = -1;
+        }
+    }
+    void end(std::string_view name) override {
+        if (name == "clrScheme" && inScheme_) {
+            inScheme_ = false;
+            done_ = true;
+        }
+    }
+    void text(const char*, int) override {}
+
+private:
+    ThemeColors& theme_;
+    bool inScheme_ = false, done_ = false;
+    int slot_ = -1;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Styles
+
+ColorRef colorRef(const char** atts) {
+    ColorRef c;
+    c.tint = doubleOr(attribute(atts, "tint"), 0);
+    if (isTrue(attribute(atts, "auto"))) {
+        c.kind = ColorRef::Kind::Auto;
+    } else if (const char* rgb = attribute(atts, "rgb")) {
+        std::string_view v(rgb);
+        if (v.size() == 8) v.remove_prefix(2); // ARGB
+        std::uint32_t value = 0;
+        if (v.size() == 6 && std::from_chars(v.data(), v.data() + 6, value, 16).ptr == v.data() + 6) {
+            c.kind = ColorRef::Kind::Rgb;
+            c.value = value;
+        }
+    } else if (const char* theme = attribute(atts, "theme")) {
+        c.kind = ColorRef::Kind::Theme;
+        c.value = intOr<std::uint32_t>(theme, 0xFFFF);
+    } else if (const char* indexed = attribute(atts, "indexed")) {
+        c.kind = ColorRef::Kind::Indexed;
+        c.value = intOr<std::uint32_t>(indexed, 0xFFFF);
+    }
+    return c;
+}
+
+struct RawFont {
+    Font font;
+    ColorRef color;
+};
+struct RawFill {
+    bool solid = false;
+    ColorRef fg, bg;
+};
+struct RawBorderSide {
+    BorderStyle style = BorderStyle::None;
+    ColorRef color;
+};
+struct RawBorder {
+    RawBorderSide left, right, top, bottom;
+};
+struct RawXf {
+    std::uint32_t numFmt = 0, font = 0, fill = 0, border = 0;
+    HAlign h = HAlign::General;
+    VAlign v = VAlign::Bottom;
+    bool wrap = false;
+    std::uint8_t indent = 0;
+};
+
+BorderStyle borderStyle(const char* v) {
+    if (!v) return BorderStyle::None;
+    static const std::pair<std::string_view, BorderStyle> kStyles[] = {
+        {"thin", BorderStyle::Thin},
+        {"medium", BorderStyle::Medium},
+        {"dashed", BorderStyle::Dashed},
+        {"dotted", BorderStyle::Dotted},
+        {"thick", BorderStyle::Thick},
+        {"double", BorderStyle::Double},
+        {"hair", BorderStyle::Hair},
+        {"mediumDashed", BorderStyle::MediumDashed},
+        {"dashDot", BorderStyle::DashDot},
+        {"mediumDashDot", BorderStyle::MediumDashDot},
+        {"dashDotDot", BorderStyle::DashDotDot},
+        {"mediumDashDotDot", BorderStyle::MediumDashDotDot},
+        {"slantDashDot", BorderStyle::SlantDashDot},
+    };
+    for (const auto& [n, s] : kStyles)
+        if (n == v) return s;
+    return BorderStyle::None;
+}
+
+HAlign hAlign(const char* v) {
+    if (!v) return HAlign::General;
+    static const std::pair<std::string_view, HAlign> kAligns[] = {
+        {"left", HAlign::Left},
+        {"center", HAlign::Center},
+        {"right", HAlign::Right},
+        {"fill", HAlign::Fill},
+        {"justify", HAlign::Justify},
+        {"centerContinuous", HAlign::CenterContinuous},
+        {"distributed", HAlign::Distributed},
+    };
+    for (const auto& [n, a] : kAligns)
+        if (n == v) return a;
+    return HAlign::General;
+}
+
+VAlign vAlign(const char* v) {
+    if (!v) return VAlign::Bottom;
+    static const std::pair<std::string_view, VAlign> kAligns[] = {
+        {"top", VAlign::Top},
+        {"center", VAlign::Center},
+        {"justify", VAlign::Justify},
+        {"distributed", VAlign::Distributed},
+    };
+    for (const auto& [n, a] : kAligns)
+        if (n == v) return a;
+    return VAlign::Bottom;
+}
+
+class StylesHandler : public XmlHandler {
+public:
+    std::unordered_map<std::uint32_t, std::string> numFmts;
+    std::vector<RawFont> fonts;
+    std::vector<RawFill> fills;
+    std::vector<RawBorder> borders;
+    std::vector<RawXf> xfs;
+    std::vector<Rgb> indexedColors;
+    bool hasIndexedColors = false;
+
+    void start(std::string_view name, const char** atts) override {
+        ++depth_;
+        if (section_ == Section::None) {
+            if (depth_ != 2) return;
+            if (name == "numFmts")
+                section_ = Section::NumFmts;
+            else if (name == "fonts")
+                section_ = Section::Fonts;
+            else if (name == "fills")
+                section_ = Section::Fills;
+            else if (name == "borders")
+                section_ = Section::Borders;
+            else if (name == "cellXfs")
+                section_ = Section::CellXfs;
+            else if (name == "colors")
+                section_ = Section::Colors;
+            else
+                return;
+            sectionDepth_ = depth_;
+            return;
+        }
+        const int level = depth_ - sectionDepth_; // 1: an entry, 2: inside it
+        switch (section_) {
+        case Section::NumFmts:
+            if (level == 1 && name == "numFmt" && numFmts.size() < kMaxStyleEntries) {
+                const char* id = attribute(atts, "numFmtId");
+                const char* code = attribute(atts, "formatCode");
+                std::uint32_t n;
+                if (id && code && parseInt(std::string_view(id), n)) numFmts[n] = code;
+            }
+            break;
+        case Section::Fonts: fontElement(level, name, atts); break;
+        case Section::Fills: fillElement(level, name, atts); break;
+        case Section::Borders: borderElement(level, name, atts); break;
+        case Section::CellXfs: xfElement(level, name, atts); break;
+        case Section::Colors:
+            if (name == "indexedColors") {
+                hasIndexedColors = true;
+            } else if (name == "rgbColor" && hasIndexedColors && indexedColors.size() < 64) {
+                ColorRef c = colorRef(atts);
+                indexedColors.push_back(c.kind == ColorRef::Kind::Rgb ? c.value : 0);
+            }
+            break;
+        case Section::None: break;
+        }
+    }
+    void end(std::string_view) override {
+        if (section_ != Section::None && depth_ == sectionDepth_) section_ = Section::None;
+        --depth_;
+    }
+    void text(const char*, int) override {}
+
+private:
+    enum class Section { None, NumFmts, Fonts, Fills, Borders, CellXfs, Colors } section_ = Section::None;
+    int depth_ = 0, sectionDepth_ = 0;
+    bool inEntry_ = false;
+    RawBorderSide* side_ = nullptr;
+    bool fgSeen_ = false;
+
+    void fontElement(int level, std::string_view name, const char** atts) {
+        if (level == 1) {
+            inEntry_ = name == "font" && fonts.size() < kMaxStyleEntries;
+            if (inEntry_) fonts.emplace_back();
+            return;
+        }
+        if (level != 2 || !inEntry_) return;
+        RawFont& f = fonts.back();
+        const char* val = attribute(atts, "val");
+        const bool on = !val || isTrue(val);
+        if (name == "b")
+            f.font.bold = on;
+        else if (name == "i")
+            f.font.italic = on;
+        else if (name == "strike")
+            f.font.strike = on;
+        else if (name == "sz")
+            f.font.sizePt = std::clamp(doubleOr(val, 11), 1.0, 409.0);
+        else if (name == "name" && val)
+            f.font.name = val;
+        else if (name == "color")
+            f.color = colorRef(atts);
+        else if (name == "u") {
+            std::string_view u = val ? val : "single";
+            f.font.underline = u == "single"             ? Underline::Single
+                               : u == "double"           ? Underline::Double
+                               : u == "singleAccounting" ? Underline::SingleAccounting
+                               : u == "doubleAccounting" ? Underline::DoubleAccounting
+                                                         : Underline::None;
+        }
+    }
+
+    void fillElement(int level, std::string_view name, const char** atts) {
+        if (level == 1) {
+            inEntry_ = name == "fill" && fills.size() < kMaxStyleEntries;
+            if (inEntry_) fills.emplace_back();
+            fgSeen_ = false;
+            return;
+        }
+        if (!inEntry_) return;
+        RawFill& f = fills.back();
+        if (level == 2 && name == "patternFill") {
+            const char* type = attribute(atts, "patternType");
+            f.solid = type && std::strcmp(type, "none") != 0 && std::strcmp(type, "gray125") != 0;
+        } else if (level == 3 && name == "fgColor") {
+            f.fg = colorRef(atts);
+        } else if (level == 3 && name == "bgColor") {
+            f.bg = colorRef(atts);
+        } else if (level == 2 && name == "gradientFill") {
+            f.solid = true;
+        } else if (level == 4 && name == "color" && !fgSeen_) {
+            f.fg = colorRef(atts); // a gradient's first stop
+            fgSeen_ = true;
+        }
+    }
+
+    void borderElement(int level, std::string_view name, const char** atts) {
+        if (level == 1) {
+            inEntry_ = name == "border" && borders.size() < kMaxStyleEntries;
+            if (inEntry_) borders.emplace_back();
+            side_ = nullptr;
+            return;
+        }
+        if (!inEntry_) return;
+        RawBorder& b = borders.back();
+        if (level == 2) {
+            side_ = name == "left" || name == "start"  ? &b.left
+                    : name == "right" || name == "end" ? &b.right
+                    : name == "top"                    ? &b.top
+                    : name == "bottom"                 ? &b.bottom
+                                                       : nullptr;
+            if (side_) side_->style = borderStyle(attribute(atts, "style"));
+        } else if (level == 3 && side_ && name == "color") {
+            side_->color = colorRef(atts);
+        }
+    }
+
+    void xfElement(int level, std::string_view name, const char** atts) {
+        if (level == 1) {
+            inEntry_ = name == "xf" && xfs.size() < kMaxStyleEntries;
+            if (!inEntry_) return;
+            RawXf x;
+            x.numFmt = intOr<std::uint32_t>(attribute(atts, "numFmtId"), 0);
+            x.font = intOr<std::uint32_t>(attribute(atts, "fontId"), 0);
+            x.fill = intOr<std::uint32_t>(attribute(atts, "fillId"), 0);
+            x.border = intOr<std::uint32_t>(attribute(atts, "borderId"), 0);
+            xfs.push_back(x);
+            return;
+        }
+        if (level == 2 && inEntry_ && name == "alignment") {
+            RawXf& x = xfs.back();
+            x.h = hAlign(attribute(atts, "horizontal"));
+            x.v = vAlign(attribute(atts, "vertical"));
+            x.wrap = isTrue(attribute(atts, "wrapText"));
+            x.indent = static_cast<std::uint8_t>(
+                std::min<std::uint32_t>(intOr<std::uint32_t>(attribute(atts, "indent"), 0), 250));
+        }
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Shared strings: one pool, an offset and a length per string.
+
+struct SharedStrings {
+    std::string pool;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> items;
+    std::string_view at(std::size_t i) const {
+        if (i >= items.size()) return {};
+        return std::string_view(pool).substr(items[i].first, items[i].second);
+    }
+};
+
+class SharedStringsHandler : public XmlHandler {
+public:
+    explicit SharedStringsHandler(SharedStrings& s)
+        : s_(s) {}
+    void start(std::string_view name, const char**) override {
+        if (name == "si") {
+            start_ = s_.pool.size();
+            inItem_ = true;
+        } else if (name == "rPh") {
+            ++phonetic_;
+        } else if (name == "t" && inItem_ && phonetic_ == 0) {
+            wantText_ = true;
+        }
+    }
+    void end(std::string_view name) override {
+        if (name == "t") {
+            wantText_ = false;
+        } else if (name == "rPh") {
+            if (phonetic_ > 0) --phonetic_;
+        } else if (name == "si" && inItem_) {
+            inItem_ = false;
+            decodeEscapes(s_.pool, start_);
+            if (s_.pool.size() > 0xFFFFFFFFu) throw Error("too much shared text");
+            s_.items.emplace_back(static_cast<std::uint32_t>(start_),
+                                  static_cast<std::uint32_t>(s_.pool.size() - start_));
+        }
+    }
+    void text(const char* t, int n) override { s_.pool.append(t, static_cast<std::size_t>(n)); }
+
+private:
+    SharedStrings& s_;
+    std::size_t start_ = 0;
+    bool inItem_ = false;
+    int phonetic_ = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The worksheet, cell by cell.
+
+double columnWidthPt(double chars) {
+    // Calibri 11: a maximum digit width of 7 pixels; the width in characters includes the padding.
+    const double px = std::trunc(((256 * chars + std::trunc(128.0 / 7)) / 256) * 7);
+    return std::max(0.0, px) * 0.75;
+}
+
+class SheetHandler : public XmlHandler {
+public:
+    SheetHandler(SheetBuilder& b, const SharedStrings& sst, const std::vector<std::uint32_t>& formatOf,
+                 bool date1904, const Package& package)
+        : b_(b)
+        , sst_(sst)
+        , formatOf_(formatOf)
+        , date1904_(date1904)
+        , package_(package) {
+        value_.reserve(256);
+    }
+
+    void start(std::string_view name, const char** atts) override {
+        switch (name.size()) {
+        case 1:
+            if (name[0] == 'c' && inSheetData_)
+                startCell(atts);
+            else if (name[0] == 'v' && inCell_)
+                collect();
+            else if (name[0] == 't' && inInline_ && phonetic_ == 0)
+                wantText_ = true;
+            else if (name[0] == 'f' && inCell_)
+                hasFormula_ = true;
+            return;
+        case 2:
+            if (name == "is" && inCell_) {
+                inInline_ = true;
+                value_.clear();
+            }
+            return;
+        case 3:
+            if (name == "row" && inSheetData_)
+                startRow(atts);
+            else if (name == "col")
+                column(atts);
+            else if (name == "rPh")
+                ++phonetic_;
+            return;
+        default:
+            if (name == "sheetData")
+                inSheetData_ = true;
+            else if (name == "mergeCell")
+                mergeCell(atts);
+            else if (name == "sheetFormatPr")
+                formatPr(atts);
+            return;
+        }
+    }
+
+    void end(std::string_view name) override {
+        switch (name.size()) {
+        case 1:
+            if (name[0] == 'c' && inCell_)
+                endCell();
+            else if (name[0] == 'v' || name[0] == 't')
+                wantText_ = false;
+            return;
+        case 2:
+            if (name == "is") inInline_ = false;
+            return;
+        case 3:
+            if (name == "rPh" && phonetic_ > 0) --phonetic_;
+            return;
+        default:
+            if (name == "sheetData") inSheetData_ = false;
+            return;
+        }
+    }
+
+    void text(const char* t, int n) override {
+        if (value_.size() + static_cast<std::size_t>(n) > kMaxCellText)
+            package_.fail("a cell holds too much text");
+        value_.append(t, static_cast<std::size_t>(n));
+    }
+
+private:
+    enum class Type : std::uint8_t { Number, Shared, String, Inline, Boolean, Error, Date };
+    static constexpr std::size_t kMaxCellText = 1u << 20;
+
+    SheetBuilder& b_;
+    const SharedStrings& sst_;
+    const std::vector<std::uint32_t>& formatOf_;
+    bool date1904_;
+    const Package& package_;
+
+    bool inSheetData_ = false, inCell_ = false, inInline_ = false, hasFormula_ = false, hasValue_ = false;
+    int phonetic_ = 0;
+    std::int64_t row_ = -1, col_ = -1; // the running position
+    std::uint32_t cellRow_ = 0, cellCol_ = 0, format_ = 0;
+    bool defaultFormat_ = true;
+    Type type_ = Type::Number;
+    std::string value_;
+
+    void collect() {
+        value_.clear();
+        wantText_ = true;
+        hasValue_ = true;
+    }
+
+    [[noreturn]] void beyond(std::uint64_t row, std::uint64_t col) const {
+        if (row >= kMaxRows)
+            package_.fail("its active sheet has a cell in row " + std::to_string(row + 1) +
+                          ", beyond the last row of a sheet (1,048,576)");
+        package_.fail("its active sheet has a cell in column " + std::to_string(col + 1) +
+                      ", beyond the last column of a sheet (16,384, XFD)");
+    }
+
+    // The builder's format for a cell's style index; an unknown index is the default.
+    std::uint32_t format(const char* s) {
+        std::uint32_t i = 0;
+        if (s && (!parseInt(std::string_view(s), i) || i >= formatOf_.size())) i = 0;
+        defaultFormat_ = i == 0;
+        return i < formatOf_.size() ? formatOf_[i] : 0;
+    }
+
+    void startRow(const char** atts) {
+        const char* r = nullptr;
+        const char* ht = nullptr;
+        bool hidden = false;
+        for (const char** a = atts; *a; a += 2) {
+            const std::string_view n = localName(a[0]);
+            if (n == "r")
+                r = a[1];
+            else if (n == "ht")
+                ht = a[1];
+            else if (n == "hidden")
+                hidden = isTrue(a[1]);
+        }
+        if (r) {
+            std::uint64_t n = 0;
+            if (!parseInt(std::string_view(r), n) || n == 0)
+                package_.fail("its active sheet has a row with a malformed number '" + std::string(r) + "'");
+            row_ = static_cast<std::int64_t>(n - 1);
+        } else {
+            ++row_;
+        }
+        if (row_ >= static_cast<std::int64_t>(kMaxRows)) beyond(static_cast<std::uint64_t>(row_), 0);
+        col_ = -1;
+        double height = -1;
+        if (ht) height = doubleOr(ht, -1);
+        if (height >= 0 || hidden)
+            b_.setRow(static_cast<std::uint32_t>(row_), height >= 0 ? height : -1, hidden);
+    }
+
+    void startCell(const char** atts) {
+        const char* r = nullptr;
+        const char* s = nullptr;
+        const char* t = nullptr;
+        for (const char** a = atts; *a; a += 2) {
+            const char* n = a[0];
+            if (n[0] != '\0' && n[1] == '\0') {
+                if (n[0] == 'r')
+                    r = a[1];
+                else if (n[0] == 's')
+                    s = a[1];
+                else if (n[0] == 't')
+                    t = a[1];
+            }
+        }
+        if (r) {
+            std::uint32_t row, col;
+            if (!parseAddress(r, row, col))
+                package_.fail("its active sheet has a cell with a malformed address '" +
+                              std::string(r).substr(0, 40) + "'");
+            if (row >= kMaxRows || col >= kMaxCols) beyond(row, col);
+            row_ = row;
+            col_ = col;
+        } else {
+            if (row_ < 0) row_ = 0;
+            ++col_;
+            if (col_ >= static_cast<std::int64_t>(kMaxCols))
+                beyond(static_cast<std::uint64_t>(row_), static_cast<std::uint64_t>(col_));
+        }
+        cellRow_ = static_cast<std::uint32_t>(row_);
+        cellCol_ = static_cast<std::uint32_t>(col_);
+        format_ = format(s);
+        type_ = Type::Number;
+        if (t) {
+            switch (t[0]) {
+            case 's': type_ = t[1] == 't' ? Type::String : Type::Shared; break; // "str" / "s"
+            case 'i': type_ = Type::Inline; break;
+            case 'b': type_ = Type::Boolean; break;
+            case 'e': type_ = Type::Error; break;
+            case 'd': type_ = Type::Date; break;
+            default: break;
+            }
+        }
+        inCell_ = true;
+        hasValue_ = false;
+        hasFormula_ = false;
+        inInline_ = false;
+        value_.clear();
+    }
+
+    void endCell() {
+        inCell_ = false;
+        wantText_ = false;
+        const std::uint32_t r = cellRow_, c = cellCol_, f = format_;
+        if (type_ == Type::Inline) {
+            decodeEscapes(value_, 0);
+            b_.textCell(r, c, value_, f);
+            return;
+        }
+        if (!hasValue_) {
+            blank(r, c, f);
+            return;
+        }
+        switch (type_) {
+        case Type::Number: {
+            double v;
+            if (parseDouble(value_, v))
+                b_.numberCell(r, c, v, f);
+            else if (value_.empty())
+                blank(r, c, f);
+            else
+                b_.textCell(r, c, value_, f); // not a number: shown as it stands
+            return;
+        }
+        case Type::Shared: {
+            std::size_t i;
+            if (parseInt(std::string_view(value_), i) && i < sst_.items.size())
+                b_.textCell(r, c, sst_.at(i), f);
+            else
+                blank(r, c, f);
+            return;
+        }
+        case Type::String:
+        case Type::Inline: // handled above
+            decodeEscapes(value_, 0);
+            b_.textCell(r, c, value_, f);
+            return;
+        case Type::Boolean: {
+            if (value_ == "1" || value_ == "true" || value_ == "TRUE")
+                b_.booleanCell(r, c, true, f);
+            else if (value_ == "0" || value_ == "false" || value_ == "FALSE")
+                b_.booleanCell(r, c, false, f);
+            else
+                b_.textCell(r, c, value_, f);
+            return;
+        }
+        case Type::Error: b_.errorCell(r, c, value_, f); return;
+        case Type::Date: {
+            double serial;
+            if (isoToSerial(value_, date1904_, serial))
+                b_.numberCell(r, c, serial, f);
+            else
+                b_.textCell(r, c, value_, f);
+            return;
+        }
+        }
+    }
+
+    // A cell without a value counts for the used range only in a format other than the workbook's
+    // default (style index 0).
+    void blank(std::uint32_t r, std::uint32_t c, std::uint32_t f) {
+        b_.blankCell(r, c, defaultFormat_ ? 0 : f);
+    }
+
+    void column(const char** atts) {
+        const std::uint32_t first = intOr<std::uint32_t>(attribute(atts, "min"), 0);
+        const std::uint32_t last = intOr<std::uint32_t>(attribute(atts, "max"), first);
+        if (first == 0 || last == 0) return;
+        const char* width = attribute(atts, "width");
+        const double pt = width ? columnWidthPt(doubleOr(width, -1)) : defaultColumnPt_;
+        b_.setColumns(first - 1, last - 1, pt, isTrue(attribute(atts, "hidden")));
+    }
+
+    void formatPr(const char** atts) {
+        if (const char* w = attribute(atts, "defaultColWidth")) {
+            const double chars = doubleOr(w, -1);
+            if (chars >= 0) defaultColumnPt_ = columnWidthPt(chars);
+        } else if (const char* base = attribute(atts, "baseColWidth")) {
+            // The base width in characters, plus padding, rounded up to a multiple of 8 pixels.
+            const double chars = std::clamp(doubleOr(base, 8), 0.0, 255.0);
+            const double px = std::ceil((chars * 7 + 5) / 8) * 8;
+            defaultColumnPt_ = px * 0.75;
+        }
+        b_.setDefaultColumnWidthPt(defaultColumnPt_);
+        const double h = doubleOr(attribute(atts, "defaultRowHeight"), -1);
+        if (h >= 0) b_.setDefaultRowHeightPt(h);
+    }
+
+    void mergeCell(const char** atts) {
+        const char* ref = attribute(atts, "ref");
+        if (!ref) return;
+        std::string_view s(ref);
+        const auto colon = s.find(':');
+        std::uint32_t r1, c1, r2, c2;
+        if (colon == std::string_view::npos || !parseAddress(s.substr(0, colon), r1, c1) ||
+            !parseAddress(s.substr(colon + 1), r2, c2))
+            return; // a merge we cannot read is no merge
+        if (std::max(r1, r2) >= kMaxRows || std::max(c1, c2) >= kMaxCols)
+            beyond(std::max(r1, r2), std::max(c1, c2));
+        b_.merge({r1, c1, r2, c2});
+    }
+
+    double defaultColumnPt_ = 48.0;
+};
+
+// ---------------------------------------------------------------------------------------------
+
+class XlsxWorkbook : public Workbook {
+public:
+    explicit XlsxWorkbook(const std::string& path)
+        : package_(path) {
+        RelsHandler root;
+        package_.read("_rels/.rels", root);
+        for (const auto& r : root.rels)
+            if (endsWith(r.type, "/officeDocument")) {
+                workbookPart_ = resolveTarget("", r.target);
+                break;
+            }
+        if (workbookPart_.empty() || !package_.has(workbookPart_)) workbookPart_ = "xl/workbook.xml";
+        WorkbookHandler wb;
+        if (!package_.read(workbookPart_, wb)) package_.fail("it is a ZIP archive without a workbook part");
+        date1904_ = wb.date1904;
+
+        RelsHandler rels;
+        package_.read(relsPartOf(workbookPart_), rels);
+        const std::string base = directoryOf(workbookPart_);
+        for (const auto& r : rels.rels) {
+            if (endsWith(r.type, "/sharedStrings"))
+                sharedStringsPart_ = resolveTarget(base, r.target);
+            else if (endsWith(r.type, "/styles"))
+                stylesPart_ = resolveTarget(base, r.target);
+            else if (endsWith(r.type, "/theme") && themePart_.empty())
+                themePart_ = resolveTarget(base, r.target);
+        }
+        if (wb.sheets.empty()) package_.fail("its workbook part lists no sheets");
+        const SheetEntry& active = wb.sheets[wb.activeTab < wb.sheets.size() ? wb.activeTab : 0];
+        sheetName_ = active.name;
+        for (const auto& r : rels.rels)
+            if (r.id == active.relId) {
+                sheetPart_ = resolveTarget(base, r.target);
+                if (!endsWith(r.type, "/worksheet"))
+                    package_.fail("its active sheet '" + sheetName_ +
+                                  "' is a chart or dialog sheet, which has no cells");
+                break;
+            }
+        if (sheetPart_.empty())
+            package_.fail("its active sheet '" + sheetName_ + "' has no part in the package");
+    }
+
+    std::string activeSheetName() const override { return sheetName_; }
+
+    std::shared_ptr<const CopiedRange> copyActiveSheetUsedRange() override {
+        try {
+            return copy();
+        } catch (const std::bad_alloc&) {
+            package_.fail("there is not enough memory to read its active sheet");
+        } catch (const Error& e) {
+            const std::string prefix = "'" + package_.path() + "'";
+            if (std::string_view(e.what()).starts_with(prefix)) throw;
+            package_.fail(std::string("its active sheet cannot be copied: ") + e.what());
+        }
+    }
+
+private:
+    Package package_;
+    std::string workbookPart_, sheetPart_, sharedStringsPart_, stylesPart_, themePart_, sheetName_;
+    bool date1904_ = false;
+
+    std::shared_ptr<const CopiedRange> copy() {
+        Palette palette;
+        if (!themePart_.empty()) {
+            ThemeHandler theme(palette.theme);
+            package_.read(themePart_, theme);
+        }
+        SheetBuilder builder(sheetName_);
+        builder.setDate1904(date1904_);
+        std::vector<std::uint32_t> formatOf;
+        if (!stylesPart_.empty()) {
+            StylesHandler styles;
+            if (package_.read(stylesPart_, styles)) formatOf = buildFormats(styles, palette, builder);
+        }
+        SharedStrings sst;
+        if (!sharedStringsPart_.empty()) {
+            SharedStringsHandler handler(sst);
+            package_.read(sharedStringsPart_, handler);
+        }
+        SheetHandler sheet(builder, sst, formatOf, date1904_, package_);
+        if (!package_.read(sheetPart_, sheet, true))
+            package_.fail("its active sheet's part " + sheetPart_ + " is missing");
+        return builder.finish();
+    }
+
+    static std::vector<std::uint32_t> buildFormats(const StylesHandler& s, Palette& palette,
+                                                   SheetBuilder& builder) {
+        for (std::size_t i = 0; i < s.indexedColors.size(); ++i) palette.indexed[i] = s.indexedColors[i];
+        std::vector<std::uint32_t> formatOf;
+        formatOf.reserve(s.xfs.size());
+        for (std::size_t i = 0; i < s.xfs.size(); ++i) {
+            const RawXf& x = s.xfs[i];
+            CellStyle style;
+            if (x.font < s.fonts.size()) {
+                style.font = s.fonts[x.font].font;
+                style.font.color = palette.resolve(s.fonts[x.font].color);
+            }
+            if (x.fill < s.fills.size() && s.fills[x.fill].solid) {
+                const RawFill& f = s.fills[x.fill];
+                style.fill = palette.resolve(f.fg.kind != ColorRef::Kind::None ? f.fg : f.bg);
+            }
+            if (x.border < s.borders.size()) {
+                const RawBorder& b = s.borders[x.border];
+                auto side = [&](const RawBorderSide& in, Border& out) {
+                    out.style = in.style;
+                    if (in.style != BorderStyle::None) out.color = palette.resolve(in.color);
+                };
+                side(b.left, style.left);
+                side(b.right, style.right);
+                side(b.top, style.top);
+                side(b.bottom, style.bottom);
+            }
+            style.hAlign = x.h;
+            style.vAlign = x.v;
+            style.wrap = x.wrap;
+            style.indent = x.indent;
+            std::string code;
+            if (auto it = s.numFmts.find(x.numFmt); it != s.numFmts.end())
+                code = it->second;
+            else
+                code = NumberFormat::builtinCode(static_cast<int>(std::min<std::uint32_t>(x.numFmt, 1000)));
+            if (code.empty()) code = "General";
+            if (i == 0 && style == CellStyle{} && code == "General") {
+                formatOf.push_back(0); // the workbook's own default
+                continue;
+            }
+            formatOf.push_back(builder.addFormat(style, code));
+        }
+        return formatOf;
+    }
+};
+
+} // namespace
+} // namespace xlsx
+
 std::unique_ptr<Workbook> openXlsx(const std::string& path) {
-    throw Error("'" + path + "' cannot be opened: Excel workbooks (.xlsx) are not supported yet.");
+    try {
+        return std::make_unique<xlsx::XlsxWorkbook>(path);
+    } catch (const std::bad_alloc&) {
+        throw Error("'" + path + "' cannot be read: there is not enough memory to open it.");
+    }
 }
 
 } // namespace tablora::sheet

@@ -1,0 +1,107 @@
+#include "filelist/add_folder.h"
+
+#include "filelist/file_list.h"
+
+#include <set>
+#include <utility>
+
+namespace tablora::filelist {
+
+using platform::attr::kDirectory;
+
+namespace {
+
+using SeenFolders = std::set<std::pair<std::uint64_t, std::uint64_t>>;
+
+bool firstVisit(platform::FileSystem& fs, const std::string& folder, SeenFolders& seen) {
+    auto id = fs.folderIdentity(folder);
+    // A folder without an identity cannot be read; listing it reports the failure.
+    if (!id) return true;
+    return seen.emplace(id->device, id->inode).second;
+}
+
+void collect(platform::FileSystem& fs, platform::EventPump& events, FolderList& list, bool recurse,
+             SeenFolders& seen) {
+    FolderList found;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const std::string folder = list[i];
+        auto listing = fs.list(folder, kDirectory);
+        events.doEvents();
+        while (auto name = listing->next()) {
+            events.doEvents();
+            if (name->find('?') != std::string::npos) continue;
+            if (*name == "." || *name == "..") continue;
+            const std::string path = folder + *name;
+            auto bits = fs.attributes(path);
+            if (!bits || !(*bits & kDirectory)) continue;
+            if (!firstVisit(fs, path, seen)) continue;
+            found.push_back(path + "/");
+        }
+    }
+    if (!found.empty() && recurse) collect(fs, events, found, true, seen);
+
+    const std::size_t before = list.size();
+    try {
+        for (auto& f : found) {
+            events.doEvents();
+            list.push_back(std::move(f));
+        }
+    } catch (...) {
+        list.resize(before);
+        throw;
+    }
+}
+
+} // namespace
+
+std::string BrowseForFolder(platform::FolderDialog& dialog, const std::string& prompt) {
+    std::string path = dialog.browseForFolder(prompt);
+    // The path ends at its first NUL character, as a C string would.
+    if (auto nul = path.find('\0'); nul != std::string::npos) path.resize(nul);
+    return path;
+}
+
+void CollectSubfolders(platform::FileSystem& fs, platform::EventPump& events, FolderList& list,
+                       bool recurse) {
+    SeenFolders seen;
+    for (const auto& folder : list) firstVisit(fs, folder, seen);
+    collect(fs, events, list, recurse, seen);
+}
+
+std::size_t NextNameListCapacity(std::size_t capacity) {
+    if (capacity < 100) return 100;
+    return capacity < 1000 ? capacity + 50 : capacity + capacity / 2;
+}
+
+std::vector<std::string> ListFolderFiles(platform::FileSystem& fs, const std::string& folder,
+                                         const std::string& pattern) {
+    std::string dir = folder;
+    if (dir.empty() || dir.back() != '/') dir += '/';
+    auto listing = fs.list(dir + pattern, platform::attr::kHidden | platform::attr::kSystem);
+    std::vector<std::string> names;
+    names.reserve(NextNameListCapacity(0));
+    while (auto name = listing->next()) {
+        if (names.size() == names.capacity()) names.reserve(NextNameListCapacity(names.capacity()));
+        names.push_back(std::move(*name));
+    }
+    names.shrink_to_fit();
+    return names;
+}
+
+void AppendFolderTreeFiles(platform::FileSystem& fs, platform::ListControl& list, const FolderList& folders,
+                           const std::string& pattern, const StepRunner& run) {
+    for (const auto& entry : folders) { // 120
+        std::string folder;
+        run(122, [&] { folder = entry.substr(0, entry.size() - 1); });
+        std::vector<std::string> names;
+        run(124, [&] { names = ListFolderFiles(fs, folder, pattern); });
+        for (const auto& name : names) {         // 126
+            if (StartsWithTilde(name)) continue; // 128
+            std::string path;
+            run(130, [&] { path = JoinFolderAndName(folder, name); });
+            run(134, [&] { list.append(path); });
+        } // 136
+    }
+}
+
+} // namespace tablora::filelist

@@ -1,0 +1,60 @@
+#include "platform/engine/excel_engine.h"
+
+#include "platform/clipboard.h"
+#include "sheet/range.h"
+#include "sheet/range_codec.h"
+#include "sheet/range_html.h"
+#include "sheet/workbook.h"
+
+#include <stdexcept>
+
+namespace tablora::platform::engine {
+
+namespace {
+
+class RangeContent : public ClipboardContent {
+public:
+    explicit RangeContent(std::shared_ptr<const sheet::CopiedRange> range)
+        : range_(std::move(range)) {}
+    std::vector<std::string> formats() const override { return {mime::kRange, mime::kHtml, mime::kText}; }
+    std::string data(const std::string& format) const override {
+        if (format == mime::kText) return range_->plainText();
+        if (format == mime::kHtml) return sheet::rangeToHtml(*range_);
+        if (format == mime::kRange) return sheet::encodeRange(*range_);
+        return {};
+    }
+    std::shared_ptr<const sheet::CopiedRange> range() const override { return range_; }
+
+private:
+    std::shared_ptr<const sheet::CopiedRange> range_;
+};
+
+class ExcelInstance : public ExcelApplication {
+public:
+    explicit ExcelInstance(Clipboard& clipboard)
+        : clipboard_(clipboard) {}
+    void setDisplayAlerts(bool) override {} // the engine never asks anything
+    void workbooksOpen(const std::string& path) override { workbook_ = sheet::Workbook::open(path); }
+    void copyActiveSheetUsedRange() override {
+        if (!workbook_) throw std::runtime_error("There is no open workbook to copy from.");
+        clipboard_.setContent(rangeClipboardContent(workbook_->copyActiveSheetUsedRange()));
+    }
+    void quit() override { workbook_.reset(); }
+
+private:
+    Clipboard& clipboard_;
+    std::unique_ptr<sheet::Workbook> workbook_;
+};
+
+} // namespace
+
+std::shared_ptr<const ClipboardContent>
+rangeClipboardContent(std::shared_ptr<const sheet::CopiedRange> range) {
+    return std::make_shared<RangeContent>(std::move(range));
+}
+
+std::shared_ptr<ExcelApplication> ExcelEngine::createObject() {
+    return std::make_shared<ExcelInstance>(clipboard_);
+}
+
+} // namespace tablora::platform::engine

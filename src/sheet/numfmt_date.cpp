@@ -1,0 +1,142 @@
+// Rendering a serial date-time with a date section (1900 and 1904 date systems).
+#include "sheet/numfmt_internal.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace tablora::sheet::numfmt_detail {
+
+namespace {
+
+constexpr const char* kMonths[12] = {"January", "February", "March",     "April",   "May",      "June",
+                                     "July",    "August",   "September", "October", "November", "December"};
+constexpr const char* kDays[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                  "Thursday", "Friday", "Saturday"};
+
+// Days since 1970-01-01 of a proleptic Gregorian date.
+std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const auto yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+void civilFromDays(std::int64_t z, int& year, int& month, int& day) {
+    z += 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const auto doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t y = static_cast<std::int64_t>(yoe) + era * 400;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    year = static_cast<int>(y + (month <= 2));
+}
+
+void appendPadded(std::string& out, std::int64_t v, int width) {
+    char buf[24];
+    int n = 0;
+    std::uint64_t u = static_cast<std::uint64_t>(v < 0 ? -v : v);
+    do {
+        buf[n++] = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    for (int i = n; i < width; ++i) out += '0';
+    while (n > 0) out += buf[--n];
+}
+
+} // namespace
+
+bool renderDate(const Section& s, double serial, bool date1904, std::string& out) {
+    const double limit = date1904 ? 2957004.0 : 2958466.0; // the day after 9999-12-31
+    if (!(serial >= 0) || !(serial < limit)) return false;
+    static constexpr std::int64_t kPow10[4] = {1, 10, 100, 1000};
+    const int subDigits = s.subSecondDigits;
+    const std::int64_t unit = kPow10[subDigits];
+    const std::int64_t dayTicks = 86400 * unit;
+    auto days = static_cast<std::int64_t>(std::floor(serial));
+    // Times are rounded to the shown fraction of a second, or to the second.
+    std::int64_t ticks = std::llround((serial - static_cast<double>(days)) * static_cast<double>(dayTicks));
+    if (ticks >= dayTicks) {
+        ++days;
+        ticks -= dayTicks;
+    }
+    if (static_cast<double>(days) >= limit) return false;
+    const std::int64_t sub = ticks % unit;
+    const std::int64_t secOfDay = ticks / unit;
+    const int hour = static_cast<int>(secOfDay / 3600);
+    const int minute = static_cast<int>(secOfDay / 60 % 60);
+    const int second = static_cast<int>(secOfDay % 60);
+    const std::int64_t totalSeconds = days * 86400 + secOfDay;
+
+    int year = 1900, month = 1, day = 0, weekday = 0;
+    if (date1904) {
+        civilFromDays(daysFromCivil(1904, 1, 1) + days, year, month, day);
+        weekday = static_cast<int>((days + 5) % 7); // 1904-01-01 was a Friday
+    } else {
+        // The 1900 system counts a 29 February 1900 (serial 60) and a day 0 (1900-01-00).
+        if (days == 0) {
+            year = 1900, month = 1, day = 0;
+        } else if (days == 60) {
+            year = 1900, month = 2, day = 29;
+        } else {
+            civilFromDays(daysFromCivil(1899, 12, days < 60 ? 31 : 30) + days, year, month, day);
+        }
+        weekday = static_cast<int>((days + 6) % 7);
+    }
+
+    for (const auto& t : s.tokens) {
+        switch (t.kind) {
+        case Tok::Literal: out += t.text; break;
+        case Tok::Year2: appendPadded(out, year % 100, 2); break;
+        case Tok::Year4: appendPadded(out, year, 4); break;
+        case Tok::Month:
+            switch (t.count) {
+            case 1: appendPadded(out, month, 1); break;
+            case 2: appendPadded(out, month, 2); break;
+            case 3: out.append(kMonths[month - 1], 3); break;
+            case 5: out += kMonths[month - 1][0]; break;
+            default: out += kMonths[month - 1]; break;
+            }
+            break;
+        case Tok::Day:
+            switch (t.count) {
+            case 1: appendPadded(out, day, 1); break;
+            case 2: appendPadded(out, day, 2); break;
+            case 3: out.append(kDays[weekday], 3); break;
+            default: out += kDays[weekday]; break;
+            }
+            break;
+        case Tok::Hour: {
+            int h = hour;
+            if (s.hour12) h = hour % 12 == 0 ? 12 : hour % 12;
+            appendPadded(out, h, t.count >= 2 ? 2 : 1);
+            break;
+        }
+        case Tok::Minute: appendPadded(out, minute, t.count >= 2 ? 2 : 1); break;
+        case Tok::Second: appendPadded(out, second, t.count >= 2 ? 2 : 1); break;
+        case Tok::SubSecond:
+            out += '.';
+            appendPadded(out, sub / kPow10[subDigits - t.count], t.count);
+            break;
+        case Tok::AmPm: {
+            auto zero = t.text.find('\0');
+            if (hour < 12)
+                out.append(t.text, 0, zero);
+            else
+                out.append(t.text, zero + 1, std::string::npos);
+            break;
+        }
+        case Tok::ElapsedH: appendPadded(out, totalSeconds / 3600, t.count); break;
+        case Tok::ElapsedM: appendPadded(out, totalSeconds / 60, t.count); break;
+        case Tok::ElapsedS: appendPadded(out, totalSeconds, t.count); break;
+        default: break;
+        }
+    }
+    return true;
+}
+
+} // namespace tablora::sheet::numfmt_detail

@@ -1,0 +1,102 @@
+#pragma once
+// The compiled form of a number-format code, shared by the parser and the renderers.
+#include "sheet/numfmt.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tablora::sheet::numfmt_detail {
+
+enum class Tok : std::uint8_t {
+    Literal,
+    // Number sections
+    Digit,     // 0 # ? placeholder; `ch` holds which
+    Point,     // decimal point
+    Exponent,  // E+ / E-; `flag` true when the plus sign is shown
+    FracBar,   // the slash of a fraction
+    FixedDen,  // a fixed fraction denominator (digits in `text`)
+    General,   // the General keyword inside a section
+    TextValue, // @
+    // Date and time sections
+    Year2,
+    Year4,
+    Month,     // count 1..5: m mm mmm mmmm mmmmm
+    Day,       // count 1..4: d dd ddd dddd
+    Hour,      // count 1..2
+    Minute,    // count 1..2
+    Second,    // count 1..2
+    SubSecond, // count = digits after the point
+    AmPm,      // AM/PM (always upper case) or A/P (as written); both spellings in text
+    ElapsedH,  // [h] count = minimum width
+    ElapsedM,  // [m]
+    ElapsedS,  // [s]
+};
+
+enum class Role : std::uint8_t { None, Int, Dec, Exp, Num, Den };
+
+struct Token {
+    Tok kind = Tok::Literal;
+    Role role = Role::None;
+    char ch = 0;       // placeholder character
+    bool flag = false; // Exponent: '+' shown; Digit(Int/Num): leftmost placeholder
+    std::uint16_t count = 0;
+    std::int32_t index = 0; // Int/Num/Exp: place (0 = units); Dec/Den: 1-based position
+    std::string text;       // Literal text; AmPm: the two spellings joined as "AM\0PM"
+};
+
+enum class SectionKind : std::uint8_t { Number, Date, Text, General };
+
+enum class CondOp : std::uint8_t { None, Lt, Le, Gt, Ge, Eq, Ne };
+
+struct Section {
+    SectionKind kind = SectionKind::Number;
+    std::vector<Token> tokens;
+    bool hasColor = false;
+    Rgb color = 0;
+    CondOp op = CondOp::None;
+    double condValue = 0;
+
+    // Number sections
+    int intDigits = 0;     // integer placeholders
+    int decDigits = 0;     // decimal placeholders
+    int expDigits = 0;     // exponent placeholders
+    int numDigits = 0;     // numerator placeholders
+    int denDigits = 0;     // denominator placeholders
+    int fixedDen = 0;      // fixed fraction denominator, 0 if none
+    int scale10 = 0;       // power of ten applied to the value (2 per %, -3 per scaling comma)
+    bool grouping = false; // thousands separators
+    bool hasExp = false;
+    bool hasFraction = false;
+    bool hasPoint = false;
+    // A fraction whose numerator rounds to zero: the tokens from after the whole number to the
+    // denominator turn into spaces ('?'), disappear ('#') or show as usual ('0').
+    int zeroFractionBegin = 0;
+    int zeroFractionEnd = 0;
+    char zeroFraction = '0';
+
+    // Date sections
+    bool hour12 = false;
+    int subSecondDigits = 0;
+    bool elapsed = false;
+};
+
+struct Compiled {
+    bool general = true; // the whole code is General
+    std::vector<Section> sections;
+    std::vector<int> numeric; // indexes of the sections that format numbers, in order
+    int textSection = -1;
+    bool anyCondition = false;
+    bool date = false;
+};
+
+// Parses a code; never throws. Leaves `general` set when the code cannot be parsed.
+void parseCode(std::string_view code, Compiled& out);
+
+// Appends the rendering of a non-negative value (or a negative one when the section shows the
+// sign itself) with a number section.
+void renderNumber(const Section& s, double value, bool showMinus, std::string& out);
+// Appends a date/time rendering; returns false when the serial is not a valid date.
+bool renderDate(const Section& s, double serial, bool date1904, std::string& out);
+
+} // namespace tablora::sheet::numfmt_detail

@@ -1,0 +1,193 @@
+#include "sheet/xlsx/xlsx_package.h"
+
+#include "sheet/workbook.h"
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <expat.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+namespace tablora::sheet::xlsx {
+
+namespace {
+
+constexpr int kChunk = 256 * 1024;
+
+std::string zipErrorText(int code) {
+    switch (code) {
+    case ZIP_ER_NOZIP: return "it is not a ZIP archive, or the archive is cut short";
+    case ZIP_ER_INCONS: return "the ZIP archive is inconsistent";
+    case ZIP_ER_CRC: return "a part of the ZIP archive fails its checksum";
+    case ZIP_ER_COMPNOTSUPP: return "the ZIP archive uses an unsupported compression method";
+    case ZIP_ER_ENCRNOTSUPP:
+    case ZIP_ER_NOPASSWD: return "the workbook is encrypted";
+    case ZIP_ER_ZLIB: return "a part of the ZIP archive cannot be decompressed";
+    case ZIP_ER_EOF: return "the ZIP archive ends too early";
+    case ZIP_ER_READ: return "the file cannot be read";
+    case ZIP_ER_MEMORY: return "there is not enough memory";
+    default: {
+        zip_error_t e;
+        zip_error_init_with_code(&e, code);
+        std::string s = zip_error_strerror(&e);
+        zip_error_fini(&e);
+        return "the ZIP archive is damaged (" + s + ")";
+    }
+    }
+}
+
+std::string sizeText(std::uint64_t bytes) {
+    return std::to_string(bytes >> 20) + " MB";
+}
+
+struct Stream {
+    XmlHandler* handler;
+    XML_Parser parser;
+    std::exception_ptr error;
+    bool doctype = false;
+};
+
+void stop(Stream& s) {
+    XML_StopParser(s.parser, XML_FALSE);
+}
+
+void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** atts) {
+    auto& s = *static_cast<Stream*>(data);
+    try {
+        s.handler->start(localName(name), atts);
+    } catch (...) {
+        s.error = std::current_exception();
+        stop(s);
+    }
+}
+
+void XMLCALL onEnd(void* data, const XML_Char* name) {
+    auto& s = *static_cast<Stream*>(data);
+    try {
+        s.handler->end(localName(name));
+    } catch (...) {
+        s.error = std::current_exception();
+        stop(s);
+    }
+}
+
+void XMLCALL onText(void* data, const XML_Char* text, int length) {
+    auto& s = *static_cast<Stream*>(data);
+    if (!s.handler->wantText()) return;
+    try {
+        s.handler->text(text, length);
+    } catch (...) {
+        s.error = std::current_exception();
+        stop(s);
+    }
+}
+
+// Document type declarations have no place in a workbook; refusing them keeps entity expansion out.
+void XMLCALL onDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+    auto& s = *static_cast<Stream*>(data);
+    s.doctype = true;
+    stop(s);
+}
+
+} // namespace
+
+Limits& limits() {
+    static Limits l;
+    return l;
+}
+
+const char* attribute(const char** attributes, std::string_view name) {
+    for (const char** a = attributes; *a; a += 2)
+        if (localName(a[0]) == name) return a[1];
+    return nullptr;
+}
+
+Package::Package(const std::string& path)
+    : path_(path)
+    , limits_(limits()) {
+    // Never block on anything but a regular file, even one swapped in after a check.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) fail(std::string("the file cannot be opened (") + std::strerror(errno) + ")");
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        fail("it is not a regular file");
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    int err = 0;
+    zip_ = zip_fdopen(fd, ZIP_RDONLY, &err);
+    if (!zip_) {
+        ::close(fd);
+        fail(zipErrorText(err));
+    }
+}
+
+Package::~Package() {
+    if (zip_) zip_discard(zip_);
+}
+
+void Package::fail(const std::string& why) const {
+    throw Error("'" + path_ + "' cannot be read: " + why + ".");
+}
+
+bool Package::has(const std::string& part) const {
+    return zip_name_locate(zip_, part.c_str(), ZIP_FL_NOCASE) >= 0;
+}
+
+bool Package::read(const std::string& part, XmlHandler& handler, bool worksheet) {
+    const zip_int64_t index = zip_name_locate(zip_, part.c_str(), ZIP_FL_NOCASE);
+    if (index < 0) return false;
+    zip_file_t* file = zip_fopen_index(zip_, static_cast<zip_uint64_t>(index), 0);
+    if (!file) fail(zipErrorText(zip_error_code_zip(zip_get_error(zip_))) + " (" + part + ")");
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    if (!parser) {
+        zip_fclose(file);
+        fail("there is not enough memory");
+    }
+    struct Guard {
+        zip_file_t* f;
+        XML_Parser p;
+        ~Guard() {
+            zip_fclose(f);
+            XML_ParserFree(p);
+        }
+    } guard{file, parser};
+
+    Stream s{&handler, parser, nullptr};
+    XML_SetUserData(parser, &s);
+    XML_SetElementHandler(parser, onStart, onEnd);
+    XML_SetCharacterDataHandler(parser, onText);
+    XML_SetStartDoctypeDeclHandler(parser, onDoctype);
+
+    const std::uint64_t partLimit = worksheet ? limits_.sheetPart : limits_.otherPart;
+    std::uint64_t partBytes = 0;
+    for (;;) {
+        void* buffer = XML_GetBuffer(parser, kChunk);
+        if (!buffer) fail("there is not enough memory");
+        const zip_int64_t n = zip_fread(file, buffer, kChunk);
+        if (n < 0) fail(zipErrorText(zip_error_code_zip(zip_file_get_error(file))) + " (" + part + ")");
+        partBytes += static_cast<std::uint64_t>(n);
+        total_ += static_cast<std::uint64_t>(n);
+        if (partBytes > partLimit)
+            fail("its part " + part + " unpacks to more than " + sizeText(partLimit) +
+                 ", more than a workbook holds");
+        if (total_ > limits_.workbook)
+            fail("it unpacks to more than " + sizeText(limits_.workbook) + ", more than a workbook holds");
+        if (XML_ParseBuffer(parser, static_cast<int>(n), n == 0) == XML_STATUS_ERROR) {
+            if (s.error) std::rethrow_exception(s.error);
+            if (s.doctype)
+                fail("its part " + part + " holds a document type declaration, which workbooks never do");
+            fail("its part " + part + " is not well-formed XML (" +
+                 XML_ErrorString(XML_GetErrorCode(parser)) + " at line " +
+                 std::to_string(XML_GetCurrentLineNumber(parser)) + ")");
+        }
+        if (s.error) std::rethrow_exception(s.error);
+        if (n == 0) break;
+    }
+    return true;
+}
+
+} // namespace tablora::sheet::xlsx

@@ -1,0 +1,65 @@
+#pragma once
+// The OOXML package: parts of a ZIP archive streamed through expat, with every part's decompressed
+// size, and the whole workbook's, capped by the bytes actually produced.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+typedef struct zip zip_t;
+
+namespace tablora::sheet::xlsx {
+
+struct Limits {
+    std::uint64_t sheetPart = std::uint64_t{1} << 30;   // one worksheet
+    std::uint64_t otherPart = std::uint64_t{256} << 20; // shared strings, styles, anything else
+    std::uint64_t workbook = std::uint64_t{2} << 30;    // all parts read together
+};
+// The limits every package opened afterwards applies (tests and the fuzzer lower them).
+Limits& limits();
+
+// Element and text callbacks. Names come without their namespace prefix.
+class XmlHandler {
+public:
+    virtual ~XmlHandler() = default;
+    virtual void start(std::string_view name, const char** attributes) = 0;
+    virtual void end(std::string_view name) = 0;
+    // Called only while wantText() is true.
+    virtual void text(const char* s, int length) = 0;
+    bool wantText() const { return wantText_; }
+
+protected:
+    bool wantText_ = false;
+};
+
+// The value of an attribute (by name without prefix), or nullptr.
+const char* attribute(const char** attributes, std::string_view name);
+inline std::string_view localName(const char* name) {
+    std::string_view n(name);
+    const auto colon = n.find(':');
+    return colon == std::string_view::npos ? n : n.substr(colon + 1);
+}
+
+class Package {
+public:
+    // Opens the archive; throws Error naming `path` when it is no readable ZIP archive.
+    explicit Package(const std::string& path);
+    ~Package();
+    Package(const Package&) = delete;
+    Package& operator=(const Package&) = delete;
+
+    bool has(const std::string& part) const;
+    // Streams one part through `handler`; false when the part does not exist.
+    bool read(const std::string& part, XmlHandler& handler, bool worksheet = false);
+
+    const std::string& path() const { return path_; }
+    // "'PATH' cannot be read: WHY."
+    [[noreturn]] void fail(const std::string& why) const;
+
+private:
+    std::string path_;
+    zip_t* zip_ = nullptr;
+    std::uint64_t total_ = 0;
+    Limits limits_;
+};
+
+} // namespace tablora::sheet::xlsx

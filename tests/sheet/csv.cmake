@@ -1,0 +1,1 @@
+tablora_add_test(csv_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/csv_test.cpp LIBS tablora_sheet)

@@ -1,0 +1,230 @@
+// Delimited text read as a spreadsheet application opens it.
+#include "sheet/csv/delimited_parser.h"
+#include "sheet/readers.h"
+#include "sheet/sheet_builder.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+using namespace tablora::sheet;
+
+namespace {
+
+struct TempFile {
+    std::filesystem::path path;
+    TempFile(const std::string& name, const std::string& bytes) {
+        auto dir = std::filesystem::temp_directory_path() /
+                   ("tablora_csv_" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+        std::filesystem::create_directories(dir);
+        path = dir / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    ~TempFile() { std::filesystem::remove_all(path.parent_path()); }
+};
+
+std::shared_ptr<const CopiedRange> readFile(const std::string& name, const std::string& bytes) {
+    TempFile f(name, bytes);
+    return openDelimitedText(f.path.string())->copyActiveSheetUsedRange();
+}
+
+std::shared_ptr<CopiedRange> parse(const std::string& bytes, char delimiter = ',', std::size_t chunk = 0) {
+    DelimitedParser p("'x.csv'", "x", delimiter);
+    if (chunk == 0) {
+        p.feed(bytes);
+    } else {
+        for (std::size_t i = 0; i < bytes.size(); i += chunk)
+            p.feed(std::string_view(bytes).substr(i, chunk));
+    }
+    return p.finish();
+}
+
+const RangeCell* at(const CopiedRange& r, std::uint32_t row, std::uint32_t col) {
+    for (const RangeCell& c : r.cells)
+        if (c.row == row && c.col == col) return &c;
+    return nullptr;
+}
+
+std::string textAt(const CopiedRange& r, std::uint32_t row, std::uint32_t col) {
+    const RangeCell* c = at(r, row, col);
+    return c ? std::string(r.text(*c)) : std::string("<none>");
+}
+
+} // namespace
+
+TEST(DelimitedText, FieldsQuotesAndLineEnds) {
+    struct Case {
+        const char* name;
+        std::string input;
+        std::vector<std::vector<std::string>> table; // "" = no cell
+    };
+    const Case cases[] = {
+        {"lf", "a,b,c\nd,e,f\n", {{"a", "b", "c"}, {"d", "e", "f"}}},
+        {"crlf", "a,b\r\nc,d\r\n", {{"a", "b"}, {"c", "d"}}},
+        {"cr", "a,b\rc,d", {{"a", "b"}, {"c", "d"}}},
+        {"no final line end", "a\nb", {{"a"}, {"b"}}},
+        {"empty fields", "a,,c\n,,\n,x", {{"a", "", "c"}, {"", "", ""}, {"", "x", ""}}},
+        {"empty line", "a\n\nb\n", {{"a"}, {""}, {"b"}}},
+        {"quoted delimiter", "\"x,y\",z", {{"x,y", "z"}}},
+        {"doubled quotes", "\"he said \"\"hi\"\"\"", {{"he said \"hi\""}}},
+        {"line break in quotes", "\"one\r\ntwo\",b\nc", {{"one\r\ntwo", "b"}, {"c", ""}}},
+        {"text after closing quote", "\"ab\"cd,e", {{"abcd", "e"}}},
+        {"quote inside unquoted", "ab\"c\"d,e", {{"ab\"c\"d", "e"}}},
+        {"empty quoted", "a\n\"\",b", {{"a", ""}, {"", "b"}}},
+        {"spaces kept", "  a  , b", {{"  a  ", " b"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (std::size_t chunk : {std::size_t(0), std::size_t(1), std::size_t(3)}) {
+            auto r = parse(c.input, ',', chunk);
+            ASSERT_EQ(r->rows, c.table.size());
+            for (std::uint32_t row = 0; row < c.table.size(); ++row)
+                for (std::uint32_t col = 0; col < c.table[row].size(); ++col) {
+                    const std::string& want = c.table[row][col];
+                    EXPECT_EQ(textAt(*r, row, col), want.empty() ? "<none>" : want) << row << "," << col;
+                }
+        }
+    }
+}
+
+TEST(DelimitedText, ValuesAreRecognisedLikeASpreadsheet) {
+    struct Case {
+        const char* field;
+        CellKind kind;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"42", CellKind::Number, "42"},
+        {"-3.5", CellKind::Number, "-3.5"},
+        {"+7", CellKind::Number, "7"},
+        {".5", CellKind::Number, "0.5"},
+        {"007", CellKind::Number, "7"},
+        {" 12 ", CellKind::Number, "12"},
+        {"1.5e3", CellKind::Number, "1.50E+03"},
+        {"\"1,234\"", CellKind::Number, "1,234"},
+        {"\"1,234,567.891\"", CellKind::Number, "1,234,567.89"},
+        {"12%", CellKind::Number, "12%"},
+        {"12.5%", CellKind::Number, "12.50%"},
+        {"TRUE", CellKind::Boolean, "TRUE"},
+        {"false", CellKind::Boolean, "FALSE"},
+        {"#N/A", CellKind::Error, "#N/A"},
+        {"#div/0!", CellKind::Error, "#DIV/0!"},
+        {"\"1,23\"", CellKind::Text, "1,23"},
+        {"\"12,3456\"", CellKind::Text, "12,3456"},
+        {"1e", CellKind::Text, "1e"},
+        {"1e400", CellKind::Text, "1e400"},
+        {"2024-01-15", CellKind::Text, "2024-01-15"},
+        {"$5", CellKind::Text, "$5"},
+        {"abc", CellKind::Text, "abc"},
+        {"-", CellKind::Text, "-"},
+        {"=1+2", CellKind::Text, "=1+2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        auto r = parse(std::string(c.field) + "\n");
+        const RangeCell* cell = at(*r, 0, 0);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->kind, c.kind);
+        EXPECT_EQ(r->text(*cell), c.shown);
+    }
+}
+
+TEST(DelimitedText, Encodings) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"utf-8", "caf\xC3\xA9,x", "caf\xC3\xA9"},
+        {"utf-8 with bom",
+         "\xEF\xBB\xBF"
+         "caf\xC3\xA9,x",
+         "caf\xC3\xA9"},
+        {"windows-1252 fallback", "caf\xE9 \x80,x", "caf\xC3\xA9 \xE2\x82\xAC"},
+        {"utf-16le",
+         std::string("\xFF\xFE"
+                     "c\0a\0f\0\xE9\0,\0x\0",
+                     14),
+         "caf\xC3\xA9"},
+        {"utf-16be", std::string("\xFE\xFF\0c\0a\0f\0\xE9\0,\0x", 14), "caf\xC3\xA9"},
+        {"utf-16le surrogate pair", std::string("\xFF\xFE\x3D\xD8\x00\xDE,\0x\0", 10), "\xF0\x9F\x98\x80"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (std::size_t chunk : {std::size_t(0), std::size_t(1)}) {
+            auto r = parse(c.bytes, ',', chunk);
+            EXPECT_EQ(textAt(*r, 0, 0), c.text);
+            EXPECT_EQ(textAt(*r, 0, 1), "x");
+        }
+    }
+}
+
+TEST(DelimitedText, DelimiterAndSheetNameFollowTheFileName) {
+    auto csv = readFile("Sales 2024.csv", "a\tb,c\n");
+    EXPECT_EQ(csv->sheetName, "Sales 2024");
+    EXPECT_EQ(textAt(*csv, 0, 0), "a\tb");
+    EXPECT_EQ(textAt(*csv, 0, 1), "c");
+    for (const char* name : {"list.txt", "list.TSV"}) {
+        auto r = readFile(name, "a\tb,c\n1\t2\n");
+        EXPECT_EQ(r->sheetName, "list");
+        EXPECT_EQ(textAt(*r, 0, 1), "b,c");
+        EXPECT_EQ(textAt(*r, 1, 1), "2");
+        EXPECT_EQ(r->cols, 2u);
+    }
+    TempFile f("a-very-long-file-name-that-goes-on-and-on.csv", "x");
+    auto wb = openDelimitedText(f.path.string());
+    EXPECT_EQ(wb->activeSheetName(), "a-very-long-file-name-that-goes");
+}
+
+TEST(DelimitedText, UsedRangeAndEmptyFile) {
+    auto r = parse("\n\n,,x\n");
+    EXPECT_EQ(r->sheetRow, 2u);
+    EXPECT_EQ(r->sheetCol, 2u);
+    EXPECT_EQ(r->rows, 1u);
+    EXPECT_EQ(r->cols, 1u);
+    auto empty = parse("");
+    EXPECT_EQ(empty->rows, 1u);
+    EXPECT_TRUE(empty->cells.empty());
+}
+
+TEST(DelimitedText, LimitsGiveClearErrors) {
+    std::string wide(16384, ',');
+    try {
+        parse("a" + wide + "\n");
+        ADD_FAILURE();
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("16,384"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(parse("a" + std::string(16383, ',') + "z\n")->cols, 16384u);
+
+    std::string tall(1048575, '\n');
+    EXPECT_EQ(parse(tall + "last")->rows, 1u); // row 1,048,576 is the last one
+    try {
+        parse(tall + "\nlast");
+        ADD_FAILURE();
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("1,048,576"), std::string::npos) << e.what();
+    }
+
+    // An unterminated quote must not gather the whole file into one cell.
+    DelimitedParser p("'big.csv'", "big", ',');
+    p.feed("\"");
+    std::string chunk(1 << 20, 'x');
+    EXPECT_THROW(
+        {
+            for (int i = 0; i < 20; ++i) p.feed(chunk);
+        },
+        Error);
+}
+
+TEST(DelimitedText, LongFieldIsCutAtTheCellLimit) {
+    std::string longText(40000, 'y');
+    auto r = parse("\"" + longText + "\"\n" + std::string(40000, '\xC3') + "\n");
+    EXPECT_EQ(textAt(*r, 0, 0).size(), kMaxCellChars);
+}
+
+TEST(DelimitedText, MissingFileAndDirectoryAreRefused) {
+    EXPECT_THROW(openDelimitedText("/nonexistent/file.csv"), Error);
+    EXPECT_THROW(openDelimitedText(std::filesystem::temp_directory_path().string()), Error);
+}

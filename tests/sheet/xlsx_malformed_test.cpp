@@ -1,0 +1,196 @@
+// Damaged and hostile workbooks: each gives a clear error (or a correct result) in bounded time
+// and memory.
+#include "sheet/workbook.h"
+#include "sheet/xlsx/xlsx_package.h"
+#include "xlsx_test_support.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <xlsxwriter.h>
+
+using namespace tablora::sheet;
+using namespace tablora::sheet::test;
+using ::testing::AllOf;
+using ::testing::HasSubstr;
+
+namespace {
+
+// The message of the error that reading the workbook's used range gives, or "" when none.
+std::string readError(const std::string& path) {
+    try {
+        Workbook::open(path)->copyActiveSheetUsedRange();
+    } catch (const Error& e) {
+        return e.what();
+    }
+    return "";
+}
+
+std::string goodWorkbook(const TempDir& dir) {
+    const std::string path = dir.file("good.xlsx");
+    lxw_workbook* wb = workbook_new(path.c_str());
+    lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
+    for (int i = 0; i < 200; ++i)
+        worksheet_write_string(ws, i, 0, "some text to make the parts larger", nullptr);
+    workbook_close(wb);
+    return path;
+}
+
+long peakRssKb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+// Lowered limits for one test.
+class ScopedLimits {
+public:
+    explicit ScopedLimits(xlsx::Limits l)
+        : saved_(xlsx::limits()) {
+        xlsx::limits() = l;
+    }
+    ~ScopedLimits() { xlsx::limits() = saved_; }
+
+private:
+    xlsx::Limits saved_;
+};
+
+} // namespace
+
+TEST(XlsxMalformed, TruncatedArchive) {
+    TempDir dir;
+    const std::string good = readFile(goodWorkbook(dir));
+    for (std::size_t keep : {good.size() / 2, good.size() - 10, std::size_t{30}}) {
+        const std::string path = dir.file("cut.xlsx");
+        writeFile(path, good.substr(0, keep));
+        EXPECT_THAT(readError(path), HasSubstr("'" + path + "'")) << keep;
+    }
+}
+
+TEST(XlsxMalformed, ChecksumMismatch) {
+    TempDir dir;
+    const std::string path = dir.file("crc.xlsx");
+    auto parts = minimalWorkbook(sheetXml("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"));
+    parts[3].declaredCrc = 0x12345678;
+    writeZip(path, parts);
+    EXPECT_THAT(readError(path), AllOf(HasSubstr("'" + path + "' cannot be read"), HasSubstr("checksum")));
+}
+
+TEST(XlsxMalformed, DeclaredSizesThatLie) {
+    TempDir dir;
+    const std::string sheet = sheetXml("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>");
+    for (std::int64_t declared : {std::int64_t{10}, std::int64_t{1} << 31, std::int64_t{0}}) {
+        const std::string path = dir.file("size.xlsx");
+        auto parts = minimalWorkbook(sheet);
+        parts[3].declaredSize = declared;
+        writeZip(path, parts);
+        const std::string error = readError(path);
+        // Either refused as damaged or read as it really is; never a crash or a wild allocation.
+        if (!error.empty())
+            EXPECT_THAT(error, HasSubstr("'" + path + "' cannot be read")) << declared;
+        else
+            EXPECT_EQ(Workbook::open(path)->copyActiveSheetUsedRange()->plainText(), "1\r\n");
+    }
+}
+
+TEST(XlsxMalformed, ZipBombIsStoppedAtThePartLimit) {
+    TempDir dir;
+    const std::string path = dir.file("bomb.xlsx");
+    // 2 GiB of blanks inside the sheet data: well-formed as far as it goes, and 2 MB on disk.
+    auto parts = minimalWorkbook("");
+    parts.pop_back();
+    writeZipWithHugePart(path, parts, "xl/worksheets/sheet1.xml", "<worksheet><sheetData>", ' ',
+                         std::uint64_t{2} << 30);
+    // The limits lowered to keep the test quick; the mechanism is the same at 1 GiB.
+    ScopedLimits small({64 << 20, 16 << 20, 128 << 20});
+    const long before = peakRssKb();
+    EXPECT_THAT(readError(path), AllOf(HasSubstr("'" + path + "'"), HasSubstr("more than 64 MB")));
+    EXPECT_LT(peakRssKb() - before, 32 * 1024); // streamed: the part is never held whole
+}
+
+TEST(XlsxMalformed, WholeWorkbookLimitCountsEveryPart) {
+    TempDir dir;
+    const std::string path = dir.file("many.xlsx");
+    auto parts = minimalWorkbook(sheetXml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"), "<sst/>");
+    std::erase_if(parts, [](const ZipEntry& e) { return e.name == "xl/sharedStrings.xml"; });
+    writeZipWithHugePart(path, parts, "xl/sharedStrings.xml", "<sst><si><t>x</t></si>", ' ', 40 << 20);
+    ScopedLimits small({64 << 20, 64 << 20, 32 << 20});
+    EXPECT_THAT(readError(path), HasSubstr("unpacks to more than 32 MB"));
+}
+
+TEST(XlsxMalformed, DocumentTypeDeclarationsAreRefused) {
+    TempDir dir;
+    const std::string laughs =
+        "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\">"
+        "<!ENTITY lol1 \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">"
+        "<!ENTITY lol2 \"&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;\">"
+        "<!ENTITY lol3 \"&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;\">"
+        "<!ENTITY lol4 \"&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;\">"
+        "<!ENTITY lol5 \"&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;\">"
+        "<!ENTITY lol6 \"&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;\">"
+        "<!ENTITY lol7 \"&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;\">"
+        "<!ENTITY lol8 \"&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;\">"
+        "<!ENTITY lol9 \"&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;\">"
+        "]><sst><si><t>&lol9;</t></si></sst>";
+    const std::string path = dir.file("laughs.xlsx");
+    writeZip(path, minimalWorkbook(sheetXml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"), laughs));
+    EXPECT_THAT(readError(path),
+                AllOf(HasSubstr("'" + path + "' cannot be read"), HasSubstr("xl/sharedStrings.xml"),
+                      HasSubstr("document type declaration")));
+}
+
+TEST(XlsxMalformed, AddressesBeyondTheSheet) {
+    TempDir dir;
+    struct Case {
+        const char* data;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"<row r=\"1048577\"><c r=\"A1048577\"><v>1</v></c></row>", "row 1048577"},
+        {"<row r=\"1048577\"><c><v>1</v></c></row>", "row 1048577"},
+        {"<row r=\"1\"><c r=\"XFE1\"><v>1</v></c></row>", "column 16385"},
+        {"<row r=\"1\"><c r=\"A99999999999\"><v>1</v></c></row>", "malformed address"},
+        {"<row r=\"1\"><c r=\"1A\"><v>1</v></c></row>", "malformed address"},
+        {"<row r=\"x\"><c><v>1</v></c></row>", "malformed number"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.file("far.xlsx");
+        writeZip(path, minimalWorkbook(sheetXml(c.data)));
+        EXPECT_THAT(readError(path), AllOf(HasSubstr("'" + path + "'"), HasSubstr(c.message))) << c.data;
+    }
+    // The very last cell is fine.
+    const std::string path = dir.file("last.xlsx");
+    writeZip(path, minimalWorkbook(sheetXml("<row r=\"1048576\"><c r=\"XFD1048576\"><v>1</v></c></row>")));
+    auto r = Workbook::open(path)->copyActiveSheetUsedRange();
+    EXPECT_EQ(r->sheetRow, 1048575u);
+    EXPECT_EQ(r->sheetCol, 16383u);
+}
+
+TEST(XlsxMalformed, BrokenStructure) {
+    TempDir dir;
+    struct Case {
+        std::string what;
+        std::vector<ZipEntry> parts;
+        const char* message;
+    };
+    auto noSheets = minimalWorkbook(sheetXml(""));
+    noSheets[1].data = "<workbook><sheets/></workbook>";
+    auto missingSheet = minimalWorkbook(sheetXml(""));
+    missingSheet.pop_back();
+    auto badXml = minimalWorkbook("<worksheet><sheetData><row></sheetData>");
+    auto chart = minimalWorkbook(sheetXml(""));
+    chart[2].data = "<Relationships><Relationship Id=\"rId1\" Type=\"http://x/chartsheet\" "
+                    "Target=\"chartsheets/sheet1.xml\"/></Relationships>";
+    const Case cases[] = {
+        {"no sheets", noSheets, "lists no sheets"},
+        {"missing sheet part", missingSheet, "is missing"},
+        {"bad xml", badXml, "not well-formed XML"},
+        {"chart sheet", chart, "chart"},
+        {"no workbook", {{"hello.txt", "hi"}}, "not a workbook this program can read"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.file("broken.xlsx");
+        writeZip(path, c.parts);
+        EXPECT_THAT(readError(path), AllOf(HasSubstr("'" + path + "'"), HasSubstr(c.message))) << c.what;
+    }
+}
