@@ -104,6 +104,12 @@ void SkinEngineQt::applyWindow(std::int64_t handle) {
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w->internalWinId() && static_cast<std::int64_t>(w->internalWinId()) == handle) {
             w->setStyleSheet(styleSheet_);
+            // A style sheet puts back the palettes widgets had when they were first styled:
+            // colours the window set before keep their place.
+            for (QWidget* child : w->findChildren<QWidget*>()) {
+                const QVariant stored = child->property(kBackColorProperty);
+                if (stored.isValid()) SkinnableWidget::paint(child, stored.value<OleColor>());
+            }
             return;
         }
     }
