@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace tablora::app::ui {
@@ -122,6 +123,27 @@ TEST_F(SplashWindowTest, AFileThatIsNoPictureShowsNothing) {
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(clock.t, 0.0) << "no pause";
     EXPECT_EQ(centred, 0);
+}
+
+// With TABLORA_SCREENSHOT_DIR=FOLDER set, the shipped splash is saved as it shows.
+TEST_F(SplashWindowTest, TheShippedSplashShows) {
+    QDir().mkpath(dir.path() + "/Splash");
+    const QString path = dir.path() + "/Splash/tablora-splash.png";
+    ASSERT_TRUE(QFile::copy(TABLORA_SOURCE_DIR "/resources/Splash/tablora-splash.png", path));
+    fs.add(path.toStdString());
+    Splash splash = make();
+    QImage shot;
+    pump.onEvents = [&] {
+        QApplication::processEvents();
+        if (shot.isNull()) shot = window.grab().toImage();
+    };
+    splash.SplashShow();
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_EQ(shot.size(), QSize(480, 320));
+    EXPECT_EQ(shot.pixelColor(0, 100), window.palette().color(QPalette::WindowText)) << "left frame line";
+    if (const char* out = std::getenv("TABLORA_SCREENSHOT_DIR")) {
+        EXPECT_TRUE(shot.save(QString::fromLocal8Bit(out) + "/splash.png"));
+    }
 }
 
 TEST_F(SplashWindowTest, TheShippedPictureLoads) {
