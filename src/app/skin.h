@@ -2,6 +2,7 @@
 // The optional skin: with the skin file x/o.cjs beside the program, start-up recolours the main
 // window and its option-like controls to the system button-face colour and has the skin engine
 // `SkinFramework1` skin the main window. Without the file the window keeps its plain white look.
+#include "app/startup.h"
 #include "platform/file_system.h"
 
 #include <cstdint>
@@ -70,5 +71,22 @@ std::string skinFilePath(const std::string& programFolder);
 // that name, or a hidden or system entry, does not count). Engine failures are not examined.
 void ApplySkin(SkinnableWindow& window, SkinEngine& engine, platform::FileSystem& fs,
                const std::string& programFolder);
+
+// The start-up step: ApplySkin on the main window with the program's skin engine.
+class Skin : public SkinStep {
+public:
+    Skin(SkinnableWindow& window, SkinEngine& engine, platform::FileSystem& fs, std::string programFolder)
+        : window_(window)
+        , engine_(engine)
+        , fs_(fs)
+        , programFolder_(std::move(programFolder)) {}
+    void ApplySkin() override { app::ApplySkin(window_, engine_, fs_, programFolder_); }
+
+private:
+    SkinnableWindow& window_;
+    SkinEngine& engine_;
+    platform::FileSystem& fs_;
+    std::string programFolder_;
+};
 
 } // namespace tablora::app

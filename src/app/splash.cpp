@@ -1,5 +1,7 @@
 #include "app/splash.h"
 
+#include "app/shell_routines.h"
+
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -90,8 +92,7 @@ void Splash::SplashShow() {
     if (!splashSwitchedOn(settings_)) return;
 
     const std::string path = picturePath();
-    // FileExists: the file system can tell the picture's modification time.
-    if (path.empty() || !fs_.modificationTime(path)) return;
+    if (path.empty() || !FileExists(fs_, path)) return;
 
     window_.setCaption("Tablora");
     window_.setImageRect({0, 0, 0, 0});

@@ -1,6 +1,7 @@
 #pragma once
 // The splash window `Splash`: a picture from the folder Splash/ beside the program, shown at start-up
 // for a few seconds with the check box "Hide this at next startup" along its bottom edge.
+#include "app/startup.h"
 #include "platform/file_system.h"
 #include "platform/settings.h"
 #include "platform/window.h"
@@ -66,7 +67,7 @@ double splashPauseSeconds();
 // not a number; any other number switches it off).
 bool splashSwitchedOn(const platform::SettingsStore& settings);
 
-class Splash {
+class Splash : public SplashStep {
 public:
     inline static const std::string kShowAgainKey = "ShowAgain";
     static constexpr int kPictureExtraHeight = 300;
@@ -79,7 +80,7 @@ public:
 
     // Shows the splash if it is switched on and a picture exists, waits, hides it, returns.
     // Only the first call of a run can show it.
-    void SplashShow();
+    void SplashShow() override;
 
     // Click on `Check1`: stores the box's new state.
     void Check1_Click(bool ticked);

@@ -11,6 +11,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextTable>
+#include <cstdlib>
 #include <deque>
 #include <gtest/gtest.h>
 
@@ -144,6 +145,7 @@ TEST_F(WindowTest, TableKeepsMergesFillsFontsBordersAndWidths) {
     EXPECT_TRUE(textFormat(t, 3, 1).fontStrikeOut());
     EXPECT_EQ(cellText(t, 3, 3), QString("line1") + QChar(QChar::LineSeparator) + "line2");
     EXPECT_EQ(cellText(t, 4, 0), "tab\there");
+    EXPECT_EQ(cellText(t, 4, 3), "badchar") << "a control character has no picture";
 
     // Column widths in pixels: 60, 72.5, 40 and 110 points.
     const QList<QTextLength> widths = t->format().columnWidthConstraints();
@@ -283,6 +285,25 @@ TEST_F(WindowTest, OpenInDefaultApplicationHandsOverATemporaryDocx) {
     f.close();
     QDir(QFileInfo(path).path()).removeRecursively();
     EXPECT_TRUE(w.unsaved()) << "a temporary copy is no save of the user's";
+}
+
+// With TABLORA_SCREENSHOT_DIR=FOLDER set, a document of two pasted tables is saved as it shows.
+TEST_F(WindowTest, Screenshot) {
+    auto d = std::make_shared<Document>("Document1");
+    d->pasteRange(doc::test::formattedReport());
+    d->typeText("North\t1234.5\tTRUE\r\n");
+    d->pasteRange(doc::test::gridRange(6, 4));
+    d->typeText("Typed as text, columns separated by a comma:\r\nRegion,Amount\r\nNorth,1234.5");
+    DocumentWindow w(d, dialogs);
+    w.resize(760, 560);
+    w.show();
+    QApplication::processEvents();
+    const QImage shot = w.grab().toImage();
+    EXPECT_EQ(shot.size(), QSize(760, 560));
+    if (const char* folder = std::getenv("TABLORA_SCREENSHOT_DIR")) {
+        EXPECT_TRUE(shot.save(QString::fromLocal8Bit(folder) + "/document-window.png"));
+    }
+    dialogs.answers = {DocumentWindowDialogs::UnsavedAnswer::Discard};
 }
 
 // The word engine presents its document when made visible; closing the window ends the instance.

@@ -26,6 +26,8 @@ QString blockText(std::string_view s) {
     QString text = fromUtf8(s);
     text.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
     for (QChar c : {QChar(u'\r'), QChar(u'\n'), QChar(u'\v')}) text.replace(c, QChar::LineSeparator);
+    // Other control characters (tabs aside) have no picture: they are left out of the view.
+    text.removeIf([](QChar c) { return c.unicode() < 0x20 && c != u'\t'; });
     return text;
 }
 
