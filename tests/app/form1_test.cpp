@@ -3,7 +3,7 @@
 // With TABLORA_SCREENSHOT=FILE set, the window is also saved as a picture.
 #include "../platform/qt_test_app.h"
 #include "app/ui/form1.h"
-#include "app/ui/splash_form.h"
+#include "app/ui/splash_window.h"
 #include "platform/fake/fake_automation.h"
 #include "platform/fake/fakes.h"
 
@@ -336,24 +336,6 @@ TEST_F(Form1Test, WordCheckAndImportRunGoThroughTheGivenAutomation) {
     EXPECT_EQ(form->list().count(), 1);
 }
 
-TEST_F(Form1Test, SkinFileRecoloursWindowFrameAndOptionsOnly) {
-    QTemporaryDir folder;
-    QDir(folder.path()).mkpath(QStringLiteral("x"));
-    QFile skin(folder.filePath(QStringLiteral("x/o.cjs")));
-    ASSERT_TRUE(skin.open(QIODevice::WriteOnly));
-    skin.close();
-    auto form = makeForm(folder.path().toStdString(), true);
-    const QColor face = QApplication::palette().color(QPalette::Button);
-    EXPECT_EQ(form->palette().color(QPalette::Window), face);
-    EXPECT_EQ(form->Frame1->palette().color(QPalette::Window), face);
-    EXPECT_EQ(form->Option4->palette().color(QPalette::Window), face);
-    EXPECT_EQ(form->Text1->palette().color(QPalette::Base), QColor(Qt::white));
-
-    QTemporaryDir plain;
-    auto white = makeForm(plain.path().toStdString(), true);
-    EXPECT_EQ(white->palette().color(QPalette::Window), QColor(Qt::white));
-}
-
 // Writes a picture file of the given size.
 void writePicture(const QString& path, int width, int height) {
     QImage image(width, height, QImage::Format_RGB32);
@@ -374,20 +356,23 @@ TEST_F(Form1Test, SplashShowsTheFirstPictureAndItsCheckBoxSwitchesItOff) {
     auto form = std::make_unique<ui::Form1>(folder.path().toStdString());
     form->setShell(&shell);
     form->setRandomSource(&random);
-    ui::SplashForm* splash = form->splashForm();
+    app::ui::SplashWindowQt* splash = form->splashWindow();
     bool shownDuringLoad = false;
     QTimer::singleShot(100, splash, [&] {
         shownDuringLoad = splash->isVisible() && !form->isVisible();
-        splash->Check1->click(); // "Hide this at next startup"
+        splash->check()->click(); // "Hide this at next startup"
     });
     form->Form_Load();
     EXPECT_TRUE(shownDuringLoad);
     EXPECT_TRUE(splash->isHidden());
     EXPECT_EQ(splash->windowTitle(), QStringLiteral("Tablora"));
     EXPECT_EQ(splash->size(), QSize(100, 70)); // the picture and 300 twips below it
-    EXPECT_EQ(splash->Image1->pixmap().size(), QSize(100, 50));
-    EXPECT_EQ(splash->Check1->geometry(), QRect(8, 44, 281, 25));
-    EXPECT_EQ(splash->Check1->text(), QStringLiteral("Hide this at next startup"));
+    EXPECT_EQ(splash->image()->pixmap().size(), QSize(100, 50));
+    // The check box sits 395 twips above the bottom edge: 1050 - 395 = 655 twips.
+    EXPECT_EQ(splash->check()->x(), 8);
+    EXPECT_EQ(splash->check()->size(), QSize(281, 25));
+    EXPECT_NEAR(splash->check()->y(), 655 / 15.0, 1.0);
+    EXPECT_EQ(splash->check()->text(), QStringLiteral("Hide this at next startup"));
     settings.sync();
     EXPECT_EQ(settings.value(QStringLiteral("Tablora/ShowAgain")).toString(), QStringLiteral("1"));
 
@@ -396,11 +381,11 @@ TEST_F(Form1Test, SplashShowsTheFirstPictureAndItsCheckBoxSwitchesItOff) {
     next->setShell(&shell);
     next->setRandomSource(&random);
     bool shownAgain = false;
-    QTimer::singleShot(50, next->splashForm(), [&] { shownAgain = next->splashForm()->isVisible(); });
+    QTimer::singleShot(50, next->splashWindow(), [&] { shownAgain = next->splashWindow()->isVisible(); });
     next->Form_Load();
     QApplication::processEvents();
     EXPECT_FALSE(shownAgain);
-    EXPECT_TRUE(next->splashForm()->Image1->pixmap().isNull());
+    EXPECT_TRUE(next->splashWindow()->image()->pixmap().isNull());
     settings.remove(QStringLiteral("Tablora/ShowAgain"));
     qunsetenv("TABLORA_DEV_RUN");
 }

@@ -103,18 +103,15 @@ Form1::Form1(std::string programFolder, QWidget* parent)
     separatorBox_ = std::make_unique<platform::qt::QtTextBox>(Text1);
     progress_ = std::make_unique<platform::qt::QtProgressBar>(ProgressBar1);
 
-    skinWindow_ = std::make_unique<Form1SkinWindow>(this);
-    skinStep_.form = this;
-    splashForm_ = std::make_unique<SplashForm>();
-    splashWindow_ = std::make_unique<QtSplashWindow>(splashForm_.get());
-    splashLogic_ = std::make_unique<app::Splash>(
-        *splashWindow_, settings_, fileSystem_, events_, elapsed_, programFolder_,
-        [this](platform::Window& w) { app::CenterForm(w, screen_); });
-    splashStep_.splash = splashLogic_.get();
-}
-
-void Form1::SkinStepOfForm::ApplySkin() {
-    app::ApplySkin(*form->skinWindow_, form->skinEngine_, form->fileSystem_, form->programFolder_);
+    // The skin sees the window's controls as they are now, before anything else is set on it.
+    skinWindow_ = std::make_unique<app::ui::SkinnableWidget>(this);
+    skinStep_ = std::make_unique<app::Skin>(*skinWindow_, skinEngine_, fileSystem_, programFolder_);
+    skin_ = skinStep_.get();
+    splashWindow_ = std::make_unique<app::ui::SplashWindowQt>();
+    splashStep_ = std::make_unique<app::Splash>(*splashWindow_, settings_, fileSystem_, events_, elapsed_,
+                                                programFolder_,
+                                                [this](platform::Window& w) { app::CenterForm(w, screen_); });
+    splash_ = splashStep_.get();
 }
 
 namespace {

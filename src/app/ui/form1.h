@@ -6,8 +6,8 @@
 #include "app/skin.h"
 #include "app/splash.h"
 #include "app/startup.h"
-#include "app/ui/form1_skin.h"
-#include "app/ui/splash_form.h"
+#include "app/ui/skin_engine.h"
+#include "app/ui/splash_window.h"
 #include "filelist/drop.h"
 #include "filelist/file_list.h"
 #include "filelist/list_editing.h"
@@ -93,11 +93,11 @@ public:
     // The start-up steps: the skin (x/o.cjs beside the program), the splash (Splash/ beside the
     // program) and the Word check (through the automation, see setAutomation). A step given
     // here replaces the built-in one; null restores it. Not owned.
-    void setSkinStep(app::SkinStep* step) { skin_ = step ? step : &skinStep_; }
-    void setSplashStep(app::SplashStep* step) { splash_ = step ? step : &splashStep_; }
+    void setSkinStep(app::SkinStep* step) { skin_ = step ? step : skinStep_.get(); }
+    void setSplashStep(app::SplashStep* step) { splash_ = step ? step : splashStep_.get(); }
     void setWordCheckStep(app::WordCheckStep* step) { wordCheckOverride_ = step; }
     // The splash window.
-    SplashForm* splashForm() const { return splashForm_.get(); }
+    app::ui::SplashWindowQt* splashWindow() const { return splashWindow_.get(); }
 
     // The word processor and the spreadsheet application the import run and the Word check
     // drive. Until they are given, "Start Importing To Word" does nothing and the Word check is
@@ -167,26 +167,16 @@ private:
     app::SystemTimeOfDay clock_;
     app::NoStep noStep_;
 
-    // The built-in skin and splash steps.
-    struct SkinStepOfForm : app::SkinStep {
-        Form1* form = nullptr;
-        void ApplySkin() override;
-    } skinStep_;
-    struct SplashStepOfForm : app::SplashStep {
-        app::Splash* splash = nullptr;
-        void SplashShow() override {
-            if (splash) splash->SplashShow();
-        }
-    } splashStep_;
-    app::SkinStep* skin_ = &skinStep_;
-    app::SplashStep* splash_ = &splashStep_;
-    app::WordCheckStep* wordCheckOverride_ = nullptr;
-    std::unique_ptr<Form1SkinWindow> skinWindow_;
-    NoSkinEngine skinEngine_;
-    std::unique_ptr<SplashForm> splashForm_;
-    std::unique_ptr<QtSplashWindow> splashWindow_;
+    // The built-in skin and splash steps (the skin engine is the Qt one: a skin file is a style sheet).
+    std::unique_ptr<app::ui::SkinnableWidget> skinWindow_;
+    app::ui::SkinEngineQt skinEngine_;
+    std::unique_ptr<app::Skin> skinStep_;
+    std::unique_ptr<app::ui::SplashWindowQt> splashWindow_;
     app::SteadyElapsedClock elapsed_;
-    std::unique_ptr<app::Splash> splashLogic_;
+    std::unique_ptr<app::Splash> splashStep_;
+    app::SkinStep* skin_ = nullptr;
+    app::SplashStep* splash_ = nullptr;
+    app::WordCheckStep* wordCheckOverride_ = nullptr;
     std::unique_ptr<filelist::ListDrag> drag_;
     std::unique_ptr<platform::qt::QtOptionGroup> options_;
     std::unique_ptr<platform::qt::QtTextBox> separatorBox_;
