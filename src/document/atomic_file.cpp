@@ -39,7 +39,14 @@ void AtomicFile::failErrno(const char* what) const {
 AtomicFile::AtomicFile(std::string target)
     : target_(std::move(target)) {
     if (target_.empty() || target_.back() == '/') fail("the name is not a file name.");
+    // Saving through a symbolic link replaces the file it points to, not the link.
     struct stat st {};
+    if (::lstat(target_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* real = ::realpath(target_.c_str(), nullptr)) {
+            target_ = real;
+            std::free(real);
+        }
+    }
     mode_t mode = 0;
     if (::stat(target_.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) fail("it is a folder.");

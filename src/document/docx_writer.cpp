@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <ctime>
+#include <stdexcept>
 #include <vector>
 
 namespace tablora::doc {
@@ -117,12 +118,13 @@ void appendBorder(std::string& out, const char* side, const sheet::Border& b) {
     out += val;
     out += "\" w:sz=\"";
     appendNumber(out, sz);
-    out += "\" w:space=\"0\" w:color=\"";
-    if (b.color)
+    out += "\"";
+    if (b.color) { // automatic (black) is the default
+        out += " w:color=\"";
         appendHex(out, *b.color & 0xFFFFFF);
-    else
-        out += "auto";
-    out += "\"/>";
+        out += "\"";
+    }
+    out += "/>";
 }
 
 // How General alignment places a value: text left, numbers right, logical values and errors
@@ -166,6 +168,11 @@ StyleXml styleXml(const sheet::CellStyle& s) {
     case VAlign::Distributed: x.tail += "<w:vAlign w:val=\"both\"/>"; break;
     }
     x.rPr = runProperties(s.font, s.font.color);
+    // Only the font and its size make a line taller; the rest of the run's look is left out.
+    sheet::Font markFont;
+    markFont.name = s.font.name;
+    markFont.sizePt = s.font.sizePt;
+    const std::string markProps = runProperties(markFont, std::nullopt);
     for (int k = 0; k < 3; ++k) {
         const char* jc = nullptr;
         bool indentRight = false;
@@ -192,7 +199,7 @@ StyleXml styleXml(const sheet::CellStyle& s) {
             p += jc;
             p += "\"/>";
         }
-        p += x.rPr; // the paragraph mark takes the cell's font, so an empty line is as tall
+        p += markProps; // the paragraph mark takes the cell's font and size: a line is as tall
         x.pPr[k] = p.empty() ? p : "<w:pPr>" + p + "</w:pPr>";
     }
     return x;
@@ -446,6 +453,17 @@ std::uint64_t generateDocumentXml(const Document& doc, const std::function<void(
 }
 
 DocxStats writeDocx(const Document& doc, const std::string& path, int compressionLevel) {
+    // An empty cell takes at least 80 bytes of XML; a part beyond 4 GiB cannot be stored. A range
+    // that large (a hostile used range) is refused before anything is written.
+    std::uint64_t gridCells = 0;
+    for (const Block& b : doc.blocks())
+        if (const auto* t = std::get_if<Table>(&b); t && *t) {
+            TableWalk walk(**t);
+            gridCells += walk.visibleRowCount() * walk.columnWidthsPt().size();
+        }
+    if (gridCells > 0xFFFFFFFFull / 80)
+        throw std::runtime_error("Cannot save \"" + path + "\": the document is too large for the format (" +
+                                 std::to_string(gridCells) + " table cells).");
     AtomicFile file(path);
     ZipWriter zip(file, compressionLevel);
     zip.addEntry("[Content_Types].xml", kContentTypes);
@@ -453,6 +471,7 @@ DocxStats writeDocx(const Document& doc, const std::string& path, int compressio
     zip.addEntry("word/_rels/document.xml.rels", kDocumentRels);
     DocxStats stats;
     zip.beginEntry("word/document.xml");
+    zip.compressInBackground(); // generation and checksum here, compression on a second thread
     stats.documentXmlBytes = generateDocumentXml(doc, [&](std::string_view chunk) { zip.write(chunk); });
     zip.endEntry();
     zip.addEntry("word/styles.xml", kStyles);

@@ -1,7 +1,7 @@
 #pragma once
-// Writes a document as one HTML page: paragraphs as <p>, each pasted range as a <table> laid out
-// as in the .docx (column widths, row heights, merges, fonts, fills, borders, alignment; hidden
-// rows and columns left out) with one CSS class per cell format.
+// Writes a document as one HTML page: paragraphs as <p>, each pasted range as the very table a
+// copy of the range offers as HTML (sheet/range_html.h: widths, heights, merges, fonts, fills,
+// borders, alignment; hidden rows and columns left out), so the page looks like the paste.
 #include "document/document.h"
 
 #include <string>

@@ -10,7 +10,7 @@ struct Table {
     unsigned char v[256]{};
     constexpr Table() {
         for (int c = 0; c < 0x20; ++c) v[c] = 1;
-        v['&'] = v['<'] = v['>'] = v['"'] = 1;
+        for (unsigned char c : {'&', '<', '>', '"'}) v[c] = 1;
         for (int c = 0x80; c < 0x100; ++c) v[c] = 1;
     }
 };

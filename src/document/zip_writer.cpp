@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <stdexcept>
+#include <utility>
 
 namespace tablora::doc {
 
@@ -32,7 +33,66 @@ ZipWriter::ZipWriter(AtomicFile& file, int level)
 }
 
 ZipWriter::~ZipWriter() {
+    if (worker_.joinable()) {
+        {
+            std::lock_guard lock(mutex_);
+            closing_ = true;
+        }
+        cv_.notify_all();
+        worker_.join();
+    }
     if (zInit_) deflateEnd(&z_);
+}
+
+namespace {
+constexpr int kBackgroundBuffers = 4;
+}
+
+void ZipWriter::compressInBackground() {
+    if (!inEntry_ || worker_.joinable()) throw std::logic_error("no zip entry to compress in background");
+    closing_ = false;
+    workerError_ = nullptr;
+    buffersOut_ = 0;
+    worker_ = std::thread([this] { backgroundLoop(); });
+}
+
+void ZipWriter::backgroundLoop() {
+    for (;;) {
+        std::string buf;
+        {
+            std::unique_lock lock(mutex_);
+            cv_.wait(lock, [&] { return !full_.empty() || closing_; });
+            if (full_.empty()) return;
+            buf = std::move(full_.front());
+            full_.pop_front();
+        }
+        if (!workerError_) {
+            try {
+                deflateData(buf);
+            } catch (...) {
+                std::lock_guard lock(mutex_);
+                workerError_ = std::current_exception();
+            }
+        }
+        buf.clear();
+        {
+            std::lock_guard lock(mutex_);
+            empty_.push_back(std::move(buf));
+        }
+        cv_.notify_all();
+    }
+}
+
+void ZipWriter::stopBackground() {
+    {
+        std::lock_guard lock(mutex_);
+        closing_ = true;
+    }
+    cv_.notify_all();
+    worker_.join();
+    full_.clear();
+    empty_.clear();
+    if (workerError_) std::rethrow_exception(std::exchange(workerError_, nullptr));
 }
 
 void ZipWriter::checkLimit(std::uint64_t v) {
@@ -89,14 +149,10 @@ void ZipWriter::deflateSome(int flushMode) {
     }
 }
 
-void ZipWriter::write(std::string_view data) {
+void ZipWriter::deflateData(std::string_view data) {
     while (!data.empty()) {
         // zlib counts in uInt; feed at most 1 GiB at a time.
         std::size_t n = std::min<std::size_t>(data.size(), 1u << 30);
-        current_.crc = static_cast<std::uint32_t>(
-            crc32(current_.crc, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(n)));
-        current_.uncompressed += n;
-        checkLimit(current_.uncompressed);
         z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
         z_.avail_in = static_cast<uInt>(n);
         deflateSome(Z_NO_FLUSH);
@@ -104,7 +160,44 @@ void ZipWriter::write(std::string_view data) {
     }
 }
 
+void ZipWriter::write(std::string_view data) {
+    for (std::string_view rest = data; !rest.empty();) {
+        std::size_t n = std::min<std::size_t>(rest.size(), 1u << 30);
+        current_.crc = static_cast<std::uint32_t>(
+            crc32(current_.crc, reinterpret_cast<const Bytef*>(rest.data()), static_cast<uInt>(n)));
+        rest.remove_prefix(n);
+    }
+    current_.uncompressed += data.size();
+    checkLimit(current_.uncompressed);
+    if (!worker_.joinable()) {
+        deflateData(data);
+        return;
+    }
+    std::string buf;
+    {
+        std::unique_lock lock(mutex_);
+        if (workerError_) {
+            lock.unlock();
+            stopBackground();
+        }
+        if (empty_.empty() && buffersOut_ < kBackgroundBuffers) {
+            ++buffersOut_;
+        } else {
+            cv_.wait(lock, [&] { return !empty_.empty(); });
+            buf = std::move(empty_.front());
+            empty_.pop_front();
+        }
+    }
+    buf.assign(data);
+    {
+        std::lock_guard lock(mutex_);
+        full_.push_back(std::move(buf));
+    }
+    cv_.notify_all();
+}
+
 void ZipWriter::endEntry() {
+    if (worker_.joinable()) stopBackground(); // the worker drains what is queued first
     z_.next_in = nullptr;
     z_.avail_in = 0;
     deflateSome(Z_FINISH);

@@ -5,9 +5,14 @@
 // (no Zip64); going beyond throws a clear error.
 #include "document/atomic_file.h"
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <exception>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 #include <zlib.h>
 
@@ -22,6 +27,10 @@ public:
     ZipWriter& operator=(const ZipWriter&) = delete;
 
     void beginEntry(const std::string& name);
+    // From here to endEntry, compression and file output run on a second thread while the
+    // caller's thread goes on producing (and computes the checksum). Errors of the second thread
+    // are thrown from the next write or from endEntry.
+    void compressInBackground();
     void write(std::string_view data);
     void endEntry();
     // A whole entry at once.
@@ -43,7 +52,10 @@ private:
         std::uint64_t compressed = 0, uncompressed = 0, offset = 0;
     };
     void deflateSome(int flushMode);
+    void deflateData(std::string_view data);
     void checkLimit(std::uint64_t v);
+    void backgroundLoop();
+    void stopBackground();
 
     AtomicFile& file_;
     int level_;
@@ -55,6 +67,15 @@ private:
     std::vector<unsigned char> out_;
     std::uint64_t lastSize_ = 0;
     std::uint16_t dosTime_ = 0, dosDate_ = 0;
+
+    // Background compression: full buffers go to the worker, empty ones come back.
+    std::thread worker_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::deque<std::string> full_, empty_;
+    int buffersOut_ = 0;
+    bool closing_ = false;
+    std::exception_ptr workerError_;
 };
 
 } // namespace tablora::doc

@@ -16,7 +16,7 @@ using numfmt_detail::Section;
 using numfmt_detail::SectionKind;
 using numfmt_detail::Tok;
 
-const std::string kInvalidDate = "########";
+const std::string kHashes = "########";
 
 struct Condition {
     CondOp op = CondOp::None;
@@ -46,7 +46,12 @@ bool onlyNegative(Condition c) {
     }
 }
 
-// The section for a number, and whether it shows the minus sign; nullptr when none applies.
+// Taken by a value that two conditional sections both refuse: the spreadsheet fills the cell
+// with hashes.
+const Section kNoSection;
+
+// The section for a number, and whether it shows the minus sign; nullptr for General (no number
+// section, or a lone conditional section that refuses the value); &kNoSection when none applies.
 const Section* pickSection(const numfmt_detail::Compiled& c, double v, bool& showMinus) {
     showMinus = true;
     const auto& n = c.numeric;
@@ -64,11 +69,18 @@ const Section* pickSection(const numfmt_detail::Compiled& c, double v, bool& sho
     // With conditions the first section defaults to [>0]; sections are tried in order and the
     // minus sign is left out where the section's range holds negative numbers only.
     const Condition first = s0.op == CondOp::None ? Condition{CondOp::Gt, 0} : Condition{s0.op, s0.condValue};
+    // A section taking everything the first does not shows the sign only after a first section
+    // that takes one value or non-negative numbers.
+    const bool elseMinus =
+        first.op == CondOp::Eq || (first.value >= 0 && (first.op == CondOp::Gt || first.op == CondOp::Ge));
     if (matches(first, v)) {
         showMinus = !onlyNegative(first);
         return &s0;
     }
-    if (n.size() == 1) return nullptr;
+    if (n.size() == 1) {
+        showMinus = elseMinus;
+        return nullptr;
+    }
     const Section& s1 = c.sections[n[1]];
     if (s1.op != CondOp::None) {
         const Condition second{s1.op, s1.condValue};
@@ -76,13 +88,10 @@ const Section* pickSection(const numfmt_detail::Compiled& c, double v, bool& sho
             showMinus = !onlyNegative(second);
             return &s1;
         }
-        return n.size() >= 3 ? &c.sections[n[2]] : nullptr;
+        return n.size() >= 3 ? &c.sections[n[2]] : &kNoSection;
     }
     if (n.size() >= 3) return &s1;
-    // Two sections, the second taking everything else: it shows the sign only after a first
-    // section that takes one value or non-negative numbers.
-    showMinus =
-        first.op == CondOp::Eq || (first.value >= 0 && (first.op == CondOp::Gt || first.op == CondOp::Ge));
+    showMinus = elseMinus;
     return &s1;
 }
 
@@ -118,14 +127,28 @@ Rendered NumberFormat::number(double value, bool date1904) const try {
     if (!std::isfinite(value)) return Rendered{"#NUM!", {}};
     bool showMinus = true;
     const Section* s = pickSection(*compiled_, value, showMinus);
-    if (s == nullptr) return renderGeneral(value);
+    if (s == &kNoSection) return Rendered{kHashes, {}};
+    if (s == nullptr) {
+        // No section takes the value: General, signed as a second section after the first.
+        Rendered r;
+        if (value < 0 && showMinus) r.text += '-';
+        numfmt_detail::appendGeneral(r.text, value, false);
+        return r;
+    }
     Rendered r;
     if (s->hasColor) r.color = s->color;
     switch (s->kind) {
-    case SectionKind::Date:
-        if (!numfmt_detail::renderDate(*s, showMinus ? value : std::fabs(value), date1904, r.text))
-            return Rendered{kInvalidDate, {}};
+    case SectionKind::Date: {
+        double serial = showMinus ? value : std::fabs(value);
+        // The 1904 date system shows negative dates and times with a minus sign; the 1900
+        // system cannot show them at all.
+        if (date1904 && serial < 0) {
+            r.text += '-';
+            serial = -serial;
+        }
+        if (!numfmt_detail::renderDate(*s, serial, date1904, r.text)) return Rendered{kHashes, {}};
         break;
+    }
     case SectionKind::General:
         if (showMinus && value < 0) r.text += '-';
         for (const auto& t : s->tokens) {

@@ -16,6 +16,12 @@ struct Rendered {
 };
 
 // A format code compiled once and applied to many values.
+//
+// What the spreadsheet would show in a cell wide enough for the text: fills ("*x") add nothing,
+// "_x" adds one space, and "########" appears only for a date or time outside the calendar
+// (before 1900-01-00, after 9999-12-31, or negative in the 1900 date system) and for a number
+// that both sections of a two-section conditional code refuse ("[>=100]0;[<=-100]0" for 5).
+// Numbers are rounded half away from zero on their 15-significant-digit decimal form.
 class NumberFormat {
 public:
     // Never throws: a code that cannot be parsed renders as General.
@@ -42,7 +48,9 @@ private:
     std::shared_ptr<const Compiled> compiled_;
 };
 
-// General format as the spreadsheet shows it in a standard-width cell (at most 11 characters).
+// General format as the spreadsheet shows it: at most 11 characters besides the minus sign, in
+// plain decimals unless scientific notation shows more significant digits (123456789012 as
+// "1.23457E+11", 0.00001 as "0.00001", 0.0000012345 as "1.2345E-06").
 std::string formatGeneral(double value);
 
 } // namespace tablora::sheet

@@ -1,5 +1,6 @@
 // Rendering a serial date-time with a date section (1900 and 1904 date systems).
 #include "sheet/numfmt_internal.h"
+#include "sheet/sheet_common.h"
 
 #include <cmath>
 #include <cstdint>
@@ -12,16 +13,6 @@ constexpr const char* kMonths[12] = {"January", "February", "March",     "April"
                                      "July",    "August",   "September", "October", "November", "December"};
 constexpr const char* kDays[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                   "Thursday", "Friday", "Saturday"};
-
-// Days since 1970-01-01 of a proleptic Gregorian date.
-std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const auto yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
 
 void civilFromDays(std::int64_t z, int& year, int& month, int& day) {
     z += 719468;

@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace tablora::sheet::numfmt_detail {
 
@@ -41,12 +43,65 @@ void keepDigits(Decimal& d, int keep) {
     stripTrailingZeros(d);
 }
 
+// The 15 significant digits of value (> 0) as a whole number and the decimal exponent of the
+// first digit, by one extended-precision multiplication; false when the value is outside the
+// range where powers of ten are exact or when it lies too close to a rounding tie to be sure.
+bool fifteenDigitsFast(double value, std::uint64_t& digits, int& exp10) {
+    // Powers of ten up to 10^27 are exact in the 64-bit mantissa of an x87 long double.
+    static constexpr long double kPow10[28] = {
+        1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
+        1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+    if (std::numeric_limits<long double>::digits < 64) return false;
+    int binExp = 0;
+    std::frexp(value, &binExp);
+    int e = static_cast<int>(std::floor((binExp - 1) * 0.30102999566398120)); // log10(2)
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int shift = 14 - e;
+        if (shift > 27 || shift < -27) return false;
+        const long double scaled = shift >= 0 ? static_cast<long double>(value) * kPow10[shift]
+                                              : static_cast<long double>(value) / kPow10[-shift];
+        if (scaled < 99999999999999.5L) { // the estimate of e was one too high
+            --e;
+            continue;
+        }
+        const long double whole = std::floor(scaled);
+        const long double frac = scaled - whole;
+        if (std::fabs(frac - 0.5L) < 1e-3L) return false; // too near a tie: let the exact path decide
+        auto m = static_cast<std::uint64_t>(whole) + (frac > 0.5L ? 1 : 0);
+        if (m >= 1000000000000000ULL) {
+            if (m == 1000000000000000ULL) { // rounded up to the next power of ten
+                digits = 100000000000000ULL;
+                exp10 = e + 1;
+                return true;
+            }
+            ++e;
+            continue;
+        }
+        digits = m;
+        exp10 = e;
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 Decimal toDecimal(double value) {
     Decimal d;
     value = std::fabs(value);
     if (!(value > 0) || !std::isfinite(value)) return d;
+    std::uint64_t digits = 0;
+    int exp10 = 0;
+    if (fifteenDigitsFast(value, digits, exp10)) {
+        for (int i = 14; i >= 0; --i) {
+            d.digits[i] = static_cast<char>('0' + digits % 10);
+            digits /= 10;
+        }
+        d.count = 15;
+        d.pointPos = exp10 + 1;
+        stripTrailingZeros(d);
+        return d;
+    }
     char buf[40];
     auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
     // buf: d.dddddddddddddde[+-]xx

@@ -60,15 +60,12 @@ struct Section {
     // Number sections
     int intDigits = 0;     // integer placeholders
     int decDigits = 0;     // decimal placeholders
-    int expDigits = 0;     // exponent placeholders
-    int numDigits = 0;     // numerator placeholders
     int denDigits = 0;     // denominator placeholders
     int fixedDen = 0;      // fixed fraction denominator, 0 if none
     int scale10 = 0;       // power of ten applied to the value (2 per %, -3 per scaling comma)
     bool grouping = false; // thousands separators
     bool hasExp = false;
     bool hasFraction = false;
-    bool hasPoint = false;
     // A fraction whose numerator rounds to zero: the tokens from after the whole number to the
     // denominator turn into spaces ('?'), disappear ('#') or show as usual ('0').
     int zeroFractionBegin = 0;
@@ -78,7 +75,6 @@ struct Section {
     // Date sections
     bool hour12 = false;
     int subSecondDigits = 0;
-    bool elapsed = false;
 };
 
 struct Compiled {

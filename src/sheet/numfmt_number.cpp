@@ -132,6 +132,7 @@ void renderScientific(const Section& s, double a, bool minus, std::string& out) 
     // Exponent digits as a Decimal of |exp|.
     Decimal ed = fromInteger(static_cast<std::uint64_t>(exp < 0 ? -exp : exp));
     Digits eg = integerDigits(ed);
+    if (eg.count == 0) eg.count = 1; // an exponent of 0 still shows its digit
     static const Section expSection; // no grouping inside the exponent
     for (const auto& t : s.tokens) {
         switch (t.kind) {
@@ -218,6 +219,8 @@ void renderWholeOnly(const Section& s, double a, bool minus, std::string& out) {
             if (t.flag) out += '0';
         } else if (t.kind == Tok::Digit && t.role == Role::Den && t.index == 1) {
             out += '1';
+        } else if (t.kind == Tok::Digit && t.role == Role::None && t.ch != '#') {
+            out += t.ch == '0' ? '0' : ' ';
         } else if (t.kind == Tok::FracBar) {
             out += '/';
         } else if (t.kind == Tok::FixedDen) {
@@ -267,6 +270,7 @@ void renderFraction(const Section& s, double a, bool minus, std::string& out) {
     // A whole number: the fraction part becomes spaces, disappears or shows 0/1.
     const bool blank = hasInt && fr.num == 0 && s.zeroFraction != '0';
     const bool forceZero = hasInt && whole == 0 && fr.num == 0;
+    const bool wholeOverOne = hasInt && fr.num == 0 && s.fixedDen == 0;
     std::string num, den;
     appendUnsigned(num, fr.num);
     appendUnsigned(den, fr.den);
@@ -296,13 +300,19 @@ void renderFraction(const Section& s, double a, bool minus, std::string& out) {
                 else if (t.ch == '?')
                     out += ' ';
             } else if (t.role == Role::Den) {
-                if (t.index <= denLen)
+                if (wholeOverOne) // 0/1 for a whole number keeps the 1 in the last place: "00/01"
+                    out += t.flag ? "1" : t.ch == '0' ? "0" : t.ch == '?' ? " " : "";
+                else if (t.index <= denLen)
                     out += den[t.index - 1];
                 else if (t.ch == '0')
                     out += '0';
                 else if (t.ch == '?')
                     out += ' ';
                 if (t.flag && denLen > t.index) out.append(den, t.index, std::string::npos);
+            } else if (t.ch == '0') { // padding after the denominator
+                out += '0';
+            } else if (t.ch == '?') {
+                out += ' ';
             }
             break;
         case Tok::FracBar: out += '/'; break;

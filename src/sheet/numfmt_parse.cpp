@@ -1,5 +1,6 @@
 // Compiling a number-format code into sections of tokens.
 #include "sheet/numfmt_internal.h"
+#include "sheet/sheet_common.h"
 
 #include <charconv>
 #include <cstring>
@@ -55,15 +56,6 @@ void addToken(std::vector<Token>& toks, Tok kind, int count = 0, char ch = 0) {
     toks.push_back(std::move(t));
 }
 
-// The spreadsheet's default 56-colour palette, [Color1] to [Color56].
-constexpr Rgb kPalette[56] = {0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF,
-                              0x800000, 0x008000, 0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080,
-                              0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF, 0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF,
-                              0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000, 0x008080, 0x0000FF,
-                              0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99,
-                              0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696,
-                              0x003366, 0x339966, 0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333};
-
 bool colorByName(std::string_view name, Rgb& out) {
     struct Named {
         const char* name;
@@ -82,7 +74,7 @@ bool colorByName(std::string_view name, Rgb& out) {
         int index = 0;
         auto r = std::from_chars(name.data() + 5, name.data() + name.size(), index);
         if (r.ec == std::errc() && r.ptr == name.data() + name.size() && index >= 1 && index <= 56) {
-            out = kPalette[index - 1];
+            out = kDefaultPalette[static_cast<std::size_t>(index) + 7];
             return true;
         }
     }
@@ -253,7 +245,6 @@ bool tokenize(std::string_view src, Section& s, bool dateMode, Special& special)
                          : f == 'm' ? Tok::ElapsedM
                                     : Tok::ElapsedS,
                          static_cast<int>(in.size()));
-                s.elapsed = true;
             }
             continue; // [DBNum1], [NatNum1] and other modifiers change nothing here
         }
@@ -423,17 +414,27 @@ bool isDigit(const Token& t) {
 
 void finishNumberSection(Section& s) {
     auto& toks = s.tokens;
-    // A fraction: placeholders, a slash, then placeholders or a fixed denominator.
+    // A fraction: placeholders, a slash, then placeholders or a fixed denominator; spaces may
+    // stand on either side of the slash ("# ?? / ??").
+    auto spaces = [&](std::size_t i) {
+        const Token& t = toks[i];
+        return t.kind == Tok::Literal && t.ch == 0 && !t.text.empty() &&
+               t.text.find_first_not_of(' ') == std::string::npos;
+    };
     int bar = -1;
+    std::size_t numEnd = 0;
     for (std::size_t k = 0; k < toks.size(); ++k) {
         if (toks[k].kind != Tok::FracBar) continue;
-        bool before = k > 0 && isDigit(toks[k - 1]);
-        bool afterDigits = k + 1 < toks.size() && isDigit(toks[k + 1]);
+        std::size_t b = k > 0 && spaces(k - 1) ? k - 1 : k;
+        std::size_t a = k + 1 < toks.size() && spaces(k + 1) ? k + 2 : k + 1;
+        bool before = b > 0 && isDigit(toks[b - 1]);
+        bool afterDigits = a < toks.size() && isDigit(toks[a]);
         bool afterFixed = k + 1 < toks.size() && toks[k + 1].kind == Tok::Literal && toks[k + 1].ch == '/' &&
                           !toks[k + 1].text.empty() && toks[k + 1].text[0] >= '1' &&
                           toks[k + 1].text[0] <= '9';
         if (bar < 0 && before && (afterDigits || afterFixed)) {
             bar = static_cast<int>(k);
+            numEnd = b;
             if (afterFixed) {
                 std::string& lit = toks[k + 1].text;
                 std::size_t n = 0;
@@ -452,8 +453,16 @@ void finishNumberSection(Section& s) {
     }
     if (bar >= 0) {
         s.hasFraction = true;
-        int numStart = bar;
+        int numStart = static_cast<int>(numEnd);
         while (numStart > 0 && isDigit(toks[numStart - 1])) --numStart;
+        // The denominator is the run of placeholders right after the slash; later ones only pad.
+        int denEnd = bar + 1;
+        if (denEnd < static_cast<int>(toks.size()) && !isDigit(toks[denEnd]) &&
+            toks[denEnd].kind != Tok::FixedDen)
+            ++denEnd; // spaces after the slash
+        while (denEnd < static_cast<int>(toks.size()) &&
+               (isDigit(toks[denEnd]) || toks[denEnd].kind == Tok::FixedDen))
+            ++denEnd;
         for (int k = 0; k < static_cast<int>(toks.size()); ++k) {
             auto& t = toks[k];
             if (t.kind == Tok::Point) {
@@ -467,7 +476,7 @@ void finishNumberSection(Section& s) {
                 continue;
             }
             if (!isDigit(t)) continue;
-            t.role = k < numStart ? Role::Int : k < bar ? Role::Num : Role::Den;
+            t.role = k < numStart ? Role::Int : k < bar ? Role::Num : k < denEnd ? Role::Den : Role::None;
         }
     } else {
         Role role = Role::Int;
@@ -475,7 +484,6 @@ void finishNumberSection(Section& s) {
             if (t.kind == Tok::Point) {
                 if (role == Role::Int) {
                     role = Role::Dec;
-                    s.hasPoint = true;
                 } else {
                     t.kind = Tok::Literal;
                     t.text = ".";
@@ -493,25 +501,25 @@ void finishNumberSection(Section& s) {
             }
         }
     }
-    // Commas: between integer placeholders they group thousands; after the number they scale it
-    // down by a thousand each; anywhere else they are text.
+    // Commas right after a placeholder or the point: between integer placeholders they group
+    // thousands; after the last placeholder or before the point they scale the number down by a
+    // thousand each; before further placeholders they vanish. Anywhere else they are text.
     for (std::size_t k = 0; k < toks.size(); ++k) {
         if (!(toks[k].kind == Tok::Literal && toks[k].ch == ',')) continue;
         std::size_t after = k;
         while (after < toks.size() && toks[after].kind == Tok::Literal && toks[after].ch == ',') ++after;
-        bool digitBefore = false;
-        for (std::size_t b = 0; b < k; ++b)
-            digitBefore = digitBefore || (isDigit(toks[b]) && toks[b].role == Role::Int);
-        bool intAfter = after < toks.size() && isDigit(toks[after]) && toks[after].role == Role::Int;
-        bool numberBefore = k > 0 && (isDigit(toks[k - 1]) || toks[k - 1].kind == Tok::Point);
+        const bool numberBefore = k > 0 && (isDigit(toks[k - 1]) || toks[k - 1].kind == Tok::Point);
+        const bool intAround = numberBefore && toks[k - 1].kind != Tok::Point &&
+                               toks[k - 1].role == Role::Int && after < toks.size() && isDigit(toks[after]) &&
+                               toks[after].role == Role::Int;
+        bool digitLater = false;
+        for (std::size_t a = after; a < toks.size(); ++a) digitLater = digitLater || isDigit(toks[a]);
         for (std::size_t j = k; j < after; ++j) {
-            if (intAfter && digitBefore) {
+            if (numberBefore) toks[j].text.clear();
+            if (intAround)
                 s.grouping = true;
-                toks[j].text.clear();
-            } else if (!intAfter && numberBefore && !s.hasFraction) {
+            else if (numberBefore && (!digitLater || (after < toks.size() && toks[after].kind == Tok::Point)))
                 s.scale10 -= 3;
-                toks[j].text.clear();
-            }
             toks[j].ch = 0;
         }
         k = after - 1;
@@ -553,8 +561,6 @@ void finishNumberSection(Section& s) {
     }
     s.intDigits = counts[static_cast<int>(Role::Int)];
     s.decDigits = counts[static_cast<int>(Role::Dec)];
-    s.expDigits = counts[static_cast<int>(Role::Exp)];
-    s.numDigits = counts[static_cast<int>(Role::Num)];
     s.denDigits = counts[static_cast<int>(Role::Den)];
 }
 

@@ -23,8 +23,17 @@ void CopiedRange::addCell(std::uint32_t row, std::uint32_t col, std::string_view
 
 namespace {
 
+// Far beyond any document, and still within what a process can hold.
+constexpr std::uint64_t kMaxPlainTextBytes = std::uint64_t{1} << 30;
+
+bool hasLineBreak(std::string_view t) {
+    for (char c : t)
+        if (c == '\n' || c == '\r') return true;
+    return false;
+}
+
 void appendCellText(std::string& out, std::string_view t) {
-    if (t.find_first_of("\r\n") == std::string_view::npos) {
+    if (!hasLineBreak(t)) {
         out.append(t);
         return;
     }
@@ -41,9 +50,12 @@ void appendCellText(std::string& out, std::string_view t) {
 std::string CopiedRange::plainText() const {
     std::string out;
     // Every cell separator and row end, plus the text itself.
-    std::size_t size = textPool.size();
-    if (cols > 0) size += static_cast<std::size_t>(rows) * (cols - 1 + 2);
-    out.reserve(size);
+    std::uint64_t size = textPool.size();
+    if (cols > 0) size += std::uint64_t{rows} * (cols - 1 + 2);
+    if (size > kMaxPlainTextBytes)
+        throw Error("The range (" + std::to_string(rows) + " rows by " + std::to_string(cols) +
+                    " columns) is too large to copy as text.");
+    out.reserve(static_cast<std::size_t>(size));
     std::size_t next = 0;
     for (std::uint32_t r = 0; r < rows; ++r) {
         std::uint32_t col = 0;

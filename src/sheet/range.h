@@ -117,6 +117,7 @@ public:
 
     // The plain text a copy puts on the clipboard: cells separated by one tab, every row ended by
     // CR LF; a cell whose text holds a line break is wrapped in double quotes, its quotes doubled.
+    // Throws Error when the text would pass 1 GiB (a vast, nearly empty range).
     std::string plainText() const;
 };
 

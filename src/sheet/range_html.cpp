@@ -253,7 +253,7 @@ std::string rangeToHtml(const CopiedRange& range) {
         out += "<td";
         if (colSpan > 1) out += " colspan=\"" + std::to_string(colSpan) + "\"";
         if (rowSpan > 1) out += " rowspan=\"" + std::to_string(rowSpan) + "\"";
-        if (cell) {
+        if (cell && !css.empty()) {
             std::uint32_t st = cell->style < css.size() ? cell->style : 0;
             out += " style=\"";
             out += css[st];
@@ -269,6 +269,11 @@ std::string rangeToHtml(const CopiedRange& range) {
                 appendText(out, std::string_view(range.textPool).substr(off, len));
         } else {
             out += '>';
+            if (cell) {
+                std::size_t off = cell->textOffset, len = cell->textLength;
+                if (off <= range.textPool.size() && len <= range.textPool.size() - off)
+                    appendText(out, std::string_view(range.textPool).substr(off, len));
+            }
         }
         out += "</td>";
     };

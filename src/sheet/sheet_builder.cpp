@@ -4,6 +4,8 @@
 #include "sheet/workbook.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -20,6 +22,32 @@ constexpr std::size_t kMaxTextBytes = std::size_t{512} << 20;
 struct CellFormat {
     NumberFormat numberFormat;
     bool general = true;
+    // Rendering memo statistics: a format whose values rarely repeat stops using the memo.
+    std::uint32_t lookups = 0, hits = 0;
+    bool memo = true;
+};
+
+// The last texts rendered, by format and value: sheets repeat values (dates, codes, zeros) a lot.
+class RenderMemo {
+public:
+    struct Entry {
+        std::uint64_t bits = 0;
+        std::uint32_t format = 0xFFFFFFFFu;
+        bool hasColor = false;
+        Rgb color = 0;
+        std::string text;
+    };
+    Entry& slot(std::uint32_t format, double value, std::uint64_t& bits) {
+        std::memcpy(&bits, &value, sizeof bits);
+        std::uint64_t h = (bits ^ (std::uint64_t{format} * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull;
+        if (entries_.empty()) entries_.resize(kSize);
+        return entries_[h >> (64 - kBits)];
+    }
+
+private:
+    static constexpr int kBits = 12;
+    static constexpr std::size_t kSize = std::size_t{1} << kBits;
+    std::vector<Entry> entries_;
 };
 
 struct ColumnSpan {
@@ -62,6 +90,7 @@ struct SheetBuilder::Impl {
     // Cells with absolute coordinates and their format index in `style`, until finish().
     std::shared_ptr<CopiedRange> range = std::make_shared<CopiedRange>();
     bool cellsSorted = true;
+    RenderMemo memo;
 
     std::uint32_t checkFormat(std::uint32_t format) const { return format < formats.size() ? format : 0; }
 
@@ -154,9 +183,45 @@ void SheetBuilder::setRow(std::uint32_t row, double heightPt, bool hidden) {
     rows.push_back({row, static_cast<float>(heightPt), hidden});
 }
 
+void SheetBuilder::reserveCells(std::size_t count) {
+    count = std::min<std::size_t>(count, std::size_t{1} << 24);
+    if (count > impl_->range->cells.capacity()) impl_->range->cells.reserve(count);
+    if (count * 8 > impl_->range->textPool.capacity()) impl_->range->textPool.reserve(count * 8);
+}
+
 void SheetBuilder::numberCell(std::uint32_t row, std::uint32_t col, double value, std::uint32_t format) {
     format = impl_->checkFormat(format);
-    const CellFormat& f = impl_->formats[format];
+    CellFormat& f = impl_->formats[format];
+    // Whole numbers of up to ten digits show as their digits in General.
+    if (f.general && value > -1e10 && value < 1e10 &&
+        value == static_cast<double>(static_cast<std::int64_t>(value))) {
+        char digits[16];
+        const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<std::int64_t>(value)).ptr;
+        impl_->put(row, col, CellKind::Number,
+                   std::string_view(digits, static_cast<std::size_t>(end - digits)), format, std::nullopt);
+        return;
+    }
+    if (f.memo) {
+        std::uint64_t bits;
+        RenderMemo::Entry& e = impl_->memo.slot(format, value, bits);
+        ++f.lookups;
+        if (e.format == format && e.bits == bits) {
+            ++f.hits;
+            impl_->put(row, col, CellKind::Number, e.text, format,
+                       e.hasColor ? std::optional<Rgb>(e.color) : std::nullopt);
+            return;
+        }
+        if (f.lookups == 4096 && f.hits < 256) f.memo = false; // values that hardly repeat
+        Rendered r = f.general ? Rendered{formatGeneral(value), std::nullopt}
+                               : f.numberFormat.number(value, impl_->date1904);
+        e.format = format;
+        e.bits = bits;
+        e.text = r.text;
+        e.hasColor = r.color.has_value();
+        e.color = r.color.value_or(0);
+        impl_->put(row, col, CellKind::Number, r.text, format, r.color);
+        return;
+    }
     if (f.general) {
         impl_->put(row, col, CellKind::Number, formatGeneral(value), format, std::nullopt);
         return;
@@ -234,7 +299,6 @@ std::shared_ptr<CopiedRange> SheetBuilder::finish() {
         }
         cells.resize(out);
     }
-    cells.shrink_to_fit();
 
     // The used range: every cell and every merged area.
     std::uint32_t firstRow = std::numeric_limits<std::uint32_t>::max(), lastRow = 0;

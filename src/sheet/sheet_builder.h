@@ -23,6 +23,8 @@ public:
     SheetBuilder& operator=(const SheetBuilder&) = delete;
 
     void setDate1904(bool on);
+    // A hint of how many cells are coming (it only saves regrowing; never trusted beyond that).
+    void reserveCells(std::size_t count);
     // A cell format (style and number-format code); returns its index for the cell calls.
     // Index 0 is the default format (default style, General) and exists from the start.
     std::uint32_t addFormat(const CellStyle& style, std::string_view numberFormatCode);

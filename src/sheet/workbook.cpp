@@ -133,6 +133,10 @@ Format detectFormat(const std::string& path) {
 std::unique_ptr<Workbook> Workbook::open(const std::string& path) {
     if (std::string reason = notAFile(path); !reason.empty())
         throw Error("'" + path + "' cannot be opened: " + reason + ".");
+    if (int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); fd >= 0)
+        ::close(fd);
+    else
+        throw Error("'" + path + "' cannot be opened: " + std::strerror(errno) + ".");
     switch (detectFormat(path)) {
     case Format::Xlsx: return openXlsx(path);
     case Format::Ods: return openOds(path);

@@ -64,14 +64,12 @@ TEST(DocxXml, TablesCarryTheRangesLayoutAndFormats) {
     EXPECT_EQ(count(xml, "<w:vMerge w:val=\"restart\"/>"), 1u);
     EXPECT_EQ(count(xml, "<w:vMerge/>"), 1u);
     // Borders with their colours, fills, fonts.
-    EXPECT_NE(
-        xml.find("<w:tcBorders><w:top w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"FF0000\"/>"
-                 "<w:left w:val=\"single\" w:sz=\"12\" w:space=\"0\" w:color=\"00B050\"/>"
-                 "<w:bottom w:val=\"double\" w:sz=\"4\" w:space=\"0\" w:color=\"auto\"/>"
-                 "<w:right w:val=\"dashed\" w:sz=\"4\" w:space=\"0\" w:color=\"0070C0\"/></w:tcBorders>"),
-        std::string::npos);
-    EXPECT_NE(xml.find("<w:top w:val=\"dotted\" w:sz=\"2\" w:space=\"0\" w:color=\"808080\"/>"),
+    EXPECT_NE(xml.find("<w:tcBorders><w:top w:val=\"single\" w:sz=\"4\" w:color=\"FF0000\"/>"
+                       "<w:left w:val=\"single\" w:sz=\"12\" w:color=\"00B050\"/>"
+                       "<w:bottom w:val=\"double\" w:sz=\"4\"/>"
+                       "<w:right w:val=\"dashed\" w:sz=\"4\" w:color=\"0070C0\"/></w:tcBorders>"),
               std::string::npos);
+    EXPECT_NE(xml.find("<w:top w:val=\"dotted\" w:sz=\"2\" w:color=\"808080\"/>"), std::string::npos);
     EXPECT_NE(xml.find("<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"DDEBF7\"/>"), std::string::npos);
     EXPECT_NE(
         xml.find("<w:rPr><w:rFonts w:ascii=\"Arial\" w:hAnsi=\"Arial\" w:cs=\"Arial\" w:eastAsia=\"Arial\"/>"
@@ -85,7 +83,10 @@ TEST(DocxXml, TablesCarryTheRangesLayoutAndFormats) {
                  "<w:t xml:space=\"preserve\">-7</w:t>"),
         std::string::npos);
     // Alignment: centred title, General numbers right, logical values and errors centred.
-    EXPECT_NE(xml.find("<w:jc w:val=\"center\"/><w:rPr><w:rFonts w:ascii=\"Arial\""), std::string::npos);
+    EXPECT_NE(xml.find("<w:jc w:val=\"center\"/><w:rPr><w:rFonts w:ascii=\"Arial\" w:hAnsi=\"Arial\" "
+                       "w:cs=\"Arial\" w:eastAsia=\"Arial\"/><w:sz w:val=\"28\"/><w:szCs "
+                       "w:val=\"28\"/></w:rPr></w:pPr>"),
+              std::string::npos);
     EXPECT_NE(xml.find("<w:jc w:val=\"right\"/></w:pPr><w:r><w:t xml:space=\"preserve\">1234.5</w:t>"),
               std::string::npos);
     EXPECT_NE(xml.find("<w:jc w:val=\"center\"/></w:pPr><w:r><w:t xml:space=\"preserve\">TRUE</w:t>"),
@@ -205,6 +206,26 @@ TEST(DocxFile, TheZipHoldsEveryPartAndPassesItsIntegrityTest) {
                         "word/styles.xml word/settings.xml docProps/core.xml docProps/app.xml\n");
 }
 
+TEST(DocxFile, ARangeTooLargeForTheFormatIsRefusedBeforeWriting) {
+    // Two cells at opposite corners of the largest sheet: 17 billion grid cells.
+    auto r = std::make_shared<sheet::CopiedRange>();
+    r->rows = 1048576;
+    r->cols = 16384;
+    r->addCell(0, 0, "a", 0, sheet::CellKind::Text);
+    r->addCell(1048575, 16383, "z", 0, sheet::CellKind::Text);
+    Document d("D");
+    d.pasteRange(r);
+    TempDir dir;
+    writeFile(dir.file("big.docx"), "old");
+    try {
+        writeDocx(d, dir.file("big.docx"));
+        FAIL();
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("too large"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(readFile(dir.file("big.docx")), "old");
+}
+
 // ---------------------------------------------------------------- atomic saves
 
 class AtomicSave : public ::testing::TestWithParam<const char*> {};
@@ -220,6 +241,18 @@ TEST_P(AtomicSave, OverwritesAndLeavesNoTemporaryFile) {
     struct stat st {};
     ::stat(path.c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0640u); // the file keeps its permissions
+}
+
+TEST_P(AtomicSave, SavingThroughASymbolicLinkReplacesTheFileItPointsTo) {
+    TempDir dir;
+    const std::string real = dir.file(std::string("real.") + GetParam());
+    const std::string link = dir.file(std::string("link.") + GetParam());
+    writeFile(real, "old");
+    std::filesystem::create_symlink(real, link);
+    save(reportDocument(), link);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_NE(readFile(real), "old");
+    EXPECT_EQ(entryCount(dir.path()), 2);
 }
 
 TEST_P(AtomicSave, AFolderInTheWayFailsClearly) {

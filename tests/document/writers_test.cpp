@@ -2,6 +2,7 @@
 #include "document/save.h"
 #include "document/text_writer.h"
 #include "sample_ranges.h"
+#include "sheet/range_html.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -42,30 +43,33 @@ TEST(TextWriter, ParagraphsAreLinesAndTablesTabSeparatedRows) {
     EXPECT_EQ(readFile(dir.file("a.txt")), documentText(d));
 }
 
-TEST(HtmlWriter, TablesKeepLayoutMergesAndFormats) {
+TEST(HtmlWriter, TablesAreTheRangesAsACopyOffersThemAndParagraphsFollow) {
     Document d("Doc <1>");
+    d.typeText("before");
     d.pasteRange(formattedReport());
     d.pasteRange(smallRange());
     d.typeText("a & b\r\n  c");
     const std::string html = documentHtml(d);
     EXPECT_NE(html.find("<title>Doc &lt;1&gt;</title>"), std::string::npos);
+    // Each table is the range's own HTML table, in document order between the paragraphs.
+    for (const auto& range : {formattedReport(), smallRange()}) {
+        const std::string page = sheet::rangeToHtml(*range);
+        const std::string table =
+            page.substr(page.find("<table"), page.rfind("</table>") + 8 - page.find("<table"));
+        EXPECT_NE(html.find(table), std::string::npos);
+    }
+    const auto before = html.find("<p>before</p>");
+    const auto first = html.find("<table");
+    const auto second = html.find("<table", first + 1);
+    const auto after = html.find("<p>a &amp; b</p>\n<p>  c</p>");
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_LT(before, first);
+    EXPECT_LT(second, after);
+    EXPECT_NE(after, std::string::npos);
+    EXPECT_EQ(html.find("<table", second + 1), std::string::npos);
     EXPECT_NE(html.find("colspan=\"4\""), std::string::npos);
     EXPECT_NE(html.find("rowspan=\"2\""), std::string::npos);
-    EXPECT_NE(html.find("<col style=\"width:72.50pt\">"), std::string::npos);
-    EXPECT_NE(html.find("font-family:'Arial';font-size:14.00pt;font-weight:bold;"), std::string::npos);
-    EXPECT_NE(html.find("border-top:1px solid #FF0000;"), std::string::npos);
-    EXPECT_NE(html.find("background:#DDEBF7;"), std::string::npos);
-    EXPECT_NE(html.find(" style=\"color:#FF0000\">-7</td>"), std::string::npos);
-    EXPECT_NE(html.find(">line1<br>line2</td>"), std::string::npos);
-    EXPECT_NE(html.find(">Quarterly &lt;report&gt; &amp; more</td>"), std::string::npos);
     EXPECT_EQ(html.find("secret"), std::string::npos);
-    EXPECT_EQ(html.find("hidden row"), std::string::npos);
-    EXPECT_NE(html.find("<p>a &amp; b</p>\n<p>  c</p>"), std::string::npos);
-    EXPECT_EQ(html.find('\x01'), std::string::npos);
-    // Two separate tables.
-    std::size_t tables = 0;
-    for (auto i = html.find("<table"); i != std::string::npos; i = html.find("<table", i + 1)) ++tables;
-    EXPECT_EQ(tables, 2u);
     TempDir dir;
     save(d, dir.file("a.html"));
     EXPECT_EQ(readFile(dir.file("a.html")), html);

@@ -1,3 +1,4 @@
+#include "sheet/numfmt.h"
 #include "sheet/sheet_builder.h"
 #include "sheet/workbook.h"
 
@@ -159,4 +160,47 @@ TEST(CopiedRange, PlainTextQuotesCellsWithLineBreaks) {
     r.addCell(0, 2, "say \"hi\"", 0, CellKind::Text);
     r.addCell(1, 1, "a \"q\"\r\nb", 0, CellKind::Text);
     EXPECT_EQ(r.plainText(), "\"one\ntwo\"\t\tsay \"hi\"\r\n\t\"a \"\"q\"\"\r\nb\"\t\r\n");
+}
+
+TEST(SheetBuilder, RepeatedValuesRenderAlikeInEachFormat) {
+    SheetBuilder b("S");
+    const auto red = b.addFormat(CellStyle{}, "0.00;[Red]-0.00");
+    const auto pct = b.addFormat(CellStyle{}, "0%");
+    // Enough rows for rendered texts to be reused, and for formats whose values never repeat.
+    for (std::uint32_t row = 0; row < 6000; ++row) {
+        b.numberCell(row, 0, -2, red);
+        b.numberCell(row, 1, -2, 0);
+        b.numberCell(row, 2, (row % 7) / 10.0, pct);
+        b.numberCell(row, 3, row * 1.5, 0);
+    }
+    auto r = b.finish();
+    for (std::uint32_t row : {0u, 1u, 4095u, 4096u, 5999u}) {
+        const RangeCell* c = &r->cells[row * 4];
+        EXPECT_EQ(r->text(*c), "-2.00");
+        EXPECT_TRUE(c->hasTextColor);
+        EXPECT_EQ(c->textColor, 0xFF0000u);
+        EXPECT_EQ(r->text(c[1]), "-2");
+        EXPECT_FALSE(c[1].hasTextColor);
+        EXPECT_EQ(r->text(c[2]), std::to_string((row % 7) * 10) + "%");
+        EXPECT_EQ(r->text(c[3]), formatGeneral(row * 1.5));
+    }
+}
+
+TEST(SheetBuilder, GeneralNumbersAtTheEdgeOfWholeNumberDigits) {
+    SheetBuilder b("S");
+    const double values[] = {0.0, -0.0, 9999999999.0, -9999999999.0, 1e10, 123456789012.0, 2.5, -7.0};
+    std::uint32_t row = 0;
+    for (double v : values) b.numberCell(row++, 0, v, 0);
+    auto r = b.finish();
+    row = 0;
+    for (double v : values) EXPECT_EQ(r->text(r->cells[row++]), formatGeneral(v)) << v;
+}
+
+TEST(CopiedRange, PlainTextOfAVastEmptyRangeIsRefused) {
+    SheetBuilder b("S");
+    b.textCell(0, 0, "first", 0);
+    b.textCell(kMaxRows - 1, kMaxCols - 1, "last", 0);
+    auto r = b.finish();
+    EXPECT_EQ(r->cells.size(), 2u);
+    EXPECT_THROW(r->plainText(), Error);
 }

@@ -228,3 +228,11 @@ TEST(DelimitedText, MissingFileAndDirectoryAreRefused) {
     EXPECT_THROW(openDelimitedText("/nonexistent/file.csv"), Error);
     EXPECT_THROW(openDelimitedText(std::filesystem::temp_directory_path().string()), Error);
 }
+
+TEST(DelimitedText, OpenedThroughWorkbookOpen) {
+    TempFile f("data.csv", "a,1\nb,2\n");
+    EXPECT_EQ(detectFormat(f.path.string()), Format::DelimitedText);
+    auto r = Workbook::open(f.path.string())->copyActiveSheetUsedRange();
+    EXPECT_EQ(r->sheetName, "data");
+    EXPECT_EQ(r->plainText(), "a\t1\r\nb\t2\r\n");
+}

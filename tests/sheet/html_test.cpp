@@ -144,3 +144,11 @@ TEST(RangeHtml, EmptyRange) {
     std::string html = rangeToHtml(r);
     EXPECT_NE(html.find("<tr><td></td></tr>"), std::string::npos);
 }
+
+TEST(RangeHtml, RangeWithoutStylesStillRenders) {
+    CopiedRange r;
+    r.rows = r.cols = 1;
+    r.addCell(0, 0, "x", 0, CellKind::Text);
+    r.styles.clear();
+    EXPECT_NE(rangeToHtml(r).find("<td>x</td>"), std::string::npos);
+}

@@ -505,3 +505,20 @@ TEST(OdsBadInput, MissingFileAndDirectory) {
     EXPECT_THROW(openOds("/nonexistent/x.ods"), Error);
     EXPECT_THROW(openOds(std::filesystem::temp_directory_path().string()), Error);
 }
+
+TEST(OdsLibreOffice, WholeRowAndColumnFormatsDoNotMakeCellsUsed) {
+    auto r = openOds(kFixtures + "row_and_column_formats.ods")->copyActiveSheetUsedRange();
+    EXPECT_EQ(r->sheetRow, 1u); // A2:B3
+    EXPECT_EQ(r->sheetCol, 0u);
+    EXPECT_EQ(r->rows, 2u);
+    EXPECT_EQ(r->cols, 2u);
+    EXPECT_EQ(textAt(*r, 0, 0), "x");
+    EXPECT_EQ(textAt(*r, 1, 1), "5");
+}
+
+TEST(OdsLibreOffice, OpenedThroughWorkbookOpen) {
+    EXPECT_EQ(detectFormat(kFixtures + "three_sheets.ods"), Format::Ods);
+    auto wb = Workbook::open(kFixtures + "three_sheets.ods");
+    EXPECT_EQ(wb->activeSheetName(), "Beta");
+    EXPECT_EQ(wb->copyActiveSheetUsedRange()->rows, 8u);
+}

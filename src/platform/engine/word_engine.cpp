@@ -1,12 +1,9 @@
 #include "platform/engine/word_engine.h"
 
+#include "sheet/range_codec.h"
+
 #include <algorithm>
 #include <stdexcept>
-
-#if __has_include("sheet/range_codec.h")
-#include "sheet/range_codec.h"
-#define TABLORA_HAVE_RANGE_CODEC 1
-#endif
 
 namespace tablora::platform::engine {
 
@@ -14,14 +11,10 @@ namespace {
 
 class WordInstance;
 
-// The engine's own range bytes (application/x-tablora-range) back into a range.
+// The spreadsheet engine's own range bytes (application/x-tablora-range) back into a range.
+// Throws sheet::Error when they are malformed.
 std::shared_ptr<const sheet::CopiedRange> decodeEngineRange(const std::string& bytes) {
-#ifdef TABLORA_HAVE_RANGE_CODEC
     return sheet::decodeRange(bytes);
-#else
-    (void)bytes;
-    return nullptr;
-#endif
 }
 
 bool offers(const std::vector<std::string>& formats, const char* format) {

@@ -2,8 +2,10 @@
 
 #include "sheet/readers.h"
 #include "sheet/sheet_builder.h"
+#include "sheet/sheet_common.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <exception>
@@ -136,8 +138,8 @@ enum class N : std::uint16_t {
 
 constexpr char kSep = '|';
 
-const std::unordered_map<std::string, N>& nameTable() {
-    static const std::unordered_map<std::string, N> table = [] {
+const std::unordered_map<std::string_view, N>& nameTable() {
+    static const std::vector<std::string> names = [] {
         const std::map<std::string_view, std::string_view> uri = {
             {"office", "urn:oasis:names:tc:opendocument:xmlns:office:1.0"},
             {"style", "urn:oasis:names:tc:opendocument:xmlns:style:1.0"},
@@ -149,10 +151,15 @@ const std::unordered_map<std::string, N>& nameTable() {
             {"config", "urn:oasis:names:tc:opendocument:xmlns:config:1.0"},
             {"calcext", "urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0"},
         };
-        std::unordered_map<std::string, N> t;
-#define ODS_ENTRY(id, ns, local) t.emplace(std::string(uri.at(#ns)) + kSep + local, N::id);
+        std::vector<std::string> v;
+#define ODS_ENTRY(id, ns, local) v.push_back(std::string(uri.at(#ns)) + kSep + local);
         ODS_NAMES(ODS_ENTRY)
 #undef ODS_ENTRY
+        return v;
+    }();
+    static const std::unordered_map<std::string_view, N> table = [] {
+        std::unordered_map<std::string_view, N> t;
+        for (std::size_t i = 0; i < names.size(); ++i) t.emplace(names[i], static_cast<N>(i + 1));
         return t;
     }();
     return table;
@@ -160,21 +167,40 @@ const std::unordered_map<std::string, N>& nameTable() {
 
 N lookup(const char* name) {
     const auto& t = nameTable();
-    auto it = t.find(name);
+    auto it = t.find(std::string_view(name));
     return it == t.end() ? N::Unknown : it->second;
 }
 
-struct Attrs {
-    const XML_Char** atts;
+// An element's attributes, each name looked up once.
+class Attrs {
+public:
+    explicit Attrs(const XML_Char** list)
+        : atts(list) {
+        for (const XML_Char** a = list; *a && count_ < kMax; a += 2) {
+            N id = lookup(a[0]);
+            if (id != N::Unknown) known_[count_++] = {id, a[1]};
+        }
+    }
     const char* get(N id) const {
-        for (const XML_Char** a = atts; *a; a += 2)
-            if (lookup(a[0]) == id) return a[1];
+        for (std::size_t i = 0; i < count_; ++i)
+            if (known_[i].first == id) return known_[i].second;
         return nullptr;
     }
     std::string_view view(N id) const {
         const char* v = get(id);
         return v ? std::string_view(v) : std::string_view();
     }
+    N idAt(const XML_Char** a) const {
+        for (std::size_t i = 0; i < count_; ++i)
+            if (known_[i].second == a[1]) return known_[i].first;
+        return N::Unknown;
+    }
+    const XML_Char** atts;
+
+private:
+    static constexpr std::size_t kMax = 64;
+    std::array<std::pair<N, const char*>, kMax> known_;
+    std::size_t count_ = 0;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -296,6 +322,11 @@ Border parseBorder(std::string_view s) {
     return b;
 }
 
+// Rows and columns folded away or filtered out.
+bool isHidden(std::string_view visibility) {
+    return visibility == "collapse" || visibility == "filter";
+}
+
 std::string unquoteFamily(std::string_view s) {
     auto comma = s.find(',');
     if (comma != std::string_view::npos) s = s.substr(0, comma);
@@ -304,16 +335,6 @@ std::string unquoteFamily(std::string_view s) {
     if (s.size() >= 2 && (s.front() == '\'' || s.front() == '"') && s.back() == s.front())
         s = s.substr(1, s.size() - 2);
     return std::string(s.substr(0, 256));
-}
-
-// Days from 1970-01-01 of a proleptic Gregorian date.
-std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
 }
 
 // "2024-01-15" or "2024-01-15T13:45:00.5" as a serial day number (day 0 = 1899-12-30).
@@ -584,7 +605,7 @@ void parseXml(Archive& zip, const char* part, XmlHandler& handler) {
         [](void* u, const XML_Char* name, const XML_Char** atts) {
             auto* c = static_cast<Ctx*>(u);
             try {
-                c->h->start(lookup(name), Attrs{atts});
+                c->h->start(lookup(name), Attrs(atts));
                 if (c->h->done) XML_StopParser(c->p, XML_FALSE);
             } catch (...) {
                 c->error = std::current_exception();
@@ -654,6 +675,7 @@ public:
     std::vector<std::string> tableNames;
     std::unique_ptr<SheetBuilder> builder;
     std::string chosenName;
+    bool readingContent = false;
 
     void start(N name, const Attrs& a) override {
         if (skipDepth_ > 0) {
@@ -786,7 +808,7 @@ private:
         }
         StyleProps& p = *current_;
         for (const XML_Char** at = a.atts; *at; at += 2) {
-            N attr = lookup(at[0]);
+            N attr = a.idAt(at);
             std::string_view v = at[1];
             switch (attr) {
             case N::FoBackgroundColor:
@@ -1005,6 +1027,10 @@ private:
     };
 
     void tableBegin(const Attrs& a) {
+        if (!readingContent) {
+            skipDepth_ = 1; // tables belong in content.xml only
+            return;
+        }
         std::string name(a.view(N::TableName));
         tableNames.push_back(name);
         if (builder || !(pickFirst_ ? tableNames.size() == 1 : name == target_)) {
@@ -1031,7 +1057,7 @@ private:
                 std::uint32_t last =
                     std::uint32_t(std::min<std::uint64_t>(columnCursor_ + repeat, kMaxCols) - 1);
                 ColumnGroup g{first, last, std::string(a.view(N::TableDefaultCellStyleName)), -1.0,
-                              a.view(N::TableVisibility) == "collapse"};
+                              isHidden(a.view(N::TableVisibility))};
                 auto w = columnWidths.find(std::string(a.view(N::TableStyleName)));
                 if (w != columnWidths.end()) g.width = w->second;
                 if (g.defaultCellStyle == "Default") g.defaultCellStyle.clear();
@@ -1045,11 +1071,12 @@ private:
         case N::TableTableRow: {
             inRow_ = true;
             rowRepeat_ = parseCount(a.view(N::TableNumberRowsRepeated));
-            rowHidden_ = a.view(N::TableVisibility) == "collapse";
+            rowHidden_ = isHidden(a.view(N::TableVisibility));
             rowDefaultStyle_ = a.view(N::TableDefaultCellStyleName);
             auto h = rowHeights.find(std::string(a.view(N::TableStyleName)));
             rowHeight_ = h != rowHeights.end() ? h->second : -1.0;
             cellCursor_ = 0;
+            rowFormat_ = 0;
             pending_.clear();
             break;
         }
@@ -1225,6 +1252,14 @@ private:
                     return;
                 }
                 c.format = 0;
+            } else if (c.colSpan == 1 && c.rowSpan == 1 && c.repeat > 1 &&
+                       col + cellRepeat_ >= (columnCursor_ >= 1024 ? columnCursor_ : kMaxCols)) {
+                // Empty formatted cells up to the sheet's last column are how a whole row's
+                // format is written: a row format, which does not make cells used. The same
+                // format earlier in the row (broken by column formats) is the row format too.
+                rowFormat_ = formatFor(explicitStyle_, "");
+                cellTextBuffer_.clear();
+                return;
             } else {
                 c.format = formatFor(explicitStyle_, "");
             }
@@ -1376,7 +1411,14 @@ private:
         std::uint32_t r1 = std::uint32_t(std::min<std::uint64_t>(rowCursor_, kMaxRows) - 1);
         std::uint64_t rows = std::uint64_t(r1) - r0 + 1;
         if (rowHeight_ >= 0 || rowHidden_) rows_.push_back({r0, r1, rowHeight_, rowHidden_});
+        // Empty formatted rows repeated down to the sheet's last row are a column's format.
+        bool toLastRow = rows > 1 && rowCursor_ >= kMaxRows;
+        if (rowFormat_ != 0)
+            std::erase_if(pending_, [this](const PendingCell& c) {
+                return c.blank && c.format == rowFormat_ && c.colSpan == 1 && c.rowSpan == 1;
+            });
         for (const PendingCell& c : pending_) {
+            if (toLastRow && c.blank && c.colSpan == 1 && c.rowSpan == 1) continue;
             std::uint64_t count = rows * c.repeat;
             std::uint32_t c0 = c.col, c1 = c.col + c.repeat - 1;
             if (c.blank && count > blankBudget_) {
@@ -1445,6 +1487,7 @@ private:
     double rowHeight_ = -1;
     std::string rowDefaultStyle_;
     std::vector<PendingCell> pending_;
+    std::uint32_t rowFormat_ = 0; // the format of a whole row, 0 if none
     PendingCell cell_;
     bool coveredCell_ = false, isError_ = false;
     std::string explicitStyle_;
@@ -1517,6 +1560,7 @@ std::unique_ptr<Workbook> readArchive(Archive& zip) {
         auto doc = std::make_unique<OdsDocument>(zip, target, pickFirst);
         parseXml(zip, "styles.xml", *doc);
         doc->done = false;
+        doc->readingContent = true;
         parseXml(zip, "content.xml", *doc);
         return doc;
     };

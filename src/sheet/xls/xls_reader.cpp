@@ -1,9 +1,780 @@
+// Excel 97-2003 workbooks (.xls): the BIFF8 record stream inside a compound file. The reader
+// decodes the workbook globals (sheets, shared strings, fonts, formats, palette) and the active
+// sheet's cells, and hands everything to SheetBuilder, which renders and copies like the other
+// readers do.
+#include "sheet/numfmt.h"
 #include "sheet/readers.h"
+#include "sheet/sheet_builder.h"
+#include "sheet/sheet_common.h"
+#include "sheet/xls/cfb.h"
+#include "sheet/xls/xls_memory.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
 
 namespace tablora::sheet {
+namespace {
+
+using xls::Utf16Decoder;
+
+// Record types.
+enum : std::uint16_t {
+    kFormula = 0x0006,
+    kEof = 0x000A,
+    kDateMode = 0x0022,
+    kFilePass = 0x002F,
+    kFont = 0x0031,
+    kContinue = 0x003C,
+    kWindow1 = 0x003D,
+    kDefColWidth = 0x0055,
+    kColInfo = 0x007D,
+    kBoundSheet = 0x0085,
+    kPalette = 0x0092,
+    kStandardWidth = 0x0099,
+    kMulRk = 0x00BD,
+    kMulBlank = 0x00BE,
+    kRString = 0x00D6,
+    kXf = 0x00E0,
+    kMergedCells = 0x00E5,
+    kSst = 0x00FC,
+    kLabelSst = 0x00FD,
+    kBlank = 0x0201,
+    kNumber = 0x0203,
+    kLabel = 0x0204,
+    kBoolErr = 0x0205,
+    kString = 0x0207,
+    kRow = 0x0208,
+    kDefaultRowHeight = 0x0225,
+    kRk = 0x027E,
+    kFormat = 0x041E,
+    kBof = 0x0809,
+};
+
+constexpr std::uint32_t kBiff8Cols = 256;
+
+[[noreturn]] void damaged(const std::string& why) {
+    throw Error("the file is damaged (" + why + ").");
+}
+
+std::uint16_t u16(std::string_view b, std::size_t at) {
+    if (at + 2 > b.size()) damaged("a record is shorter than its content");
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) |
+                                      static_cast<unsigned char>(b[at + 1]) << 8);
+}
+std::uint32_t u32(std::string_view b, std::size_t at) {
+    return static_cast<std::uint32_t>(u16(b, at)) | static_cast<std::uint32_t>(u16(b, at + 2)) << 16;
+}
+std::uint8_t u8(std::string_view b, std::size_t at) {
+    if (at >= b.size()) damaged("a record is shorter than its content");
+    return static_cast<std::uint8_t>(b[at]);
+}
+double f64(std::string_view b, std::size_t at) {
+    if (at + 8 > b.size()) damaged("a record is shorter than its content");
+    double v;
+    std::memcpy(&v, b.data() + at, 8);
+    return v;
+}
+
+double decodeRk(std::uint32_t rk) {
+    double v;
+    if (rk & 2) {
+        v = static_cast<double>(static_cast<std::int32_t>(rk) >> 2);
+    } else {
+        const std::uint64_t bits = static_cast<std::uint64_t>(rk & 0xFFFFFFFCu) << 32;
+        std::memcpy(&v, &bits, 8);
+    }
+    return (rk & 1) ? v / 100.0 : v;
+}
+
+struct Record {
+    std::uint16_t type = 0;
+    std::string_view body;
+};
+
+// The records of the workbook stream, one after another from a position.
+class Records {
+public:
+    Records(std::string_view stream, std::size_t pos)
+        : s_(stream)
+        , pos_(pos) {}
+    bool next(Record& r) {
+        if (pos_ >= s_.size()) return false;
+        if (pos_ + 4 > s_.size()) damaged("the workbook stream ends inside a record");
+        r.type = u16(s_, pos_);
+        const std::uint16_t len = u16(s_, pos_ + 2);
+        if (pos_ + 4 + len > s_.size()) damaged("a record runs past the end of the workbook stream");
+        r.body = s_.substr(pos_ + 4, len);
+        pos_ += 4 + static_cast<std::size_t>(len);
+        return true;
+    }
+    // The CONTINUE records that follow: the bodies of `first` and of each continuation.
+    std::vector<std::string_view> withContinues(std::string_view first) {
+        std::vector<std::string_view> parts{first};
+        while (pos_ + 4 <= s_.size() && u16(s_, pos_) == kContinue) {
+            Record r;
+            next(r);
+            parts.push_back(r.body);
+        }
+        return parts;
+    }
+
+private:
+    std::string_view s_;
+    std::size_t pos_;
+};
+
+// A record read across its CONTINUE records. Strings whose characters cross into a continuation
+// find their compression flag re-stated in that continuation's first byte.
+class Parts {
+public:
+    explicit Parts(std::vector<std::string_view> parts)
+        : parts_(std::move(parts)) {}
+    explicit Parts(std::string_view one)
+        : parts_{one} {}
+
+    bool atEnd() {
+        while (part_ < parts_.size() && pos_ >= parts_[part_].size()) {
+            ++part_;
+            pos_ = 0;
+        }
+        return part_ >= parts_.size();
+    }
+    std::uint8_t byte() {
+        if (atEnd()) throw Truncated{};
+        return static_cast<std::uint8_t>(parts_[part_][pos_++]);
+    }
+    std::uint16_t u16() {
+        const std::uint16_t lo = byte();
+        return static_cast<std::uint16_t>(lo | byte() << 8);
+    }
+    std::uint32_t u32() {
+        const std::uint32_t lo = u16();
+        return lo | static_cast<std::uint32_t>(u16()) << 16;
+    }
+    void skip(std::uint64_t n) {
+        while (n > 0) {
+            if (atEnd()) throw Truncated{};
+            const std::uint64_t here = std::min<std::uint64_t>(n, parts_[part_].size() - pos_);
+            pos_ += static_cast<std::size_t>(here);
+            n -= here;
+        }
+    }
+    // A string with a 16-bit (or 8-bit) character count, its flags, and optional rich-text runs
+    // and phonetic data, which are skipped.
+    void unicodeString(std::string& out, bool shortCount, bool extended) {
+        const std::uint16_t cch = shortCount ? byte() : u16();
+        const std::uint8_t flags = byte();
+        std::uint16_t runs = 0;
+        std::uint32_t ext = 0;
+        if (extended && (flags & 0x08)) runs = u16();
+        if (extended && (flags & 0x04)) ext = u32();
+        characters(out, cch, flags & 0x01);
+        skip(4ull * runs);
+        skip(ext);
+    }
+    void characters(std::string& out, std::uint32_t cch, bool wide) {
+        Utf16Decoder dec;
+        while (cch > 0) {
+            if (part_ >= parts_.size()) throw Truncated{};
+            if (pos_ >= parts_[part_].size()) {
+                // The characters go on in the next continuation, which re-states the flags.
+                if (++part_ >= parts_.size()) throw Truncated{};
+                pos_ = 0;
+                if (parts_[part_].empty()) continue;
+                wide = parts_[part_][0] & 0x01;
+                pos_ = 1;
+                continue;
+            }
+            const std::string_view p = parts_[part_];
+            const std::size_t avail = (p.size() - pos_) / (wide ? 2 : 1);
+            if (avail == 0) { // a stray byte before the boundary
+                pos_ = p.size();
+                continue;
+            }
+            const std::size_t n = std::min<std::size_t>(avail, cch);
+            if (wide) {
+                for (std::size_t i = 0; i < n; ++i, pos_ += 2) {
+                    dec.put(out, static_cast<std::uint16_t>(static_cast<unsigned char>(p[pos_]) |
+                                                            static_cast<unsigned char>(p[pos_ + 1]) << 8));
+                }
+            } else {
+                for (std::size_t i = 0; i < n; ++i, ++pos_) {
+                    appendUtf8(out, static_cast<unsigned char>(p[pos_]));
+                }
+            }
+            cch -= static_cast<std::uint32_t>(n);
+        }
+        dec.finish(out);
+    }
+
+    struct Truncated {};
+
+private:
+    std::vector<std::string_view> parts_;
+    std::size_t part_ = 0;
+    std::size_t pos_ = 0;
+};
+
+std::string recordString(std::string_view body, std::size_t at, bool shortCount) {
+    if (at > body.size()) damaged("a record is shorter than its content");
+    std::string out;
+    try {
+        Parts(body.substr(at)).unicodeString(out, shortCount, false);
+    } catch (const Parts::Truncated&) {
+        damaged("a text runs past the end of its record");
+    }
+    return out;
+}
+
+struct Xf {
+    std::uint16_t font = 0;
+    std::uint16_t format = 0;
+    std::uint8_t hAlign = 0, vAlign = 2, indent = 0;
+    bool wrap = false;
+    std::uint8_t borderStyle[4] = {0, 0, 0, 0}; // left, right, top, bottom
+    std::uint8_t borderColor[4] = {64, 64, 64, 64};
+    std::uint8_t pattern = 0;
+    std::uint8_t foreColor = 64, backColor = 65;
+};
+
+struct SheetEntry {
+    std::string name;
+    std::uint32_t offset = 0;
+    std::uint8_t visibility = 0;
+    std::uint8_t type = 0;
+};
+
+struct Globals {
+    std::vector<SheetEntry> sheets;
+    std::uint16_t activeTab = 0;
+    bool haveWindow = false;
+    bool date1904 = false;
+    std::string sstPool;
+    std::vector<std::uint32_t> sstOffsets{0};
+    std::vector<Font> fonts;
+    std::vector<std::uint16_t> fontColors; // resolved late: PALETTE follows the FONT records
+    std::map<std::uint16_t, std::string> formats;
+    std::vector<Xf> xfs;
+    std::array<Rgb, 64> palette = kDefaultPalette;
+
+    std::optional<Rgb> color(std::uint16_t index) const {
+        if (index < 64) return palette[index];
+        return std::nullopt; // 64: system foreground (automatic), 65: system background
+    }
+    std::string_view sharedString(std::uint32_t i) const {
+        if (static_cast<std::size_t>(i) + 1 >= sstOffsets.size())
+            damaged("a cell refers to a shared string that does not exist");
+        return std::string_view(sstPool).substr(sstOffsets[i], sstOffsets[i + 1] - sstOffsets[i]);
+    }
+};
+
+void readSst(Globals& g, std::vector<std::string_view> parts) {
+    Parts p(std::move(parts));
+    try {
+        p.u32(); // total references
+        const std::uint32_t unique = p.u32();
+        for (std::uint32_t i = 0; i < unique; ++i) {
+            if (p.atEnd()) damaged("the shared string table holds fewer strings than it declares");
+            p.unicodeString(g.sstPool, false, true);
+            if (g.sstPool.size() > 0xFFFFFFF0u) damaged("the shared string table is too large");
+            g.sstOffsets.push_back(static_cast<std::uint32_t>(g.sstPool.size()));
+        }
+    } catch (const Parts::Truncated&) {
+        damaged("the shared string table is truncated");
+    }
+}
+
+Font readFont(std::string_view b, std::uint16_t& icv) {
+    Font f;
+    f.sizePt = u16(b, 0) / 20.0;
+    const std::uint16_t grbit = u16(b, 2);
+    f.italic = grbit & 0x02;
+    f.strike = grbit & 0x08;
+    icv = u16(b, 4);
+    f.bold = u16(b, 6) >= 600;
+    switch (u8(b, 10)) {
+    case 0x01: f.underline = Underline::Single; break;
+    case 0x02: f.underline = Underline::Double; break;
+    case 0x21: f.underline = Underline::SingleAccounting; break;
+    case 0x22: f.underline = Underline::DoubleAccounting; break;
+    default: f.underline = Underline::None; break;
+    }
+    f.name = recordString(b, 14, true);
+    return f;
+}
+
+Xf readXf(std::string_view b) {
+    if (b.size() < 20) damaged("a cell format record is too short");
+    Xf x;
+    x.font = u16(b, 0);
+    x.format = u16(b, 2);
+    const std::uint8_t align = u8(b, 6);
+    x.hAlign = align & 0x07;
+    x.wrap = align & 0x08;
+    x.vAlign = (align >> 4) & 0x07;
+    x.indent = u8(b, 8) & 0x0F;
+    const std::uint32_t borders = u32(b, 10);
+    const std::uint32_t more = u32(b, 14);
+    const std::uint16_t fill = u16(b, 18);
+    x.borderStyle[0] = borders & 0x0F;
+    x.borderStyle[1] = (borders >> 4) & 0x0F;
+    x.borderStyle[2] = (borders >> 8) & 0x0F;
+    x.borderStyle[3] = (borders >> 12) & 0x0F;
+    x.borderColor[0] = (borders >> 16) & 0x7F;
+    x.borderColor[1] = (borders >> 23) & 0x7F;
+    x.borderColor[2] = more & 0x7F;
+    x.borderColor[3] = (more >> 7) & 0x7F;
+    x.pattern = (more >> 26) & 0x3F;
+    x.foreColor = fill & 0x7F;
+    x.backColor = (fill >> 7) & 0x7F;
+    return x;
+}
+
+Globals readGlobals(std::string_view stream) {
+    Globals g;
+    Records rs(stream, 0);
+    Record r;
+    if (!rs.next(r) || r.type != kBof || r.body.size() < 4) {
+        if (r.type == 0x0009 || r.type == 0x0209 || r.type == 0x0409) {
+            throw Error(
+                "it was saved in an older Excel format (BIFF2-4/Excel 2.0-4.0) that is not supported.");
+        }
+        throw Error("it is not an Excel workbook.");
+    }
+    if (u16(r.body, 0) < 0x0600) {
+        throw Error("it was saved in an older Excel format (BIFF5/Excel 5.0-95) that is not supported.");
+    }
+    if (u16(r.body, 2) != 0x0005) throw Error("it is not an Excel workbook.");
+    while (rs.next(r)) {
+        const std::string_view b = r.body;
+        switch (r.type) {
+        case kEof: return g;
+        case kFilePass: throw Error("encrypted or password-protected workbooks are not supported.");
+        case kBoundSheet: {
+            SheetEntry s;
+            s.offset = u32(b, 0);
+            s.visibility = u8(b, 4) & 0x03;
+            s.type = u8(b, 5);
+            s.name = recordString(b, 6, true);
+            g.sheets.push_back(std::move(s));
+            break;
+        }
+        case kWindow1:
+            if (!g.haveWindow) g.activeTab = u16(b, 10);
+            g.haveWindow = true;
+            break;
+        case kDateMode: g.date1904 = u16(b, 0) == 1; break;
+        case kSst: readSst(g, rs.withContinues(b)); break;
+        case kFormat: g.formats[u16(b, 0)] = recordString(b, 2, false); break;
+        case kXf: g.xfs.push_back(readXf(b)); break;
+        case kFont: {
+            std::uint16_t icv = 0;
+            g.fonts.push_back(readFont(b, icv));
+            g.fontColors.push_back(icv);
+            break;
+        }
+        case kPalette: {
+            const std::uint16_t n = std::min<std::uint16_t>(u16(b, 0), 56);
+            for (std::uint16_t i = 0; i < n; ++i) {
+                const std::size_t at = 2 + 4u * i;
+                g.palette[8 + i] =
+                    static_cast<Rgb>(u8(b, at)) << 16 | static_cast<Rgb>(u8(b, at + 1)) << 8 | u8(b, at + 2);
+            }
+            break;
+        }
+        default: break;
+        }
+    }
+    return g; // no EOF: take what is there
+}
+
+// Column widths in 1/256 of the '0' digit's width (padding included) to points; the default
+// fonts' digit is 7 pixels wide.
+double widthPt(std::uint32_t units256) {
+    constexpr double kDigitPx = 7.0;
+    const double px = std::floor((units256 + std::floor(128.0 / kDigitPx)) / 256.0 * kDigitPx);
+    return px * 0.75;
+}
+
+class SheetReader {
+public:
+    SheetReader(const Globals& g, const SheetEntry& sheet)
+        : g_(g)
+        , sheet_(sheet)
+        , builder_(sheet.name) {
+        builder_.setDate1904(g.date1904);
+        defaultXf_ = g.xfs.size() > 15 ? 15 : 0;
+    }
+
+    std::shared_ptr<CopiedRange> read(std::string_view stream) {
+        if (sheet_.offset >= stream.size()) damaged("a sheet lies outside the workbook stream");
+        // The sheet's records end where the next sheet starts; a cell record takes at least
+        // 10 bytes, which bounds how many cells can come.
+        std::size_t sheetEnd = stream.size();
+        for (const SheetEntry& other : g_.sheets) {
+            if (other.offset > sheet_.offset && other.offset < sheetEnd) sheetEnd = other.offset;
+        }
+        builder_.reserveCells((sheetEnd - sheet_.offset) / 14);
+        Records rs(stream, sheet_.offset);
+        Record r;
+        if (!rs.next(r) || r.type != kBof || r.body.size() < 4)
+            damaged("a sheet does not start where it should");
+        if (u16(r.body, 2) == 0x0020) throw Error("its active sheet is a chart, which holds no cells.");
+        int depth = 0;
+        bool haveDefWidth = false;
+        while (rs.next(r)) {
+            if (r.type == kBof) {
+                ++depth;
+                continue;
+            }
+            if (r.type == kEof) {
+                if (depth == 0) break;
+                --depth;
+                continue;
+            }
+            if (depth > 0) continue;
+            const std::string_view b = r.body;
+            if (pending_ && r.type != kString && isCell(r.type)) flushPending();
+            switch (r.type) {
+            case kLabelSst:
+                if (inRange(b))
+                    builder_.textCell(u16(b, 0), u16(b, 2), g_.sharedString(u32(b, 6)), format(u16(b, 4)));
+                break;
+            case kLabel:
+            case kRString:
+                if (inRange(b)) {
+                    const auto parts = rs.withContinues(b.substr(std::min<std::size_t>(6, b.size())));
+                    builder_.textCell(u16(b, 0), u16(b, 2), partsString(parts), format(u16(b, 4)));
+                }
+                break;
+            case kNumber:
+                if (inRange(b)) builder_.numberCell(u16(b, 0), u16(b, 2), f64(b, 6), format(u16(b, 4)));
+                break;
+            case kRk:
+                if (inRange(b))
+                    builder_.numberCell(u16(b, 0), u16(b, 2), decodeRk(u32(b, 6)), format(u16(b, 4)));
+                break;
+            case kMulRk: {
+                const std::uint16_t row = u16(b, 0);
+                const std::uint16_t first = u16(b, 2);
+                const std::size_t end = b.size() >= 2 ? b.size() - 2 : 0; // the last column follows
+                for (std::size_t i = 0, at = 4; at + 6 <= end; ++i, at += 6) {
+                    const std::uint32_t col = first + static_cast<std::uint32_t>(i);
+                    if (col >= kBiff8Cols) break;
+                    builder_.numberCell(row, col, decodeRk(u32(b, at + 2)), format(u16(b, at)));
+                }
+                break;
+            }
+            case kBlank:
+                if (inRange(b)) blank(u16(b, 0), u16(b, 2), u16(b, 4));
+                break;
+            case kMulBlank: {
+                const std::uint16_t row = u16(b, 0);
+                const std::uint16_t first = u16(b, 2);
+                const std::size_t end = b.size() >= 2 ? b.size() - 2 : 0;
+                for (std::size_t i = 0, at = 4; at + 2 <= end; ++i, at += 2) {
+                    const std::uint32_t col = first + static_cast<std::uint32_t>(i);
+                    if (col >= kBiff8Cols) break;
+                    blank(row, col, u16(b, at));
+                }
+                break;
+            }
+            case kBoolErr:
+                if (inRange(b)) {
+                    const std::uint8_t v = u8(b, 6);
+                    if (u8(b, 7) != 0) {
+                        builder_.errorCell(u16(b, 0), u16(b, 2), errorText(v), format(u16(b, 4)));
+                    } else {
+                        builder_.booleanCell(u16(b, 0), u16(b, 2), v != 0, format(u16(b, 4)));
+                    }
+                }
+                break;
+            case kFormula: formula(b); break;
+            case kString:
+                if (pending_) {
+                    const auto parts = rs.withContinues(b);
+                    builder_.textCell(pendingRow_, pendingCol_, partsString(parts), pendingFormat_);
+                    pending_ = false;
+                }
+                break;
+            case kMergedCells: {
+                const std::uint16_t n = u16(b, 0);
+                for (std::size_t i = 0; i < n && 2 + 8 * i + 8 <= b.size(); ++i) {
+                    const std::size_t at = 2 + 8 * i;
+                    Merge m{u16(b, at), u16(b, at + 4), u16(b, at + 2), u16(b, at + 6)};
+                    if (m.firstRow > m.lastRow || m.firstCol > m.lastCol || m.lastCol >= kBiff8Cols) continue;
+                    builder_.merge(m);
+                }
+                break;
+            }
+            case kColInfo: {
+                const std::uint32_t first = u16(b, 0);
+                const std::uint32_t last = std::min<std::uint32_t>(u16(b, 2), kBiff8Cols - 1);
+                if (first <= last) builder_.setColumns(first, last, widthPt(u16(b, 4)), u16(b, 8) & 0x01);
+                break;
+            }
+            case kRow: {
+                const std::uint16_t height = u16(b, 6) & 0x7FFF;
+                const bool hidden = u16(b, 12) & 0x20;
+                if (hidden || height != defaultRowTwips_) builder_.setRow(u16(b, 0), height / 20.0, hidden);
+                break;
+            }
+            case kDefaultRowHeight:
+                defaultRowTwips_ = u16(b, 2);
+                builder_.setDefaultRowHeightPt(defaultRowTwips_ / 20.0);
+                break;
+            case kDefColWidth: {
+                // Characters without padding: 5 pixels of padding, rounded up to 8 pixels.
+                const double px = std::ceil((u16(b, 0) * 7.0 + 5.0) / 8.0) * 8.0;
+                builder_.setDefaultColumnWidthPt(px * 0.75);
+                haveDefWidth = true;
+                break;
+            }
+            case kStandardWidth:
+                if (!haveDefWidth) builder_.setDefaultColumnWidthPt(widthPt(u16(b, 0)));
+                break;
+            case kFilePass: throw Error("encrypted or password-protected workbooks are not supported.");
+            default: break;
+            }
+        }
+        if (pending_) flushPending();
+        return builder_.finish();
+    }
+
+private:
+    static bool isCell(std::uint16_t t) {
+        switch (t) {
+        case kFormula:
+        case kLabelSst:
+        case kLabel:
+        case kRString:
+        case kNumber:
+        case kRk:
+        case kMulRk:
+        case kBlank:
+        case kMulBlank:
+        case kBoolErr: return true;
+        default: return false;
+        }
+    }
+    static bool inRange(std::string_view b) { return u16(b, 2) < kBiff8Cols && b.size() >= 6; }
+
+    static std::string partsString(const std::vector<std::string_view>& parts) {
+        std::string out;
+        try {
+            Parts(parts).unicodeString(out, false, false);
+        } catch (const Parts::Truncated&) {
+            damaged("a text runs past the end of its record");
+        }
+        return out;
+    }
+
+    static const char* errorText(std::uint8_t code) {
+        switch (code) {
+        case 0x00: return "#NULL!";
+        case 0x07: return "#DIV/0!";
+        case 0x0F: return "#VALUE!";
+        case 0x17: return "#REF!";
+        case 0x1D: return "#NAME?";
+        case 0x24: return "#NUM!";
+        case 0x2A: return "#N/A";
+        case 0x2B: return "#GETTING_DATA";
+        default: return "#N/A";
+        }
+    }
+
+    void formula(std::string_view b) {
+        if (!inRange(b)) return;
+        const std::uint16_t row = u16(b, 0), col = u16(b, 2);
+        const std::uint32_t fmt = format(u16(b, 4));
+        if (u16(b, 12) != 0xFFFF) {
+            builder_.numberCell(row, col, f64(b, 6), fmt);
+            return;
+        }
+        switch (u8(b, 6)) {
+        case 0: // the text follows in a STRING record
+            pending_ = true;
+            pendingRow_ = row;
+            pendingCol_ = col;
+            pendingFormat_ = fmt;
+            break;
+        case 1: builder_.booleanCell(row, col, u8(b, 8) != 0, fmt); break;
+        case 2: builder_.errorCell(row, col, errorText(u8(b, 8)), fmt); break;
+        default: builder_.textCell(row, col, "", fmt); break;
+        }
+    }
+
+    void flushPending() {
+        builder_.textCell(pendingRow_, pendingCol_, "", pendingFormat_);
+        pending_ = false;
+    }
+
+    void blank(std::uint32_t row, std::uint32_t col, std::uint16_t xf) {
+        // Only a format that differs from the sheet's default makes an empty cell count.
+        if (xf >= g_.xfs.size()) return;
+        if (blankCounts_.empty()) {
+            blankCounts_.assign(g_.xfs.size(), -1);
+            defaultLook_ = look(defaultXf_);
+        }
+        if (blankCounts_[xf] < 0) blankCounts_[xf] = look(xf) == *defaultLook_ ? 0 : 1;
+        if (blankCounts_[xf] == 1) builder_.blankCell(row, col, format(xf));
+    }
+
+    struct Look {
+        CellStyle style;
+        std::string code;
+        friend bool operator==(const Look&, const Look&) = default;
+    };
+
+    Look look(std::size_t xfIndex) const {
+        Look l;
+        if (xfIndex >= g_.xfs.size()) {
+            l.code = "General";
+            return l;
+        }
+        const Xf& x = g_.xfs[xfIndex];
+        // Font index 4 does not exist: indices above it are one past their place in the list.
+        const std::size_t fi = x.font < 4 ? x.font : static_cast<std::size_t>(x.font) - 1;
+        if (fi < g_.fonts.size()) {
+            l.style.font = g_.fonts[fi];
+            l.style.font.color = g_.color(g_.fontColors[fi]); // 0x7FFF: automatic
+        }
+        // A solid fill shows its foreground colour; patterns are approximated by it too.
+        if (x.pattern != 0) l.style.fill = g_.color(x.foreColor);
+        Border* borders[4] = {&l.style.left, &l.style.right, &l.style.top, &l.style.bottom};
+        for (int i = 0; i < 4; ++i) {
+            if (x.borderStyle[i] == 0 || x.borderStyle[i] > 13) continue;
+            borders[i]->style = static_cast<BorderStyle>(x.borderStyle[i]);
+            borders[i]->color = g_.color(x.borderColor[i]);
+        }
+        l.style.hAlign = static_cast<HAlign>(std::min<std::uint8_t>(x.hAlign, 7));
+        l.style.vAlign = static_cast<VAlign>(std::min<std::uint8_t>(x.vAlign, 4));
+        l.style.wrap = x.wrap;
+        l.style.indent = x.indent;
+        const auto custom = g_.formats.find(x.format);
+        l.code = custom != g_.formats.end() ? custom->second : NumberFormat::builtinCode(x.format);
+        if (l.code.empty()) l.code = "General";
+        return l;
+    }
+
+    std::uint32_t format(std::uint16_t xf) {
+        const std::size_t i = xf < g_.xfs.size() ? xf : defaultXf_;
+        if (i >= g_.xfs.size()) return 0;
+        if (formatOf_.empty()) formatOf_.assign(g_.xfs.size(), UINT32_MAX);
+        if (formatOf_[i] == UINT32_MAX) {
+            const Look l = look(i);
+            formatOf_[i] = builder_.addFormat(l.style, l.code);
+        }
+        return formatOf_[i];
+    }
+
+    const Globals& g_;
+    const SheetEntry& sheet_;
+    SheetBuilder builder_;
+    std::size_t defaultXf_ = 0;
+    std::optional<Look> defaultLook_;
+    std::vector<std::int8_t> blankCounts_; // per XF: -1 not known yet, 0 looks like the default, 1 counts
+    std::vector<std::uint32_t> formatOf_;
+    std::uint16_t defaultRowTwips_ = 255;
+    bool pending_ = false;
+    std::uint16_t pendingRow_ = 0, pendingCol_ = 0;
+    std::uint32_t pendingFormat_ = 0;
+};
+
+class XlsWorkbook : public Workbook {
+public:
+    XlsWorkbook(std::string path, std::string stream)
+        : path_(std::move(path))
+        , stream_(std::move(stream)) {
+        g_ = readGlobals(stream_);
+        if (g_.sheets.empty()) throw Error("the workbook holds no sheets.");
+        active_ = g_.activeTab < g_.sheets.size() ? g_.activeTab : 0;
+        if (g_.sheets[active_].visibility != 0) {
+            for (std::size_t i = 0; i < g_.sheets.size(); ++i) {
+                if (g_.sheets[i].visibility == 0) {
+                    active_ = i;
+                    break;
+                }
+            }
+        }
+    }
+    std::string activeSheetName() const override { return g_.sheets[active_].name; }
+    std::shared_ptr<const CopiedRange> copyActiveSheetUsedRange() override {
+        const SheetEntry& s = g_.sheets[active_];
+        if (s.type == 2)
+            throw Error("'" + path_ + "' cannot be read: its active sheet is a chart, which holds no cells.");
+        try {
+            SheetReader reader(g_, s);
+            return reader.read(stream_);
+        } catch (const Error& e) {
+            throw Error("'" + path_ + "' cannot be read: " + e.what());
+        }
+    }
+
+private:
+    std::string path_;
+    std::string stream_;
+    Globals g_;
+    std::size_t active_ = 0;
+};
+
+std::string readFile(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) throw Error("it is not a regular file.");
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw Error("the file cannot be read.");
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec) throw Error("the file cannot be read.");
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(size));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
+}
+
+std::string workbookStream(std::string bytes) {
+    if (!xls::hasCfbMagic(bytes)) {
+        if (bytes.size() >= 4 && (bytes[0] == 0x09) &&
+            (bytes[1] == 0x00 || bytes[1] == 0x02 || bytes[1] == 0x04)) {
+            throw Error(
+                "it was saved in an older Excel format (BIFF2-4/Excel 2.0-4.0) that is not supported.");
+        }
+        throw Error("it is not an Excel workbook.");
+    }
+    const xls::CompoundFile cfb(std::move(bytes));
+    if (const auto wb = cfb.findStream("Workbook")) return cfb.readStream(*wb);
+    if (cfb.findStream("Book")) {
+        throw Error("it was saved in an older Excel format (BIFF5/Excel 5.0-95) that is not supported.");
+    }
+    if (cfb.findStream("EncryptedPackage")) {
+        throw Error("encrypted or password-protected workbooks are not supported.");
+    }
+    throw Error("it is not an Excel workbook.");
+}
+
+} // namespace
+
+std::unique_ptr<Workbook> xls::openFromMemory(const std::string& name, std::string bytes) {
+    try {
+        return std::make_unique<XlsWorkbook>(name, workbookStream(std::move(bytes)));
+    } catch (const Error& e) {
+        throw Error("'" + name + "' cannot be opened: " + e.what());
+    }
+}
 
 std::unique_ptr<Workbook> openXls(const std::string& path) {
-    throw Error("'" + path + "' cannot be opened: Excel 97-2003 workbooks (.xls) are not supported yet.");
+    std::string bytes;
+    try {
+        bytes = readFile(path);
+    } catch (const Error& e) {
+        throw Error("'" + path + "' cannot be opened: " + e.what());
+    }
+    return xls::openFromMemory(path, std::move(bytes));
 }
 
 } // namespace tablora::sheet

@@ -1,22 +1,13 @@
 #include "sheet/xlsx/xlsx_colors.h"
 
+#include "sheet/sheet_common.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace tablora::sheet::xlsx {
 
 namespace {
-
-constexpr Rgb kDefaultIndexed[64] = {
-    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF, // 0-7
-    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF, // 8-15
-    0x800000, 0x008000, 0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080, // 16-23
-    0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF, 0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF, // 24-31
-    0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000, 0x008080, 0x0000FF, // 32-39
-    0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99, // 40-47
-    0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696, // 48-55
-    0x003366, 0x339966, 0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333, // 56-63
-};
 
 // Hue, luminance and saturation on Windows' integer scale of 0 to 240, which is what Excel's tints
 // are computed on (truncating as it goes).
@@ -79,7 +70,7 @@ ThemeColors::ThemeColors()
              0xA5A5A5, 0xFFC000, 0x5B9BD5, 0x70AD47, 0x0563C1, 0x954F72} {}
 
 Palette::Palette()
-    : indexed(std::begin(kDefaultIndexed), std::end(kDefaultIndexed)) {}
+    : indexed(kDefaultPalette.begin(), kDefaultPalette.end()) {}
 
 Rgb applyTint(Rgb color, double tint) {
     if (!(tint != 0) || !std::isfinite(tint)) return color;

@@ -137,6 +137,13 @@ bool Package::has(const std::string& part) const {
     return zip_name_locate(zip_, part.c_str(), ZIP_FL_NOCASE) >= 0;
 }
 
+std::uint64_t Package::storedSize(const std::string& part) const {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat(zip_, part.c_str(), ZIP_FL_NOCASE, &st) != 0 || !(st.valid & ZIP_STAT_COMP_SIZE)) return 0;
+    return st.comp_size;
+}
+
 bool Package::read(const std::string& part, XmlHandler& handler, bool worksheet) {
     const zip_int64_t index = zip_name_locate(zip_, part.c_str(), ZIP_FL_NOCASE);
     if (index < 0) return false;

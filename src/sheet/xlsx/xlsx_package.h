@@ -34,9 +34,11 @@ protected:
 // The value of an attribute (by name without prefix), or nullptr.
 const char* attribute(const char** attributes, std::string_view name);
 inline std::string_view localName(const char* name) {
-    std::string_view n(name);
-    const auto colon = n.find(':');
-    return colon == std::string_view::npos ? n : n.substr(colon + 1);
+    const char* start = name;
+    const char* p = name;
+    for (; *p; ++p)
+        if (*p == ':') start = p + 1;
+    return std::string_view(start, static_cast<std::size_t>(p - start));
 }
 
 class Package {
@@ -48,6 +50,8 @@ public:
     Package& operator=(const Package&) = delete;
 
     bool has(const std::string& part) const;
+    // The stored (compressed) size of a part, 0 if none. Bounded by the file itself.
+    std::uint64_t storedSize(const std::string& part) const;
     // Streams one part through `handler`; false when the part does not exist.
     bool read(const std::string& part, XmlHandler& handler, bool worksheet = false);
 

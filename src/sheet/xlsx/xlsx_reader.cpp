@@ -4,6 +4,7 @@
 #include "sheet/numfmt.h"
 #include "sheet/readers.h"
 #include "sheet/sheet_builder.h"
+#include "sheet/sheet_common.h"
 #include "sheet/xlsx/xlsx_colors.h"
 #include "sheet/xlsx/xlsx_package.h"
 
@@ -38,7 +39,39 @@ template <class T> T intOr(const char* v, T fallback) {
     return v && parseInt(std::string_view(v), out) ? out : fallback;
 }
 
+// Powers of ten a double holds exactly.
+constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Plain decimals of at most 15 digits ("123", "-0.25"), the bulk of any sheet: the digits and the power
+// of ten are both exact, so one division rounds correctly.
+bool parseSimpleDecimal(std::string_view s, double& out) {
+    std::size_t i = 0;
+    const bool negative = !s.empty() && s[0] == '-';
+    if (negative) ++i;
+    std::uint64_t digits = 0;
+    int count = 0, fraction = 0;
+    bool point = false;
+    for (; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c >= '0' && c <= '9') {
+            digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+            if (++count > 15) return false;
+            if (point) ++fraction;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    if (count == 0) return false;
+    const double v = static_cast<double>(digits) / kExactPowers[fraction];
+    out = negative ? -v : v;
+    return true;
+}
+
 bool parseDouble(std::string_view s, double& out) {
+    if (parseSimpleDecimal(s, out)) return true;
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r'))
         s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
@@ -79,24 +112,6 @@ bool parseAddress(std::string_view s, std::uint32_t& row, std::uint32_t& col) {
     return true;
 }
 
-void appendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -117,39 +132,31 @@ bool escapeAt(std::string_view s, std::size_t i, std::uint32_t& unit) {
 }
 
 // Decodes the _xHHHH_ escapes that spreadsheet text uses for characters XML cannot carry, in place
-// from `from` on.
+// from `from` on (a decoded character is never longer than its escape).
 void decodeEscapes(std::string& s, std::size_t from) {
-    if (s.find("_x", from) == std::string::npos && s.find("_X", from) == std::string::npos) return;
-    std::string out;
-    std::string_view in(s);
-    out.append(in.substr(0, from));
-    for (std::size_t i = from; i < in.size();) {
+    std::size_t i = s.find('_', from);
+    if (i == std::string::npos || i + 7 > s.size()) return;
+    const std::string_view in(s);
+    std::size_t w = i;
+    std::string utf8;
+    while (i < in.size()) {
         std::uint32_t unit;
-        if (in[i] == '_' && escapeAt(in, i, unit)) {
-            std::uint32_t low;
-            if (unit >= 0xD800 && unit < 0xDC00 && escapeAt(in, i + 7, low) && low >= 0xDC00 &&
-                low < 0xE000) {
-                appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
-                i += 14;
-            } else {
-                appendUtf8(out, (unit >= 0xD800 && unit < 0xE000) ? 0xFFFD : unit);
-                i += 7;
-            }
-        } else {
-            out.push_back(in[i++]);
+        if (in[i] != '_' || !escapeAt(in, i, unit)) {
+            s[w++] = in[i++];
+            continue;
         }
+        utf8.clear();
+        std::uint32_t low;
+        if (unit >= 0xD800 && unit < 0xDC00 && escapeAt(in, i + 7, low) && low >= 0xDC00 && low < 0xE000) {
+            appendUtf8(utf8, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+            i += 14;
+        } else {
+            appendUtf8(utf8, (unit >= 0xD800 && unit < 0xE000) ? 0xFFFD : unit);
+            i += 7;
+        }
+        for (char ch : utf8) s[w++] = ch;
     }
-    s.swap(out);
-}
-
-// Days from 1970-01-01 of a civil date.
-std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+    s.resize(w);
 }
 
 // An ISO 8601 date-time ("2024-03-01T12:30:00", a date, or "T12:30") to a serial date.
@@ -1046,6 +1053,8 @@ private:
             SharedStringsHandler handler(sst);
             package_.read(sharedStringsPart_, handler);
         }
+        // A compressed cell takes a few bytes; the guess only saves regrowing the cell store.
+        builder.reserveCells(static_cast<std::size_t>(package_.storedSize(sheetPart_) / 4));
         SheetHandler sheet(builder, sst, formatOf, date1904_, package_);
         if (!package_.read(sheetPart_, sheet, true))
             package_.fail("its active sheet's part " + sheetPart_ + " is missing");

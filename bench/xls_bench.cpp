@@ -1,0 +1,150 @@
+// The .xls reader on a workbook of a million cells against a raw pass over the same file (read
+// the compound file's workbook stream and walk its records, counting cell records). Each pass
+// runs in a forked child; the parent reports its wall time and peak RSS.
+//
+// A BIFF8 sheet holds at most 65,536 rows, so the 200,000 x 5 cells of the other formats'
+// benchmarks are laid out as 62,500 rows x 16 columns here (the same million cells); a second
+// file has the format's full 65,536 rows x 5 columns.
+//
+// Usage: xls_bench   (the workbooks are written once, by the minimal BIFF8 writer below)
+#include "sheet/readers.h"
+#include "sheet/xls/cfb.h"
+#include "xls_writer.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace tablora::sheet::xlswriter;
+
+// A BIFF8 workbook stream: one sheet whose columns cycle through an integer (RK), a decimal
+// (NUMBER), a shared string (LABELSST), a boolean (BOOLERR) and a hundredths number (RK).
+std::string workbookStream(std::uint32_t rows, std::uint32_t cols) {
+    constexpr std::uint32_t kStrings = 500;
+    Book book;
+    book.fonts = {Font{}};
+    std::string sst;
+    put32(sst, rows);
+    put32(sst, kStrings);
+    for (std::uint32_t i = 0; i < kStrings; ++i) {
+        const std::string t = "Label " + std::to_string(i);
+        sst += unicodeString(std::u16string(t.begin(), t.end()));
+    }
+    book.globals = record(0x00FC, sst);
+    Sheet sheet{u"Data", {}, 0, 0};
+    std::string& g = sheet.records;
+    g.reserve(static_cast<std::size_t>(rows) * cols * 16);
+    for (std::uint32_t r = 0; r < rows; ++r) {
+        for (std::uint32_t col = 0; col < cols; ++col) {
+            switch (col % 5) {
+            case 0: g += rk(r, col, (r << 2) | 2); break; // integer RK
+            case 1: g += number(r, col, r * 1.000001 + col); break;
+            case 2: g += labelSst(r, col, (r + col) % kStrings); break;
+            case 3: g += boolErr(r, col, r & 1, false); break;
+            default: g += rk(r, col, ((r % 100000) << 2) | 3); break; // integer RK in hundredths
+            }
+        }
+    }
+    book.sheets.push_back(std::move(sheet));
+    return tablora::sheet::xlswriter::workbookStream(book);
+}
+
+// The raw pass: the container, the stream and a walk over its records.
+std::uint64_t rawPass(const std::string& path) {
+    std::string bytes(static_cast<std::size_t>(std::filesystem::file_size(path)), '\0');
+    std::ifstream(path, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    const tablora::sheet::xls::CompoundFile cfb(std::move(bytes));
+    const std::string s = cfb.readStream(*cfb.findStream("Workbook"));
+    std::uint64_t cells = 0;
+    for (std::size_t pos = 0; pos + 4 <= s.size();) {
+        const unsigned type = static_cast<unsigned char>(s[pos]) | static_cast<unsigned char>(s[pos + 1])
+                                                                       << 8;
+        const unsigned len = static_cast<unsigned char>(s[pos + 2]) | static_cast<unsigned char>(s[pos + 3])
+                                                                          << 8;
+        switch (type) {
+        case 0x00FD:
+        case 0x0203:
+        case 0x0204:
+        case 0x0205:
+        case 0x027E:
+        case 0x0006:
+        case 0x0201: ++cells; break;
+        case 0x00BD: cells += (len - 6) / 6; break;
+        case 0x00BE: cells += (len - 6) / 2; break;
+        default: break;
+        }
+        pos += 4 + len;
+    }
+    return cells;
+}
+
+std::uint64_t readerPass(const std::string& path) {
+    auto range = tablora::sheet::openXls(path)->copyActiveSheetUsedRange();
+    return range->cells.size();
+}
+
+// Runs `pass` in a child; prints its time, peak RSS and result.
+void measure(const char* name, const std::function<std::uint64_t()>& pass) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const auto t0 = std::chrono::steady_clock::now();
+        std::uint64_t result = 0;
+        try {
+            result = pass();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s: %s\n", name, e.what());
+        }
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        char line[128];
+        const int len =
+            std::snprintf(line, sizeof line, "%.1f %llu", ms, static_cast<unsigned long long>(result));
+        if (write(fds[1], line, static_cast<std::size_t>(len)) < 0) _exit(1);
+        _exit(0);
+    }
+    close(fds[1]);
+    char line[128] = {};
+    const ssize_t got = read(fds[0], line, sizeof line - 1);
+    close(fds[0]);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    double ms = 0;
+    unsigned long long result = 0;
+    if (got > 0) std::sscanf(line, "%lf %llu", &ms, &result);
+    std::printf("%-12s %9.1f ms  peak RSS %7.1f MB  cells %llu\n", name, ms, usage.ru_maxrss / 1024.0,
+                result);
+}
+
+} // namespace
+
+int main() {
+    for (const auto& [rows, cols] : {std::pair<std::uint32_t, std::uint32_t>{62500, 16}, {65536, 5}}) {
+        const auto path = std::filesystem::temp_directory_path() /
+                          ("tablora_xls_bench_" + std::to_string(rows) + "x" + std::to_string(cols) + ".xls");
+        if (!std::filesystem::exists(path)) {
+            std::ofstream(path, std::ios::binary) << compoundFile(workbookStream(rows, cols));
+        }
+        std::printf("%u rows x %u columns, %s: %.1f MB\n", rows, cols, path.c_str(),
+                    std::filesystem::file_size(path) / 1048576.0);
+        for (int i = 0; i < 3; ++i) {
+            measure("raw pass", [&] { return rawPass(path.string()); });
+            measure("xls reader", [&] { return readerPass(path.string()); });
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,152 @@
+// The OOXML reader on arbitrary bytes: opening and copying the used range either works or throws
+// sheet::Error; anything else (a crash, a leak, a hang, runaway memory) is a finding.
+//
+// An input that starts with "PARTS\n" is not a file but the parts of one, separated by "\n--\n":
+// worksheet, shared strings, styles, workbook. The harness packs them into a valid archive (stored,
+// with correct checksums), so mutations reach the XML readers instead of failing the checksum.
+#include "sheet/workbook.h"
+#include "sheet/xlsx/xlsx_package.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
+#include <zlib.h>
+
+namespace {
+
+// An in-memory file with a path, so the reader sees the input as it would see a workbook on disk.
+class MemoryFile {
+public:
+    MemoryFile()
+        : fd_(memfd_create("xlsx_fuzz", MFD_CLOEXEC)) {}
+    ~MemoryFile() {
+        if (fd_ >= 0) close(fd_);
+    }
+    bool fill(const std::uint8_t* data, std::size_t size) {
+        if (fd_ < 0 || ftruncate(fd_, 0) != 0 || lseek(fd_, 0, SEEK_SET) != 0) return false;
+        while (size > 0) {
+            const ssize_t n = write(fd_, data, size);
+            if (n <= 0) return false;
+            data += n;
+            size -= static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+    std::string path() const { return "/proc/self/fd/" + std::to_string(fd_); }
+
+private:
+    int fd_;
+};
+
+void put16(std::string& s, std::uint32_t v) {
+    s.push_back(static_cast<char>(v & 0xFF));
+    s.push_back(static_cast<char>((v >> 8) & 0xFF));
+}
+void put32(std::string& s, std::uint32_t v) {
+    put16(s, v & 0xFFFF);
+    put16(s, v >> 16);
+}
+
+// A ZIP archive of stored entries.
+std::string storedZip(const std::vector<std::pair<std::string, std::string_view>>& entries) {
+    std::string out, directory;
+    for (const auto& [name, data] : entries) {
+        const auto crc = static_cast<std::uint32_t>(
+            crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+        const auto offset = static_cast<std::uint32_t>(out.size());
+        const auto size = static_cast<std::uint32_t>(data.size());
+        put32(out, 0x04034b50);
+        for (std::uint32_t v : {20u, 0u, 0u, 0u, 0x21u}) put16(out, v);
+        put32(out, crc);
+        put32(out, size);
+        put32(out, size);
+        put16(out, static_cast<std::uint32_t>(name.size()));
+        put16(out, 0);
+        out += name;
+        out += data;
+        put32(directory, 0x02014b50);
+        for (std::uint32_t v : {20u, 20u, 0u, 0u, 0u, 0x21u}) put16(directory, v);
+        put32(directory, crc);
+        put32(directory, size);
+        put32(directory, size);
+        put16(directory, static_cast<std::uint32_t>(name.size()));
+        for (int i = 0; i < 4; ++i) put16(directory, 0);
+        put32(directory, 0);
+        put32(directory, offset);
+        directory += name;
+    }
+    const auto start = static_cast<std::uint32_t>(out.size());
+    out += directory;
+    put32(out, 0x06054b50);
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, static_cast<std::uint32_t>(entries.size()));
+    put16(out, static_cast<std::uint32_t>(entries.size()));
+    put32(out, static_cast<std::uint32_t>(directory.size()));
+    put32(out, start);
+    put16(out, 0);
+    return out;
+}
+
+std::string packParts(std::string_view input) {
+    std::vector<std::string_view> parts;
+    while (parts.size() < 3) {
+        const auto sep = input.find("\n--\n");
+        if (sep == std::string_view::npos) break;
+        parts.push_back(input.substr(0, sep));
+        input.remove_prefix(sep + 4);
+    }
+    parts.push_back(input);
+    parts.resize(4);
+    const std::string_view rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    const std::string rels = "<Relationships><Relationship Id=\"rId1\" Type=\"" + std::string(rel) +
+                             "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>";
+    const std::string workbookRels =
+        "<Relationships><Relationship Id=\"rId1\" Type=\"" + std::string(rel) +
+        "/worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" Type=\"" +
+        std::string(rel) +
+        "/sharedStrings\" Target=\"sharedStrings.xml\"/><Relationship Id=\"rId3\" Type=\"" +
+        std::string(rel) + "/styles\" Target=\"styles.xml\"/></Relationships>";
+    const std::string workbook =
+        "<workbook xmlns:r=\"" + std::string(rel) +
+        "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+    return storedZip({{"_rels/.rels", rels},
+                      {"xl/workbook.xml", parts[3].empty() ? std::string_view(workbook) : parts[3]},
+                      {"xl/_rels/workbook.xml.rels", workbookRels},
+                      {"xl/worksheets/sheet1.xml", parts[0]},
+                      {"xl/sharedStrings.xml", parts[1]},
+                      {"xl/styles.xml", parts[2]}});
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static MemoryFile file;
+    static const bool limited = [] {
+        // Small enough for the fuzzer's memory limit; the checks are the same as at full size.
+        tablora::sheet::xlsx::limits() = {32u << 20, 16u << 20, 64u << 20};
+        return true;
+    }();
+    (void)limited;
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    if (input.starts_with("PARTS\n")) {
+        const std::string zip = packParts(input.substr(6));
+        if (!file.fill(reinterpret_cast<const std::uint8_t*>(zip.data()), zip.size())) return 0;
+    } else if (!file.fill(data, size)) {
+        return 0;
+    }
+    try {
+        auto book = tablora::sheet::Workbook::open(file.path());
+        auto range = book->copyActiveSheetUsedRange();
+        // A sparse range can be vast; its text is only worth building when it is of sane size.
+        if (std::uint64_t{range->rows} * range->cols <= 1000000) {
+            const std::string text = range->plainText();
+            if (text.size() < std::uint64_t{range->rows} * 2) __builtin_trap();
+        }
+    } catch (const tablora::sheet::Error&) {}
+    return 0;
+}

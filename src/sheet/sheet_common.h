@@ -1,0 +1,21 @@
+#pragma once
+// Small pieces every reader and the number formats share.
+#include "sheet/range.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace tablora::sheet {
+
+// Appends one code point as UTF-8.
+void appendUtf8(std::string& out, char32_t codePoint);
+
+// Days since 1970-01-01 of a proleptic Gregorian date.
+std::int64_t daysFromCivil(std::int64_t year, unsigned month, unsigned day);
+
+// The spreadsheet's default indexed palette: 0-7 fixed, 8-63 the 56 colours a workbook may
+// replace ([Color1] of a number format is index 8).
+extern const std::array<Rgb, 64> kDefaultPalette;
+
+} // namespace tablora::sheet

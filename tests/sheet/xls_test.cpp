@@ -1,0 +1,681 @@
+// The .xls reader on workbooks that LibreOffice Calc saved as Excel 97-2003 (see
+// fixtures/xls/make_xls_fixtures.py for how each was made), and on damaged copies of them.
+#include "sheet/readers.h"
+#include "sheet/xls/xls_memory.h"
+#include "xls_writer.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace tablora::sheet {
+namespace {
+
+std::string fixture(const std::string& name) {
+    return std::string(TABLORA_SOURCE_DIR) + "/tests/sheet/fixtures/xls/" + name;
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::shared_ptr<const CopiedRange> copyOf(const std::string& name) {
+    return openXls(fixture(name))->copyActiveSheetUsedRange();
+}
+
+const RangeCell* cellAt(const CopiedRange& r, std::uint32_t row, std::uint32_t col) {
+    for (const RangeCell& c : r.cells) {
+        if (c.row == row && c.col == col) return &c;
+    }
+    return nullptr;
+}
+
+TEST(XlsRead, ActiveSecondSheetAwayFromA1AllCellTypes) {
+    auto wb = openXls(fixture("types.xls"));
+    EXPECT_EQ(wb->activeSheetName(), "Data");
+    auto r = wb->copyActiveSheetUsedRange();
+    EXPECT_EQ(r->sheetName, "Data");
+    // C3:J8; the formatted empty cell J8 extends the range.
+    EXPECT_EQ(r->sheetRow, 2u);
+    EXPECT_EQ(r->sheetCol, 2u);
+    EXPECT_EQ(r->rows, 6u);
+    EXPECT_EQ(r->cols, 8u);
+    EXPECT_EQ(r->plainText(),
+              "Text\tGr\xC3\xBC\xC3\x9F"
+              "e \xE2\x80\x93 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80\t42\t1234567.891\tTRUE\tFALSE\t\t\r\n"
+              "1\t2\t-3\t1.25\t-4.5\t100000\t0.5\t123456789\r\n"
+              "5\t84\tTRUE\t#DIV/0!\t#N/A\t\t\t\r\n"
+              "3.14\t2024-02-29\t25.6%\t\"two\nlines\"\t\t\t\t\r\n"
+              "merged\t\t\t\t\t\t\t\r\n"
+              "\t\t\t\t\t\t\t\r\n");
+    const struct {
+        std::uint32_t row, col;
+        CellKind kind;
+    } kinds[] = {{0, 0, CellKind::Text},    {0, 2, CellKind::Number}, {0, 4, CellKind::Boolean},
+                 {1, 3, CellKind::Number},  {1, 7, CellKind::Number}, {2, 0, CellKind::Number},
+                 {2, 2, CellKind::Boolean}, {2, 3, CellKind::Error},  {2, 4, CellKind::Error}};
+    for (const auto& k : kinds) {
+        const RangeCell* c = cellAt(*r, k.row, k.col);
+        ASSERT_NE(c, nullptr) << k.row << "," << k.col;
+        EXPECT_EQ(c->kind, k.kind) << k.row << "," << k.col;
+    }
+}
+
+TEST(XlsRead, FormattingSizesAndMerges) {
+    auto r = copyOf("types.xls");
+    const RangeCell* title = cellAt(*r, 0, 0);
+    ASSERT_NE(title, nullptr);
+    const Font& f = r->style(*title).font;
+    EXPECT_TRUE(f.bold);
+    EXPECT_TRUE(f.italic);
+    EXPECT_DOUBLE_EQ(f.sizePt, 14.0);
+    EXPECT_EQ(f.color, std::optional<Rgb>(0xFF0000));
+
+    const RangeCell* boxed = cellAt(*r, 3, 3);
+    ASSERT_NE(boxed, nullptr);
+    const CellStyle& s = r->style(*boxed);
+    EXPECT_EQ(s.left.style, BorderStyle::Thin);
+    EXPECT_EQ(s.top.style, BorderStyle::Thin);
+    EXPECT_EQ(s.bottom.style, BorderStyle::Medium);
+    EXPECT_EQ(s.hAlign, HAlign::Center);
+    EXPECT_TRUE(s.wrap);
+
+    const RangeCell* blank = cellAt(*r, 5, 7);
+    ASSERT_NE(blank, nullptr);
+    EXPECT_EQ(blank->kind, CellKind::Empty);
+    EXPECT_EQ(r->style(*blank).fill, std::optional<Rgb>(0xFFFF00));
+
+    ASSERT_EQ(r->merges.size(), 1u);
+    EXPECT_EQ(r->merges[0], (Merge{4, 0, 4, 1}));
+    // Column C is 20 characters wide: 145 pixels.
+    ASSERT_EQ(r->colWidthsPt.size(), 8u);
+    EXPECT_DOUBLE_EQ(r->colWidthsPt[0], 108.75);
+    ASSERT_EQ(r->rowHeightsPt.size(), 6u);
+    EXPECT_DOUBLE_EQ(r->rowHeightsPt[4], 30.0);
+}
+
+TEST(XlsRead, FormulaResultsOfEveryKind) {
+    auto r = copyOf("formulas.xls");
+    EXPECT_EQ(r->plainText(), "1.5\t6\tabcd\t\xC3\xA9x\xC3\xA9x\xC3\xA9x\tTRUE\tFALSE\t#DIV/0!\t#N/A\t\r\n");
+    const CellKind kinds[] = {CellKind::Number, CellKind::Number,  CellKind::Text,
+                              CellKind::Text,   CellKind::Boolean, CellKind::Boolean,
+                              CellKind::Error,  CellKind::Error,   CellKind::Text};
+    for (std::uint32_t col = 0; col < std::size(kinds); ++col) {
+        const RangeCell* c = cellAt(*r, 0, col);
+        ASSERT_NE(c, nullptr) << col;
+        EXPECT_EQ(c->kind, kinds[col]) << col;
+    }
+}
+
+// The strings the fixture script writes (make_xls_fixtures.py, sst_strings).
+std::string repeatCycle(const std::vector<std::string>& cycle, int count) {
+    std::string s;
+    for (int i = 0; i < count; ++i) s += cycle[static_cast<std::size_t>(i) % cycle.size()];
+    return s;
+}
+
+TEST(XlsRead, SharedStringsAcrossContinueRecords) {
+    auto r = copyOf("sst_continue.xls");
+    std::vector<std::string> letters;
+    for (char c = 'a'; c <= 'z'; ++c) letters.emplace_back(1, c);
+    const std::string longLatin = repeatCycle(letters, 9000);
+    const std::string longUnicode =
+        repeatCycle({"\xE6\x97\xA5", "\xE6\x9C\xAC", "\xE8\xAA\x9E", "\xC3\xA9", "\xCE\xA9"}, 6000);
+    const std::string mixed =
+        "Start " + repeatCycle({"\xC3\xBC", "\xC3\x9F"}, 4000) + " \xD0\x96\xD0\xB6 end";
+    const std::string columnB[] = {longLatin, longUnicode, "rich " + mixed + " tail", "after"};
+    std::string expected;
+    for (int i = 0; i < 400; ++i) {
+        char item[64];
+        std::snprintf(item, sizeof item, "Item %04d of the shared table", i);
+        expected += item;
+        expected += '\t';
+        if (i < 4) expected += columnB[i];
+        expected += "\r\n";
+    }
+    const std::string got = r->plainText();
+    ASSERT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected);
+}
+
+TEST(XlsRead, Date1904) {
+    EXPECT_EQ(copyOf("date1904.xls")->plainText(), "2024-02-29\r\n1904-01-02\r\n");
+}
+
+TEST(XlsRead, ColoursFromTheCustomPalette) {
+    auto r = copyOf("palette.xls");
+    ASSERT_EQ(r->cells.size(), 3u);
+    const CellStyle& green = r->style(r->cells[0]);
+    EXPECT_EQ(green.fill, std::optional<Rgb>(0x1F7A4D));
+    EXPECT_EQ(green.font.color, std::optional<Rgb>(0xFFFFFF));
+    // PALETTE comes after the FONT records; the font's colour index 60 is the custom entry.
+    EXPECT_EQ(r->style(r->cells[1]).font.color, std::optional<Rgb>(0xB7410E));
+    const CellStyle& boxed = r->style(r->cells[2]);
+    EXPECT_EQ(boxed.left.style, BorderStyle::Thick);
+    EXPECT_EQ(boxed.bottom.color, std::optional<Rgb>(0x5B2C6F));
+}
+
+// A compound file opened for surgery: the allocation table, the directory and streams.
+class Surgery {
+public:
+    explicit Surgery(const std::string& name)
+        : b(slurp(fixture(name))) {
+        ss = 1u << u16(0x1E);
+        const std::uint32_t nfat = u32(0x2C);
+        for (std::uint32_t i = 0; i < nfat && i < 109; ++i) fatSectors.push_back(u32(0x4C + 4 * i));
+    }
+    std::uint16_t u16(std::size_t at) const {
+        return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) |
+                                          static_cast<unsigned char>(b[at + 1]) << 8);
+    }
+    std::uint32_t u32(std::size_t at) const {
+        return u16(at) | static_cast<std::uint32_t>(u16(at + 2)) << 16;
+    }
+    void put16(std::size_t at, std::uint16_t v) {
+        b[at] = static_cast<char>(v & 0xFF);
+        b[at + 1] = static_cast<char>(v >> 8);
+    }
+    void put32(std::size_t at, std::uint32_t v) {
+        put16(at, static_cast<std::uint16_t>(v));
+        put16(at + 2, static_cast<std::uint16_t>(v >> 16));
+    }
+    std::size_t fatAt(std::uint32_t i) const {
+        return (fatSectors[i / (ss / 4)] + 1) * ss + (i % (ss / 4)) * 4;
+    }
+    std::vector<std::uint32_t> chain(std::uint32_t s) const {
+        std::vector<std::uint32_t> out;
+        while (s < 0xFFFFFFF0u && out.size() < 100000) {
+            out.push_back(s);
+            s = u32(fatAt(s));
+        }
+        return out;
+    }
+    // The file offset of the directory entry of `name`.
+    std::size_t entry(const std::string& name) const {
+        for (const std::uint32_t s : chain(u32(0x30))) {
+            for (std::size_t off = (s + 1) * ss; off < (s + 2) * ss; off += 128) {
+                std::string n;
+                for (std::size_t i = 0; i + 2 < u16(off + 0x40) && i < 64; i += 2) n += b[off + i];
+                if (n == name) return off;
+            }
+        }
+        ADD_FAILURE() << "no entry " << name;
+        return 0;
+    }
+    // The file offset of byte `pos` of a stream kept in regular sectors.
+    std::size_t streamAt(const std::string& name, std::size_t pos) const {
+        const auto c = chain(u32(entry(name) + 0x74));
+        return (c.at(pos / ss) + 1) * ss + pos % ss;
+    }
+    // The stream position of the first record of `type` in the workbook stream.
+    std::size_t record(std::uint16_t type) const {
+        std::size_t pos = 0;
+        while (u16(streamAt("Workbook", pos)) != type) pos += 4 + u16(streamAt("Workbook", pos + 2));
+        return pos;
+    }
+    std::string b;
+    std::uint32_t ss = 512;
+    std::vector<std::uint32_t> fatSectors;
+};
+
+std::string saved(const std::string& bytes, const std::string& name) {
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("tablora_xls_" + name + "_" + std::to_string(getpid()) + ".xls");
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path.string();
+}
+
+// Opens and copies; returns the error's text, or "" when the file read.
+std::string failure(const std::string& bytes, const std::string& name) {
+    const std::string path = saved(bytes, name);
+    std::string why;
+    try {
+        openXls(path)->copyActiveSheetUsedRange();
+    } catch (const Error& e) {
+        why = e.what();
+    }
+    std::filesystem::remove(path);
+    return why;
+}
+
+long peakRssKb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+TEST(XlsDamaged, ClearErrorsForBrokenContainersAndRecords) {
+    const struct {
+        const char* name;
+        std::function<void(Surgery&)> harm;
+        const char* says;
+    } cases[] = {
+        {"truncated header", [](Surgery& s) { s.b.resize(300); }, "damaged"},
+        {"truncated half", [](Surgery& s) { s.b.resize(s.b.size() / 2); }, "damaged"},
+        {"truncated tail", [](Surgery& s) { s.b.resize(s.b.size() - 700); }, "damaged"},
+        {"stream chain loops",
+         [](Surgery& s) {
+             const auto c = s.chain(s.u32(s.entry("Workbook") + 0x74));
+             s.put32(s.fatAt(c[5]), c[1]);
+         },
+         "loops"},
+        {"directory chain loops",
+         [](Surgery& s) {
+             const std::uint32_t d = s.u32(0x30);
+             s.put32(s.fatAt(d), d);
+         },
+         "loops"},
+        {"sector index out of range",
+         [](Surgery& s) {
+             const auto c = s.chain(s.u32(s.entry("Workbook") + 0x74));
+             s.put32(s.fatAt(c[2]), 0x00FFFFFF);
+         },
+         "out of range"},
+        {"stream larger than its chain",
+         [](Surgery& s) {
+             const auto c = s.chain(s.u32(s.entry("Workbook") + 0x74));
+             s.put32(s.fatAt(c[3]), 0xFFFFFFFE);
+         },
+         "longer than its sector chain"},
+        {"stream larger than the file", [](Surgery& s) { s.put32(s.entry("Workbook") + 0x78, 0x7FFFFFFF); },
+         "larger than the file"},
+        {"huge allocation table", [](Surgery& s) { s.put32(0x2C, 0x7FFFFFFF); }, "out of range"},
+        {"bad sector size", [](Surgery& s) { s.put16(0x1E, 30); }, "sector size"},
+        {"record past the stream end",
+         [](Surgery& s) { s.put16(s.streamAt("Workbook", s.record(0x0085) + 2), 0xFFFF); }, "past the end"},
+        {"string count lies",
+         [](Surgery& s) { s.put32(s.streamAt("Workbook", s.record(0x00FC) + 8), 0x7FFFFFFF); },
+         "fewer strings"},
+        {"shared string index out of range",
+         [](Surgery& s) { s.put32(s.streamAt("Workbook", s.record(0x00FD) + 10), 0x00FFFFFF); },
+         "shared string"},
+        {"shared string index at the top of the range",
+         [](Surgery& s) { s.put32(s.streamAt("Workbook", s.record(0x00FD) + 10), 0xFFFFFFFF); },
+         "shared string"},
+        {"BIFF5 version", [](Surgery& s) { s.put16(s.streamAt("Workbook", 4), 0x0500); },
+         "older Excel format (BIFF5/Excel 5.0-95)"},
+        {"BIFF5 stream name",
+         [](Surgery& s) {
+             const std::size_t e = s.entry("Workbook");
+             std::memcpy(&s.b[e], "B\0o\0o\0k\0\0\0", 10);
+             s.put16(e + 0x40, 10);
+         },
+         "older Excel format (BIFF5/Excel 5.0-95)"},
+        {"encrypted", [](Surgery& s) { s.put16(s.streamAt("Workbook", s.record(0x0042)), 0x002F); },
+         "encrypted or password-protected workbooks are not supported"},
+        {"not a compound file", [](Surgery& s) { s.b[0] = 'X'; }, "not an Excel workbook"},
+    };
+    const long peakBefore = peakRssKb();
+    for (const auto& c : cases) {
+        Surgery s("sst_continue.xls");
+        c.harm(s);
+        const std::string why = failure(s.b, "damaged");
+        EXPECT_NE(why.find(c.says), std::string::npos) << c.name << ": " << why;
+        EXPECT_NE(why.find("tablora_xls_damaged_"), std::string::npos) << c.name << ": " << why;
+    }
+    // No case allocates by what the damaged counts and sizes claim (gigabytes).
+    EXPECT_LT(peakRssKb() - peakBefore, 64 * 1024);
+}
+
+TEST(XlsDamaged, EveryTruncationFailsCleanly) {
+    const std::string whole = slurp(fixture("types.xls"));
+    for (std::size_t n = 0; n < whole.size(); n += 97) {
+        const std::string why = failure(whole.substr(0, n), "cut");
+        EXPECT_FALSE(why.empty()) << n;
+    }
+}
+
+TEST(XlsDamaged, MissingFileAndOtherContainers) {
+    EXPECT_THROW(openXls(fixture("no such file.xls")), Error);
+    // A compound file without a workbook stream (as a word-processor file would be).
+    Surgery s("types.xls");
+    std::memcpy(&s.b[s.entry("Workbook")], "W\0o\0r\0d\0", 8);
+    EXPECT_NE(failure(s.b, "other").find("not an Excel workbook"), std::string::npos);
+}
+
+// Workbooks written by the test's own BIFF8 writer: records and layouts LibreOffice never writes.
+namespace w = xlswriter;
+
+std::shared_ptr<const CopiedRange> copyBook(const w::Book& book, unsigned sectorShift = 9,
+                                            std::uint32_t minFatSectors = 1) {
+    return xls::openFromMemory("book.xls",
+                               w::compoundFile(w::workbookStream(book), sectorShift, minFatSectors))
+        ->copyActiveSheetUsedRange();
+}
+
+std::string failureOf(const w::Book& book) {
+    try {
+        xls::openFromMemory("book.xls", w::compoundFile(w::workbookStream(book)))->copyActiveSheetUsedRange();
+    } catch (const Error& e) {
+        return e.what();
+    }
+    return "";
+}
+
+w::Sheet sheet(std::u16string name, std::string records) {
+    return w::Sheet{std::move(name), std::move(records)};
+}
+
+std::uint32_t rkInt(std::int32_t v, bool hundredths = false) {
+    return (static_cast<std::uint32_t>(v) << 2) | 2u | (hundredths ? 1u : 0u);
+}
+std::uint32_t rkFloat(double v, bool hundredths = false) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, 8);
+    return (static_cast<std::uint32_t>(bits >> 32) & 0xFFFFFFFCu) | (hundredths ? 1u : 0u);
+}
+
+TEST(XlsRecords, CellRecordsOfEveryKind) {
+    std::string r;
+    // RK: integers, hundredths, floats; MULRK with the last-column trailer.
+    r += w::rk(0, 0, rkInt(-5));
+    r += w::rk(0, 1, rkInt(1234, true));
+    r += w::rk(0, 2, rkFloat(0.5));
+    r += w::rk(0, 3, rkFloat(2.5, true));
+    {
+        std::string b;
+        w::put16(b, 1);
+        w::put16(b, 0);
+        const std::uint32_t values[] = {rkInt(7), rkInt(-250, true), rkFloat(0.25)};
+        for (const std::uint32_t v : values) {
+            w::put16(b, 15);
+            w::put32(b, v);
+        }
+        w::put16(b, 2);
+        r += w::record(0x00BD, b);
+    }
+    // LABEL, compressed and wide; RSTRING with its runs after the text.
+    r += w::label(2, 0, u"plain");
+    r += w::label(2, 1, u"\u0416\u0443\u043A");
+    {
+        std::string b = w::cellHead(2, 2, 15) + w::unicodeString(u"rich");
+        w::put16(b, 1);
+        w::put16(b, 0);
+        w::put16(b, 0);
+        r += w::record(0x00D6, b);
+    }
+    // BOOLERR: both booleans and every error code.
+    r += w::boolErr(3, 0, 1, false);
+    r += w::boolErr(3, 1, 0, false);
+    const std::uint8_t errors[] = {0x00, 0x07, 0x0F, 0x17, 0x1D, 0x24, 0x2A};
+    for (std::uint8_t i = 0; i < 7; ++i) r += w::boolErr(4, i, errors[i], true);
+    // FORMULA with a text result whose STRING record follows a shared-formula record.
+    {
+        std::string b = w::cellHead(5, 0, 15);
+        w::put8(b, 0);
+        b += std::string(5, '\0');
+        w::put16(b, 0xFFFF);
+        w::put16(b, 0);
+        w::put32(b, 0);
+        w::put16(b, 0);
+        r += w::record(0x0006, b);
+        r += w::record(0x04BC, std::string(10, '\0'));
+        r += w::record(0x0207, w::unicodeString(u"from formula"));
+    }
+    // A cell beyond column IV is not BIFF8 and is left out; a wild DIMENSIONS is only a hint.
+    r += w::number(5, 300, 1.0);
+    {
+        std::string b;
+        w::put32(b, 0);
+        w::put32(b, 0xFFFFFFF0);
+        w::put16(b, 0);
+        w::put16(b, 0xFFFF);
+        w::put16(b, 0);
+        r = w::record(0x0200, b) + r;
+    }
+    w::Book book;
+    book.sheets.push_back(sheet(u"S", r));
+    auto range = copyBook(book);
+    EXPECT_EQ(range->plainText(), "-5\t12.34\t0.5\t0.025\t\t\t\r\n"
+                                  "7\t-2.5\t0.25\t\t\t\t\r\n"
+                                  "plain\t\xD0\x96\xD1\x83\xD0\xBA\trich\t\t\t\t\r\n"
+                                  "TRUE\tFALSE\t\t\t\t\t\r\n"
+                                  "#NULL!\t#DIV/0!\t#VALUE!\t#REF!\t#NAME?\t#NUM!\t#N/A\r\n"
+                                  "from formula\t\t\t\t\t\t\r\n");
+    EXPECT_EQ(cellAt(*range, 3, 0)->kind, CellKind::Boolean);
+    EXPECT_EQ(cellAt(*range, 4, 6)->kind, CellKind::Error);
+    EXPECT_EQ(cellAt(*range, 5, 0)->kind, CellKind::Text);
+}
+
+// An SST laid out over CONTINUE records at chosen places.
+std::string sstRecords(std::uint32_t count, const std::vector<std::string>& parts) {
+    std::string first;
+    w::put32(first, count);
+    w::put32(first, count);
+    std::string out = w::record(0x00FC, first + parts[0]);
+    for (std::size_t i = 1; i < parts.size(); ++i) out += w::record(0x003C, parts[i]);
+    return out;
+}
+
+TEST(XlsRecords, SharedStringsSplitAnywhere) {
+    std::vector<std::string> parts(5);
+    std::string& p0 = parts[0];
+    // 0: fits in the SST record.
+    p0 += w::unicodeString(u"abc");
+    // 1: header at the record's end; the characters follow, re-flagged as wide.
+    w::put16(p0, 4);
+    w::put8(p0, 0);
+    w::put8(parts[1], 1);
+    for (const char16_t c : std::u16string(u"\u00C4\u20AC\u00D6x")) w::put16(parts[1], c);
+    // 2: wide with two rich runs and 10 bytes of phonetic data; three characters here, three
+    // compressed ones in the next record, the runs and phonetic data straddling two records.
+    w::put16(parts[1], 6);
+    w::put8(parts[1], 0x01 | 0x08 | 0x04);
+    w::put16(parts[1], 2);
+    w::put32(parts[1], 10);
+    for (const char16_t c : std::u16string(u"\u03B1\u03B2\u03B3")) w::put16(parts[1], c);
+    w::put8(parts[2], 0);
+    parts[2] += "def";
+    parts[2] += std::string(4, '\x11');
+    parts[3] += std::string(4, '\x22');
+    parts[3] += std::string(10, '\x33');
+    // 3: a surrogate pair split by a record boundary.
+    w::put16(parts[3], 4);
+    w::put8(parts[3], 1);
+    w::put16(parts[3], u'a');
+    w::put16(parts[3], 0xD83D);
+    w::put8(parts[4], 1);
+    w::put16(parts[4], 0xDE00);
+    w::put16(parts[4], u'b');
+    // 4: starts a record of its own: no flag byte before it.
+    std::vector<std::string> all = parts;
+    all.push_back(w::unicodeString(u"next"));
+
+    std::string cells;
+    for (std::uint32_t i = 0; i < 5; ++i) cells += w::labelSst(i, 0, i);
+    w::Book book;
+    book.globals = sstRecords(5, all);
+    book.sheets.push_back(sheet(u"S", cells));
+    EXPECT_EQ(copyBook(book)->plainText(), "abc\r\n\xC3\x84\xE2\x82\xAC\xC3\x96x\r\n"
+                                           "\xCE\xB1\xCE\xB2\xCE\xB3"
+                                           "def\r\na\xF0\x9F\x98\x80"
+                                           "b\r\nnext\r\n");
+}
+
+TEST(XlsRecords, FontIndexFourIsSkipped) {
+    w::Book book;
+    book.fonts = {w::Font{}, w::Font{u"Two"}, w::Font{u"Three"}, w::Font{u"Four"},
+                  w::Font{u"Courier New", 240, true, true, 10}};
+    book.cellXfs = {w::Xf{3}, w::Xf{5}, w::Xf{0, 0, false, 1, 13}};
+    book.sheets.push_back(
+        sheet(u"S", w::number(0, 0, 1, 16) + w::number(0, 1, 2, 17) + w::number(0, 2, 3, 18)));
+    auto r = copyBook(book);
+    EXPECT_EQ(r->style(*cellAt(*r, 0, 0)).font.name, "Four");
+    const Font& f = r->style(*cellAt(*r, 0, 1)).font;
+    EXPECT_EQ(f.name, "Courier New");
+    EXPECT_DOUBLE_EQ(f.sizePt, 12.0);
+    EXPECT_TRUE(f.bold);
+    EXPECT_TRUE(f.italic);
+    EXPECT_EQ(f.color, std::optional<Rgb>(0xFF0000));
+    EXPECT_EQ(r->style(*cellAt(*r, 0, 2)).fill, std::optional<Rgb>(0xFFFF00));
+}
+
+TEST(XlsRecords, BlanksCountOnlyWhenFormatted) {
+    w::Book book;
+    book.cellXfs = {w::Xf{0, 0, false, 1, 10}};
+    std::string b;
+    w::put16(b, 4);
+    w::put16(b, 2);
+    for (const std::uint16_t x : {15, 16, 15}) w::put16(b, x);
+    w::put16(b, 4);
+    // C1 has a value; in row 5, D5 is filled (MULBLANK) and C5, E5 are plain; F9 is plain.
+    const std::string records =
+        w::number(0, 2, 1) + w::record(0x00BE, b) + w::record(0x0201, w::cellHead(8, 5, 15));
+    book.sheets.push_back(sheet(u"S", records));
+    auto r = copyBook(book);
+    EXPECT_EQ(r->sheetRow, 0u);
+    EXPECT_EQ(r->sheetCol, 2u);
+    EXPECT_EQ(r->rows, 5u);
+    EXPECT_EQ(r->cols, 2u);
+    ASSERT_NE(cellAt(*r, 4, 1), nullptr);
+    EXPECT_EQ(r->style(*cellAt(*r, 4, 1)).fill, std::optional<Rgb>(0xFF0000));
+}
+
+TEST(XlsRecords, SizesAndHiddenRowsAndColumns) {
+    std::string rec;
+    std::string b;
+    w::put16(b, 8);
+    rec += w::record(0x0055, b); // DEFCOLWIDTH: 8 characters, 64 pixels
+    b.clear();
+    for (const std::uint32_t v : {1u, 1u, 5485u, 15u, 0u, 0u}) w::put16(b, v);
+    rec += w::record(0x007D, b); // B: 20.71 characters, 150 pixels
+    b.clear();
+    for (const std::uint32_t v : {2u, 2u, 2000u, 15u, 1u, 0u}) w::put16(b, v);
+    rec += w::record(0x007D, b); // C: hidden
+    b.clear();
+    for (const std::uint32_t v : {1u, 0u, 3u, 600u, 0u, 0u, 0x40u, 15u}) w::put16(b, v);
+    rec += w::record(0x0208, b); // row 2: 30 points
+    b.clear();
+    for (const std::uint32_t v : {2u, 0u, 3u, 255u, 0u, 0u, 0x20u, 15u}) w::put16(b, v);
+    rec += w::record(0x0208, b); // row 3: hidden
+    rec += w::number(0, 0, 1) + w::number(3, 3, 2);
+    w::Book book;
+    book.sheets.push_back(sheet(u"S", rec));
+    auto r = copyBook(book);
+    ASSERT_EQ(r->colWidthsPt.size(), 4u);
+    EXPECT_DOUBLE_EQ(r->colWidthsPt[0], 48.0);
+    EXPECT_DOUBLE_EQ(r->colWidthsPt[1], 112.5);
+    EXPECT_TRUE(r->hiddenCols[2]);
+    EXPECT_FALSE(r->hiddenCols[1]);
+    ASSERT_EQ(r->rowHeightsPt.size(), 4u);
+    EXPECT_DOUBLE_EQ(r->rowHeightsPt[1], 30.0);
+    EXPECT_TRUE(r->hiddenRows[2]);
+    EXPECT_FALSE(r->hiddenRows[1]);
+}
+
+TEST(XlsRecords, WhichSheetIsActive) {
+    auto book = [](std::uint16_t active) {
+        w::Book b;
+        b.activeTab = active;
+        b.sheets = {sheet(u"One", w::label(0, 0, u"1")), sheet(u"Two", w::label(0, 0, u"2")),
+                    sheet(u"Three", w::label(0, 0, u"3"))};
+        return b;
+    };
+    EXPECT_EQ(copyBook(book(2))->plainText(), "3\r\n");
+    EXPECT_EQ(copyBook(book(7))->plainText(), "1\r\n"); // out of range: the first sheet
+    w::Book hidden = book(1);
+    hidden.sheets[0].visibility = 1;
+    hidden.sheets[1].visibility = 2;
+    EXPECT_EQ(copyBook(hidden)->plainText(), "3\r\n"); // the first visible one
+    w::Book chart = book(1);
+    chart.sheets[1].type = 2;
+    EXPECT_NE(failureOf(chart).find("chart"), std::string::npos);
+    // A chart embedded in the sheet is a substream of its own; the cells after it still count.
+    w::Book embedded = book(0);
+    embedded.sheets[0].records +=
+        w::bof(0x0020) + w::number(5, 5, 9) + w::record(0x000A, "") + w::label(1, 0, u"after");
+    EXPECT_EQ(copyBook(embedded)->plainText(), "1\r\nafter\r\n");
+}
+
+TEST(XlsRecords, ContainerLayouts) {
+    w::Book book;
+    book.sheets.push_back(sheet(u"S", w::label(0, 0, u"x")));
+    EXPECT_EQ(copyBook(book, 12)->plainText(), "x\r\n");      // 4096-byte sectors
+    EXPECT_EQ(copyBook(book, 9, 130)->plainText(), "x\r\n");  // a DIFAT sector
+    EXPECT_EQ(copyBook(book, 12, 112)->plainText(), "x\r\n"); // both
+}
+
+TEST(XlsRecords, OlderFormatsAndEncryption) {
+    w::Book biff5;
+    biff5.version = 0x0500;
+    biff5.sheets.push_back(sheet(u"S", ""));
+    EXPECT_NE(failureOf(biff5).find("older Excel format (BIFF5/Excel 5.0-95)"), std::string::npos);
+    w::Book locked;
+    locked.globals = w::record(0x002F, std::string(54, '\0'));
+    locked.sheets.push_back(sheet(u"S", ""));
+    EXPECT_NE(failureOf(locked).find("encrypted or password-protected workbooks are not supported"),
+              std::string::npos);
+    // A bare BIFF4 worksheet, as Excel 4.0 saved it.
+    const std::string biff4 = w::record(0x0409, std::string(6, '\0')) + w::record(0x000A, "");
+    try {
+        xls::openFromMemory("old.xls", biff4);
+        ADD_FAILURE();
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("older Excel format"), std::string::npos) << e.what();
+    }
+}
+
+TEST(XlsRecords, EmptySheetIsOneEmptyCell) {
+    w::Book book;
+    book.sheets.push_back(sheet(u"Empty", ""));
+    auto r = copyBook(book);
+    EXPECT_EQ(r->rows, 1u);
+    EXPECT_EQ(r->cols, 1u);
+    EXPECT_EQ(r->sheetName, "Empty");
+}
+
+} // namespace
+} // namespace tablora::sheet
+
+namespace tablora::sheet {
+namespace {
+
+TEST(XlsRead, OpenedByContentLikeItsXlsxSource) {
+    // LibreOffice saved types.xls from types.xlsx: both readers show the same cells.
+    auto xls = Workbook::open(fixture("types.xls"));
+    auto xlsx = Workbook::open(fixture("types.xlsx"));
+    EXPECT_EQ(xls->activeSheetName(), xlsx->activeSheetName());
+    auto a = xls->copyActiveSheetUsedRange();
+    auto b = xlsx->copyActiveSheetUsedRange();
+    EXPECT_EQ(a->plainText(), b->plainText());
+    EXPECT_EQ(a->sheetRow, b->sheetRow);
+    EXPECT_EQ(a->sheetCol, b->sheetCol);
+    EXPECT_EQ(a->merges, b->merges);
+    EXPECT_EQ(a->colWidthsPt[0], b->colWidthsPt[0]);
+    EXPECT_EQ(a->rowHeightsPt, b->rowHeightsPt);
+}
+
+} // namespace
+} // namespace tablora::sheet
+
+namespace tablora::sheet {
+namespace {
+
+TEST(XlsDamaged, HugeSixtyFourBitStreamSizes) {
+    // Version 4 files keep 64-bit stream sizes; a size near 2^64 must not wrap around.
+    xlswriter::Book book;
+    book.sheets.push_back(xlswriter::Sheet{u"S", xlswriter::label(0, 0, u"x")});
+    const std::string good = xlswriter::compoundFile(xlswriter::workbookStream(book), 12);
+    for (const std::string& name :
+         {std::string("R\0o\0o\0t\0", 8), std::string("W\0o\0r\0k\0b\0o\0o\0k\0", 16)}) {
+        std::string bad = good;
+        const std::size_t entry = bad.find(name);
+        ASSERT_NE(entry, std::string::npos);
+        std::memset(&bad[entry + 0x78], 0xFF, 8);
+        try {
+            xls::openFromMemory("big.xls", bad)->copyActiveSheetUsedRange();
+            ADD_FAILURE() << name;
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find("larger than"), std::string::npos) << e.what();
+        }
+    }
+}
+
+} // namespace
+} // namespace tablora::sheet
