@@ -1,0 +1,135 @@
+#include "platform/qt/qt_services.h"
+
+#include "platform/app_identity.h"
+#include "platform/qt/twips.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QSettings>
+#include <stdexcept>
+
+namespace tablora::platform::qt {
+
+namespace {
+
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+QSettings userSettings() {
+    return QSettings(QSettings::UserScope, QString::fromLatin1(kSettingsOrganisation),
+                     QString::fromLatin1(kSettingsApplication));
+}
+
+} // namespace
+
+std::optional<std::string> QtSettingsStore::get(const std::string& key) const {
+    QSettings s = userSettings();
+    s.beginGroup(QString::fromLatin1(kSettingsSection));
+    const QString k = q(key);
+    if (!s.contains(k)) return std::nullopt;
+    return s.value(k).toString().toStdString();
+}
+
+void QtSettingsStore::set(const std::string& key, const std::string& value) {
+    QSettings s = userSettings();
+    s.beginGroup(QString::fromLatin1(kSettingsSection));
+    s.setValue(q(key), q(value));
+    s.endGroup();
+    s.sync();
+}
+
+std::optional<std::string> explorerAddress(const std::string& commandLine) {
+    QString line = q(commandLine).trimmed();
+    static const QString word = QStringLiteral("explorer");
+    if (!line.startsWith(word, Qt::CaseInsensitive)) return std::nullopt;
+    QString rest = line.mid(word.size());
+    if (!rest.isEmpty() && !rest.front().isSpace()) return std::nullopt;
+    rest = rest.trimmed();
+    if (rest.size() >= 2 && rest.startsWith(QLatin1Char('"')) && rest.endsWith(QLatin1Char('"')))
+        rest = rest.mid(1, rest.size() - 2);
+    if (rest.isEmpty()) return std::nullopt;
+    return rest.toStdString();
+}
+
+QUrl addressUrl(const std::string& address) {
+    const QString a = q(address);
+    if (a.startsWith(QLatin1Char('/'))) return QUrl::fromLocalFile(a);
+    const QUrl url(a, QUrl::StrictMode);
+    if (url.isValid() && url.scheme().size() > 1) return url;
+    return QUrl::fromLocalFile(a);
+}
+
+void QtShell::startCommand(const std::string& commandLine) {
+    if (const auto address = explorerAddress(commandLine)) {
+        if (!QDesktopServices::openUrl(addressUrl(*address))) throw std::runtime_error("File not found");
+        return;
+    }
+    QStringList args = QProcess::splitCommand(q(commandLine));
+    if (args.isEmpty()) throw std::runtime_error("File not found");
+    const QString program = args.takeFirst();
+    if (!QProcess::startDetached(program, args)) throw std::runtime_error("File not found");
+}
+
+void QtShell::openFolder(const std::string& path) {
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(q(path)))) throw std::runtime_error("File not found");
+}
+
+void QtEventPump::doEvents() {
+    QCoreApplication::processEvents();
+}
+
+void QtWindow::setMousePointer(Pointer pointer) {
+    pointer_ = pointer;
+    applyCursor();
+}
+
+void QtWindow::setCustomCursor(const QCursor& cursor) {
+    custom_ = cursor;
+    applyCursor();
+}
+
+void QtWindow::applyCursor() {
+    if (!widget_) return;
+    switch (pointer_) {
+    case Pointer::Default: widget_->unsetCursor(); break;
+    case Pointer::Busy: widget_->setCursor(Qt::WaitCursor); break;
+    case Pointer::Custom: widget_->setCursor(custom_ ? *custom_ : QCursor(Qt::ArrowCursor)); break;
+    }
+}
+
+TwipRect QtWindow::frame() const {
+    if (!widget_) return {};
+    const QRect r = widget_->frameGeometry();
+    return {pixelsToTwips(r.x()), pixelsToTwips(r.y()), pixelsToTwips(r.width()), pixelsToTwips(r.height())};
+}
+
+void QtWindow::move(int left, int top) {
+    if (widget_) widget_->move(twipsToPixels(left), twipsToPixels(top));
+}
+
+void QtWindow::setCaption(const std::string& caption) {
+    if (widget_) widget_->setWindowTitle(q(caption));
+}
+
+namespace {
+QRect screenRect() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry() : QRect();
+}
+} // namespace
+
+int QtScreen::width() const {
+    return pixelsToTwips(screenRect().width());
+}
+int QtScreen::height() const {
+    return pixelsToTwips(screenRect().height());
+}
+int QtScreen::cursorY() const {
+    return QCursor::pos().y();
+}
+
+} // namespace tablora::platform::qt
