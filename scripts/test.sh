@@ -12,7 +12,10 @@ cmake -S . -B build -G Ninja -DTABLORA_TESTS=ON -DTABLORA_BENCH=ON >/dev/null
 cmake --build build -j "$jobs"
 
 echo "== tests"
-(cd build && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$jobs")
+(cd build && ctest --output-on-failure -j "$jobs" -LE xvfb)
+# Tests that open windows share one X server; they run one at a time so that no client is refused.
+echo "== tests that need a display (Xvfb)"
+(cd build && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j 1 -L xvfb)
 
 echo "== tests under ASan+UBSan"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTABLORA_SANITIZE=ON -DTABLORA_GUI=OFF \
