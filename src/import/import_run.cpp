@@ -86,7 +86,10 @@ void ImportRun::walk(platform::WordApplication& word, FailureTrap& trap) {
         if (!obtained) continue;
 
         auto typeSeparated = [&](int line, const std::function<std::string()>& separator) {
-            trap.step(line, [&] { text = separateColumns(text, separator()); });
+            trap.step(line, [&] {
+                const std::string sep = separator(); // read first: a failed read leaves the text whole
+                text = separateColumns(std::move(text), sep);
+            });
             trap.step(line + 2, [&] { word.selectionTypeText(text); });
         };
         if (trap.test(122, [&] { return c_.options.isSelected(1); }))

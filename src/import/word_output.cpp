@@ -3,9 +3,15 @@
 #include "platform/automation.h"
 #include "platform/message_box.h"
 
+#include <algorithm>
+
 namespace tablora::import {
 
-std::string separateColumns(std::string_view text, std::string_view separator) {
+std::string separateColumns(std::string text, std::string_view separator) {
+    if (separator.size() == 1) { // a space or a comma: in place, no second copy of a large text
+        std::replace(text.begin(), text.end(), '\t', separator.front());
+        return text;
+    }
     std::string out;
     out.reserve(text.size());
     for (char c : text) {

@@ -12,7 +12,7 @@ class WordServer;
 namespace tablora::import {
 
 // Every tab character of `text` replaced by `separator`; nothing else changes.
-std::string separateColumns(std::string_view text, std::string_view separator);
+std::string separateColumns(std::string text, std::string_view separator);
 
 // True when a running instance could be reached and gave its name as "Microsoft Word".
 // Never fails: anything that goes wrong reads as not running.
