@@ -12,7 +12,14 @@ for fuzzer in "$build"/fuzzers/*; do
   seeds=()
   [ -d "$here/corpus/$name" ] && seeds=("$here/corpus/$name")
   echo "-- $name for ${seconds}s"
+  status=0
   "$fuzzer" -max_total_time="$seconds" -rss_limit_mb=1024 -timeout=10 -max_len=262144 \
-      -print_final_stats=0 "$work" "${seeds[@]}" 2>&1 | tail -n 2
-  rm -rf "$work"
+      -print_final_stats=0 "$work" "${seeds[@]}" > "$work.log" 2>&1 || status=$?
+  if [ "$status" -ne 0 ]; then
+    tail -n 80 "$work.log"
+    rm -rf "$work" "$work.log"
+    exit "$status"
+  fi
+  tail -n 2 "$work.log"
+  rm -rf "$work" "$work.log"
 done

@@ -6,23 +6,25 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --test
 jobs=$(nproc)
+summary=$(mktemp)
+trap 'rm -f "$summary"' EXIT
 
 echo "== build"
 cmake -S . -B build -G Ninja -DTABLORA_TESTS=ON -DTABLORA_BENCH=ON >/dev/null
 cmake --build build -j "$jobs"
 
 echo "== tests"
-(cd build && ctest --output-on-failure -j "$jobs" -LE xvfb)
+(cd build && ctest --output-on-failure -j "$jobs" -LE xvfb) | tee -a "$summary"
 # Tests that open windows share one X server; they run one at a time so that no client is refused.
 echo "== tests that need a display (Xvfb)"
-(cd build && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j 1 -L xvfb)
+(cd build && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j 1 -L xvfb) | tee -a "$summary"
 
 echo "== tests under ASan+UBSan"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTABLORA_SANITIZE=ON -DTABLORA_GUI=OFF \
       -DTABLORA_TESTS=ON >/dev/null
 cmake --build build-asan -j "$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --output-on-failure -j "$jobs" -LE xvfb)
+  ctest --output-on-failure -j "$jobs" -LE xvfb) | tee -a "$summary"
 
 if [ -d fuzz ] && [ -f fuzz/CMakeLists.txt ]; then
   echo "== fuzz targets"
@@ -31,3 +33,8 @@ if [ -d fuzz ] && [ -f fuzz/CMakeLists.txt ]; then
   cmake --build build-fuzz -j "$jobs"
   bash fuzz/run.sh build-fuzz "${TABLORA_FUZZ_SECONDS:-30}"
 fi
+
+# Every run above passed (the script stops at the first failure): one closing line for all of them.
+total=$(grep -oE 'tests failed out of [0-9]+' "$summary" | awk '{n += $5} END {print n + 0}')
+skipped=$(grep -cE '^[[:space:]]+[0-9]+ - .* \(Skipped\)$' "$summary" || true)
+echo "tests: $((total - skipped)) passed, 0 failed, $skipped skipped"
