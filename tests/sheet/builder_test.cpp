@@ -1,3 +1,4 @@
+#include "range_lookup.h"
 #include "sheet/numfmt.h"
 #include "sheet/sheet_builder.h"
 #include "sheet/workbook.h"
@@ -7,15 +8,7 @@
 
 using namespace tablora::sheet;
 
-namespace {
-
-std::string textAt(const CopiedRange& r, std::uint32_t row, std::uint32_t col) {
-    for (const RangeCell& c : r.cells)
-        if (c.row == row && c.col == col) return std::string(r.text(c));
-    return "<none>";
-}
-
-} // namespace
+using tablora::sheet::test::textAt;
 
 TEST(SheetBuilder, UsedRangeStartsAtFirstCellWithAValue) {
     SheetBuilder b("Data");

@@ -1,4 +1,5 @@
 // Delimited text read as a spreadsheet application opens it.
+#include "range_lookup.h"
 #include "sheet/csv/delimited_parser.h"
 #include "sheet/readers.h"
 #include "sheet/sheet_builder.h"
@@ -8,6 +9,9 @@
 #include <gtest/gtest.h>
 
 using namespace tablora::sheet;
+
+using tablora::sheet::test::cellAt;
+using tablora::sheet::test::textAt;
 
 namespace {
 
@@ -37,17 +41,6 @@ std::shared_ptr<CopiedRange> parse(const std::string& bytes, char delimiter = ',
             p.feed(std::string_view(bytes).substr(i, chunk));
     }
     return p.finish();
-}
-
-const RangeCell* at(const CopiedRange& r, std::uint32_t row, std::uint32_t col) {
-    for (const RangeCell& c : r.cells)
-        if (c.row == row && c.col == col) return &c;
-    return nullptr;
-}
-
-std::string textAt(const CopiedRange& r, std::uint32_t row, std::uint32_t col) {
-    const RangeCell* c = at(r, row, col);
-    return c ? std::string(r.text(*c)) : std::string("<none>");
 }
 
 } // namespace
@@ -122,7 +115,7 @@ TEST(DelimitedText, ValuesAreRecognisedLikeASpreadsheet) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field);
         auto r = parse(std::string(c.field) + "\n");
-        const RangeCell* cell = at(*r, 0, 0);
+        const RangeCell* cell = cellAt(*r, 0, 0);
         ASSERT_NE(cell, nullptr);
         EXPECT_EQ(cell->kind, c.kind);
         EXPECT_EQ(r->text(*cell), c.shown);

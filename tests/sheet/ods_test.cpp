@@ -1,5 +1,6 @@
 // The OpenDocument spreadsheet reader: files LibreOffice saved (tests/sheet/fixtures/ods, made by
 // make_ods_fixtures.sh) and hand-made archives for what LibreOffice never writes or for hostile input.
+#include "range_lookup.h"
 #include "sheet/ods/ods_reader.h"
 #include "sheet/readers.h"
 #include "sheet/sheet_builder.h"
@@ -12,6 +13,9 @@
 #include <zip.h>
 
 using namespace tablora::sheet;
+
+using tablora::sheet::test::cellAt;
+using tablora::sheet::test::textAt;
 
 namespace {
 
@@ -86,17 +90,6 @@ std::shared_ptr<const CopiedRange> read(const Parts& p, const OdsLimits& limits 
     return openOdsMemory(makeOds(p), "'test.ods'", limits)->copyActiveSheetUsedRange();
 }
 
-const RangeCell* at(const CopiedRange& r, std::uint32_t row, std::uint32_t col) {
-    for (const RangeCell& c : r.cells)
-        if (c.row == row && c.col == col) return &c;
-    return nullptr;
-}
-
-std::string textAt(const CopiedRange& r, std::uint32_t row, std::uint32_t col) {
-    const RangeCell* c = at(r, row, col);
-    return c ? std::string(r.text(*c)) : std::string("<none>");
-}
-
 } // namespace
 
 // --- files saved by LibreOffice ---------------------------------------------------------------
@@ -136,7 +129,7 @@ TEST(OdsLibreOffice, DisplayedTextAndKinds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        const RangeCell* cell = at(*r, c.row, c.col);
+        const RangeCell* cell = cellAt(*r, c.row, c.col);
         ASSERT_NE(cell, nullptr);
         EXPECT_EQ(r->text(*cell), c.text);
         EXPECT_EQ(cell->kind, c.kind);
@@ -145,18 +138,18 @@ TEST(OdsLibreOffice, DisplayedTextAndKinds) {
 
 TEST(OdsLibreOffice, FormattingSizesMergesAndHiddenParts) {
     auto r = openOds(kFixtures + "three_sheets.ods")->copyActiveSheetUsedRange();
-    EXPECT_TRUE(r->style(*at(*r, 0, 0)).font.bold);
-    EXPECT_TRUE(r->style(*at(*r, 0, 1)).font.italic);
-    EXPECT_EQ(r->style(*at(*r, 0, 1)).font.underline, Underline::Single);
-    const CellStyle& header = r->style(*at(*r, 0, 2));
+    EXPECT_TRUE(r->style(*cellAt(*r, 0, 0)).font.bold);
+    EXPECT_TRUE(r->style(*cellAt(*r, 0, 1)).font.italic);
+    EXPECT_EQ(r->style(*cellAt(*r, 0, 1)).font.underline, Underline::Single);
+    const CellStyle& header = r->style(*cellAt(*r, 0, 2));
     EXPECT_EQ(header.fill, Rgb(0xFFFF00));
     EXPECT_EQ(header.left.style, BorderStyle::Thin);
     EXPECT_EQ(header.bottom.style, BorderStyle::Thin);
     EXPECT_EQ(header.font.name, "Calibri");
     EXPECT_DOUBLE_EQ(header.font.sizePt, 11.0);
-    EXPECT_TRUE(r->style(*at(*r, 3, 2)).wrap);
-    EXPECT_EQ(r->style(*at(*r, 4, 0)).hAlign, HAlign::Center);
-    const RangeCell* green = at(*r, 7, 4);
+    EXPECT_TRUE(r->style(*cellAt(*r, 3, 2)).wrap);
+    EXPECT_EQ(r->style(*cellAt(*r, 4, 0)).hAlign, HAlign::Center);
+    const RangeCell* green = cellAt(*r, 7, 4);
     ASSERT_NE(green, nullptr);
     EXPECT_EQ(green->kind, CellKind::Empty);
     EXPECT_EQ(r->style(*green).fill, Rgb(0x00FF00));
@@ -269,7 +262,7 @@ TEST(OdsRepeats, SmallFormattedBlankBlockIsKept) {
     EXPECT_EQ(r->cols, 3u);
     EXPECT_EQ(r->cells.size(), 7u);
     // A value in a column whose cells default to ce1 shows ce1.
-    EXPECT_EQ(r->style(*at(*r, 0, 0)).fill, Rgb(0xFF0000));
+    EXPECT_EQ(r->style(*cellAt(*r, 0, 0)).fill, Rgb(0xFF0000));
 }
 
 // --- values without displayed text ---------------------------------------------------------------
@@ -314,11 +307,11 @@ TEST(OdsValues, RenderedFromDataStylesWhenNoTextIsGiven) {
     for (std::uint32_t row = 0; row < std::size(expected); ++row)
         EXPECT_EQ(textAt(*r, row, 0), expected[row]);
     EXPECT_EQ(r->rows, 11u); // a float without a usable value is no value
-    const RangeCell* negative = at(*r, 4, 0);
+    const RangeCell* negative = cellAt(*r, 4, 0);
     ASSERT_NE(negative, nullptr);
     EXPECT_TRUE(negative->hasTextColor);
     EXPECT_EQ(negative->textColor, Rgb(0xFF0000));
-    EXPECT_EQ(at(*r, 9, 0)->kind, CellKind::Boolean);
+    EXPECT_EQ(cellAt(*r, 9, 0)->kind, CellKind::Boolean);
 }
 
 TEST(OdsValues, ParagraphsSpacesTabsBreaksSpansLinksAndNoAnnotations) {
@@ -332,7 +325,7 @@ TEST(OdsValues, ParagraphsSpacesTabsBreaksSpansLinksAndNoAnnotations) {
         R"(</table:table-row></table:table>)";
     auto r = read(Parts{content("", rows)});
     EXPECT_EQ(textAt(*r, 0, 0), "one   two three\nspan\tx\ny\nlink & <more>");
-    EXPECT_EQ(at(*r, 0, 1)->kind, CellKind::Error);
+    EXPECT_EQ(cellAt(*r, 0, 1)->kind, CellKind::Error);
     EXPECT_EQ(textAt(*r, 0, 1), "#DIV/0!");
 }
 
@@ -378,14 +371,14 @@ TEST(OdsStyles, InheritanceFontsBordersAndAlignment) {
         R"(</table:table-row></table:table>)";
     Parts p{content(autoStyles, rows), stylesXml};
     auto r = read(p);
-    const CellStyle& plain = r->style(*at(*r, 0, 0));
+    const CellStyle& plain = r->style(*cellAt(*r, 0, 0));
     EXPECT_EQ(plain.font.name, "Liberation Serif");
     EXPECT_DOUBLE_EQ(plain.font.sizePt, 12.0);
     EXPECT_FALSE(plain.font.bold);
     EXPECT_EQ(plain.hAlign, HAlign::General);
     EXPECT_EQ(plain.vAlign, VAlign::Bottom);
 
-    const CellStyle& s = r->style(*at(*r, 0, 1));
+    const CellStyle& s = r->style(*cellAt(*r, 0, 1));
     EXPECT_EQ(s.font.name, "Arial");
     EXPECT_DOUBLE_EQ(s.font.sizePt, 9.0);
     EXPECT_TRUE(s.font.bold); // from Loud
@@ -403,11 +396,11 @@ TEST(OdsStyles, InheritanceFontsBordersAndAlignment) {
     EXPECT_EQ(s.hAlign, HAlign::Right);
     EXPECT_TRUE(s.wrap);
 
-    const CellStyle& d = r->style(*at(*r, 0, 2));
+    const CellStyle& d = r->style(*cellAt(*r, 0, 2));
     EXPECT_EQ(d.bottom.style, BorderStyle::Double);
     EXPECT_EQ(d.bottom.color, Rgb(0x00FF00));
     EXPECT_EQ(d.top.style, BorderStyle::None);
-    EXPECT_TRUE(r->style(*at(*r, 0, 3)).font.bold);
+    EXPECT_TRUE(r->style(*cellAt(*r, 0, 3)).font.bold);
 }
 
 // --- active table ------------------------------------------------------------------------------

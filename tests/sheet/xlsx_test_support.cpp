@@ -212,17 +212,6 @@ std::vector<ZipEntry> minimalWorkbook(const std::string& sheet, const std::strin
     return e;
 }
 
-const RangeCell* cellAt(const CopiedRange& r, std::uint32_t row, std::uint32_t col) {
-    for (const RangeCell& c : r.cells)
-        if (c.row == row && c.col == col) return &c;
-    return nullptr;
-}
-
-std::string textAt(const CopiedRange& r, std::uint32_t row, std::uint32_t col) {
-    const RangeCell* c = cellAt(r, row, col);
-    return c ? std::string(r.text(*c)) : "<none>";
-}
-
 std::string readFile(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     std::ostringstream s;

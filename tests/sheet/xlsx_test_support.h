@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the workbook reader tests: a temporary folder and a ZIP writer that can also write
 // what no honest writer would (wrong checksums, wrong sizes, parts too big to hold in memory).
+#include "range_lookup.h"
 #include "sheet/range.h"
 
 #include <cstdint>
@@ -43,9 +44,6 @@ std::vector<ZipEntry> minimalWorkbook(const std::string& sheetXml, const std::st
                                       const std::string& styles = "");
 std::string sheetXml(const std::string& sheetData, const std::string& before = "",
                      const std::string& after = "");
-
-std::string textAt(const CopiedRange& r, std::uint32_t row, std::uint32_t col);
-const RangeCell* cellAt(const CopiedRange& r, std::uint32_t row, std::uint32_t col);
 
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& data);
