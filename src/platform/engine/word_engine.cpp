@@ -11,12 +11,6 @@ namespace {
 
 class WordInstance;
 
-// The spreadsheet engine's own range bytes (application/x-tablora-range) back into a range.
-// Throws sheet::Error when they are malformed.
-std::shared_ptr<const sheet::CopiedRange> decodeEngineRange(const std::string& bytes) {
-    return sheet::decodeRange(bytes);
-}
-
 bool offers(const std::vector<std::string>& formats, const char* format) {
     return std::find(formats.begin(), formats.end(), format) != formats.end();
 }
@@ -82,7 +76,7 @@ public:
         }
         const auto formats = content->formats();
         if (offers(formats, mime::kRange)) {
-            if (auto range = decodeEngineRange(content->data(mime::kRange))) {
+            if (auto range = sheet::decodeRange(content->data(mime::kRange))) {
                 d.pasteRange(std::move(range));
                 return;
             }
