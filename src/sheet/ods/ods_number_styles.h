@@ -1,0 +1,47 @@
+#pragma once
+// Number styles (number:number-style, number:date-style ...): each one read into the format code
+// that shows a value the same way.
+#include "sheet/ods/ods_names.h"
+
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace tablora::sheet::ods {
+
+enum class DataKind { Number, Currency, Percentage, Date, Time, Boolean, Text };
+
+class NumberStyles {
+public:
+    // Starts reading a number style when `name` opens one; everything up to its end then goes to
+    // start, end and text while active() is true.
+    bool begin(N name, const Attrs& a);
+    bool active() const { return current_ != nullptr; }
+    void start(N name, const Attrs& a);
+    void end(N name);
+    void text(const char* s, int len);
+
+    // The format code of a number style, with the sections its conditions name; "General" when it
+    // is unknown.
+    std::string code(const std::string& name, int depth = 0) const;
+    std::optional<DataKind> kind(const std::string& name) const;
+
+private:
+    struct Style {
+        DataKind kind = DataKind::Number;
+        std::string code;                                      // this style's own section
+        bool general = false;                                  // a plain number without fixed decimals
+        std::string colorName;                                 // "[Red]" ...
+        std::vector<std::pair<std::string, std::string>> maps; // condition, style name
+    };
+
+    std::unordered_map<std::string, Style> styles_;
+    Style* current_ = nullptr;
+    int depth_ = 0;
+    bool captureText_ = false, elapsedHours_ = false;
+    std::string text_;
+};
+
+} // namespace tablora::sheet::ods
