@@ -265,6 +265,83 @@ TEST(OdsRepeats, SmallFormattedBlankBlockIsKept) {
     EXPECT_EQ(r->style(*cellAt(*r, 0, 0)).fill, Rgb(0xFF0000));
 }
 
+// --- the limits of a sheet ------------------------------------------------------------------------
+
+TEST(OdsSheetLimits, AnythingUsedBeyondTheLastRowOrColumnIsRefused) {
+    const std::string red =
+        R"(<style:style style:name="ce1" style:family="table-cell" style:parent-style-name="Default">)"
+        R"(<style:table-cell-properties fo:background-color="#ff0000"/></style:style>)";
+    const std::string value = R"(<table:table-cell office:value-type="float" office:value="8"/>)";
+    const std::string empty = "<table:table-cell/>";
+    auto row = [](const std::string& cells, const char* repeat = nullptr) {
+        return std::string("<table:table-row") +
+               (repeat ? std::string(" table:number-rows-repeated=\"") + repeat + "\"" : "") + ">" + cells +
+               "</table:table-row>";
+    };
+    auto emptyCells = [](const char* repeat) {
+        return std::string(R"(<table:table-cell table:number-columns-repeated=")") + repeat + "\"/>";
+    };
+    struct Case {
+        const char* name;
+        std::string rows;
+        const char* message; // empty: read without error
+    };
+    const char* kColumn = "its sheet 'S' holds a value beyond the last column of a sheet (XFD, 16,384).";
+    const char* kRow = "its sheet 'S' holds a value beyond the last row of a sheet (1,048,576).";
+    const Case cases[] = {
+        {"value after 16,384 empty cells", row(emptyCells("16384") + value), kColumn},
+        {"value repeated past the last column",
+         row(R"(<table:table-cell office:value-type="float" office:value="7" table:number-columns-repeated="1073741824"/>)" +
+             value),
+         kColumn},
+        {"text past the last column",
+         row(emptyCells("16384") + "<table:table-cell><text:p>x</text:p></table:table-cell>"), kColumn},
+        {"value after 1,048,576 empty rows", row(empty, "1048576") + row(value), kRow},
+        {"value repeated past the last row", row(value, "1048577"), kRow},
+        {"formatted cell past the last column",
+         row(emptyCells("16384") + R"(<table:table-cell table:style-name="ce1"/>)"),
+         "its sheet 'S' holds a formatted cell beyond the last column of a sheet (XFD, 16,384)."},
+        {"formatted row past the last row",
+         row(value) + row(empty, "1048575") + row(R"(<table:table-cell table:style-name="ce1"/>)"),
+         "its sheet 'S' holds a formatted cell beyond the last row of a sheet (1,048,576)."},
+        {"value in the last cell",
+         row(emptyCells("16383") + value, "1048575") + row(emptyCells("16383") + value), ""},
+        {"empty rows and cells far past the limits",
+         row(value) + row(emptyCells("4000000"), "3000000") + row(empty + emptyCells("70000")), ""},
+        {"formatted empty cells to past the last column are a row format",
+         row(value + R"(<table:table-cell table:style-name="ce1" table:number-columns-repeated="20000"/>)"),
+         ""},
+        {"formatted empty rows to past the last row are a column format",
+         row(value) + row(R"(<table:table-cell table:style-name="ce1"/>)", "2000000"), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes =
+            makeOds(Parts{content(red, "<table:table table:name=\"S\">" + c.rows + "</table:table>")});
+        try {
+            auto r = openOdsMemory(bytes, "'big.ods'")->copyActiveSheetUsedRange();
+            EXPECT_EQ(*c.message, '\0') << "no error";
+            EXPECT_EQ(textAt(*r, r->rows - 1, r->cols - 1), "8");
+        } catch (const Error& e) {
+            EXPECT_EQ(e.what(), std::string("'big.ods' cannot be opened: ") + c.message);
+        }
+    }
+}
+
+TEST(OdsSheetLimits, AnErrorQuotesAtMostAHundredCharactersOfASheetName) {
+    const std::string name = std::string(150, 'n') + "END";
+    const std::string table =
+        "<table:table table:name=\"" + name +
+        R"("><table:table-row table:number-rows-repeated="1048577"><table:table-cell office:value-type="float" office:value="1"/></table:table-row></table:table>)";
+    try {
+        openOdsMemory(makeOds(Parts{content("", table)}), "'big.ods'");
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.what(), "'big.ods' cannot be opened: its sheet '" + std::string(100, 'n') +
+                                "...' holds a value beyond the last row of a sheet (1,048,576).");
+    }
+}
+
 // --- values without displayed text ---------------------------------------------------------------
 
 TEST(OdsValues, RenderedFromDataStylesWhenNoTextIsGiven) {

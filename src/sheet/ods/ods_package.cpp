@@ -189,4 +189,14 @@ void parseXml(Archive& zip, const char* part, XmlHandler& handler) {
     if (!stopped) check(XML_Parse(p, nullptr, 0, XML_TRUE));
 }
 
+std::string quote(std::string_view text) {
+    constexpr std::size_t kMaxChars = 100;
+    std::size_t chars = 0, end = 0;
+    for (; end < text.size(); ++end) {
+        bool starts = (static_cast<unsigned char>(text[end]) & 0xC0) != 0x80;
+        if (starts && ++chars > kMaxChars) break;
+    }
+    return "'" + std::string(text.substr(0, end)) + (end < text.size() ? "...'" : "'");
+}
+
 } // namespace tablora::sheet::ods

@@ -74,7 +74,7 @@ private:
         }
         chosenName = name;
         builder = std::make_unique<SheetBuilder>(name);
-        table_ = std::make_unique<TableReader>(styles_, *builder, zip_);
+        table_ = std::make_unique<TableReader>(name, styles_, *builder, zip_);
     }
 
     Archive& zip_;

@@ -24,8 +24,9 @@ std::string defaultCodeFor(ValueType t, double v) {
 
 } // namespace
 
-TableReader::TableReader(Styles& styles, SheetBuilder& builder, const Archive& zip)
-    : styles_(styles)
+TableReader::TableReader(std::string name, Styles& styles, SheetBuilder& builder, const Archive& zip)
+    : name_(std::move(name))
+    , styles_(styles)
     , builder_(builder)
     , zip_(zip)
     , cellBudget_(zip.limits().maxCells)
@@ -135,13 +136,18 @@ void TableReader::cellBegin(bool covered, const Attrs& a) {
 void TableReader::cellEnd() {
     std::uint64_t col = cellCursor_;
     cellCursor_ += cellRepeat_;
-    if (coveredCell_ || col >= kMaxCols) return;
+    if (coveredCell_) return;
     PendingCell& c = cell_;
-    c.col = std::uint32_t(col);
-    c.repeat = std::uint32_t(std::min<std::uint64_t>(cellRepeat_, kMaxCols - col));
     const int paragraphs = cellText_.paragraphs();
     const std::string& shown = cellText_.value();
     bool hasValue = c.type != ValueType::None || (paragraphs > 0 && !shown.empty());
+    // Empty cells past the last column cost nothing; anything that would be used there is refused.
+    const bool pastLastColumn = col + cellRepeat_ > kMaxCols;
+    if (hasValue && pastLastColumn) beyond(true, false);
+    if (!pastLastColumn) {
+        c.col = std::uint32_t(col);
+        c.repeat = std::uint32_t(cellRepeat_);
+    }
     if (hasValue) {
         c.blank = false;
         std::string styleName = !explicitStyle_.empty()     ? explicitStyle_
@@ -171,7 +177,7 @@ void TableReader::cellEnd() {
         if (explicitStyle_.empty() || explicitStyle_ == "Default" || styles_.looksDefault(explicitStyle_)) {
             if (c.colSpan == 1 && c.rowSpan == 1) return;
             c.format = 0;
-        } else if (c.colSpan == 1 && c.rowSpan == 1 && c.repeat > 1 &&
+        } else if (c.colSpan == 1 && c.rowSpan == 1 && cellRepeat_ > 1 &&
                    col + cellRepeat_ >= (columnCursor_ >= 1024 ? columnCursor_ : kMaxCols)) {
             // Empty formatted cells up to the sheet's last column are how a whole row's
             // format is written: a row format, which does not make cells used. The same
@@ -182,6 +188,7 @@ void TableReader::cellEnd() {
             c.format = formatFor(explicitStyle_, "");
         }
     }
+    if (pastLastColumn) beyond(false, false);
     pending_.push_back(std::move(c));
 }
 
@@ -240,6 +247,15 @@ void TableReader::rowEnd() {
     inRow_ = false;
     std::uint64_t first = rowCursor_;
     rowCursor_ += rowRepeat_;
+    if (rowFormat_ != 0)
+        std::erase_if(pending_, [this](const PendingCell& c) {
+            return c.blank && c.format == rowFormat_ && c.colSpan == 1 && c.rowSpan == 1;
+        });
+    // Empty rows past the last row cost nothing, and formatted empty ones repeated down past it
+    // are a column's format; anything else that would be used there is refused.
+    if (rowCursor_ > kMaxRows)
+        for (const PendingCell& c : pending_)
+            if (!c.blank || c.colSpan > 1 || c.rowSpan > 1 || rowRepeat_ == 1) beyond(!c.blank, true);
     if (first >= kMaxRows) return;
     std::uint32_t r0 = std::uint32_t(first);
     std::uint32_t r1 = std::uint32_t(std::min<std::uint64_t>(rowCursor_, kMaxRows) - 1);
@@ -247,10 +263,6 @@ void TableReader::rowEnd() {
     if (rowHeight_ >= 0 || rowHidden_) rows_.push_back({r0, r1, rowHeight_, rowHidden_});
     // Empty formatted rows repeated down to the sheet's last row are a column's format.
     bool toLastRow = rows > 1 && rowCursor_ >= kMaxRows;
-    if (rowFormat_ != 0)
-        std::erase_if(pending_, [this](const PendingCell& c) {
-            return c.blank && c.format == rowFormat_ && c.colSpan == 1 && c.rowSpan == 1;
-        });
     for (const PendingCell& c : pending_) {
         if (toLastRow && c.blank && c.colSpan == 1 && c.rowSpan == 1) continue;
         std::uint64_t count = rows * c.repeat;
@@ -278,6 +290,12 @@ void TableReader::rowEnd() {
         }
     }
     pending_.clear();
+}
+
+void TableReader::beyond(bool value, bool row) const {
+    zip_.fail("its sheet " + quote(name_) + " holds " + (value ? "a value" : "a formatted cell") +
+              (row ? " beyond the last row of a sheet (1,048,576)."
+                   : " beyond the last column of a sheet (XFD, 16,384)."));
 }
 
 void TableReader::finish() {

@@ -22,7 +22,7 @@ class Styles;
 
 class TableReader {
 public:
-    TableReader(Styles& styles, SheetBuilder& builder, const Archive& zip);
+    TableReader(std::string name, Styles& styles, SheetBuilder& builder, const Archive& zip);
 
     // The elements inside table:table.
     void start(N name, const Attrs& a);
@@ -68,7 +68,10 @@ private:
     std::uint32_t formatFor(const std::string& styleName, const std::string& fallbackCode);
     void put(const PendingCell& c, std::uint32_t row, std::uint32_t col);
     void noteUsed(std::uint64_t row, std::uint64_t col);
+    // Refuses a value (or a formatted cell) past the last row or column.
+    [[noreturn]] void beyond(bool value, bool row) const;
 
+    std::string name_;
     Styles& styles_;
     SheetBuilder& builder_;
     const Archive& zip_;
