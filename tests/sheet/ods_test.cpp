@@ -5,11 +5,13 @@
 #include "sheet/readers.h"
 #include "sheet/sheet_builder.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 #include <sstream>
+#include <vector>
 #include <zip.h>
 
 using namespace tablora::sheet;
@@ -30,6 +32,7 @@ struct Parts {
     std::string settings;
     std::string mimetype = "application/vnd.oasis.opendocument.spreadsheet";
     bool store = false; // content.xml uncompressed (to damage it on purpose)
+    std::vector<std::pair<std::string, std::string>> more; // further parts: name, bytes
 };
 
 // Writes an .ods archive with the given parts and returns its bytes.
@@ -51,6 +54,7 @@ std::string makeOds(const Parts& p) {
     add("content.xml", p.content, p.store);
     add("styles.xml", p.styles, false);
     add("settings.xml", p.settings, false);
+    for (const auto& [name, data] : p.more) add(name.c_str(), data, false);
     EXPECT_EQ(zip_close(z), 0);
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
@@ -552,6 +556,40 @@ TEST(OdsBadInput, RefusedWithAClearError) {
             EXPECT_NE(std::string(e.what()).find("'bad.ods' cannot be opened"), std::string::npos)
                 << e.what();
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(OdsBadInput, TwoPartsOfTheSameNameAreRefused) {
+    auto table = [](const char* text) {
+        return content(
+            "",
+            std::string(
+                R"(<table:table table:name="S"><table:table-row><table:table-cell office:value-type="string"><text:p>)") +
+                text + "</text:p></table:table-cell></table:table-row></table:table>");
+    };
+    // Written under names of the same length, then renamed in the archive's bytes.
+    struct Case {
+        const char* name;
+        const char* written;
+        const char* renamed;
+    };
+    for (const Case& c :
+         {Case{"content", "content.xmm", "content.xml"}, Case{"mimetype", "mimetypf", "mimetype"},
+          Case{"another part", "Pictures/a.pnf", "Pictures/a.png"}}) {
+        SCOPED_TRACE(c.name);
+        Parts p{table("FIRST")};
+        p.more = {{"Pictures/a.png", "png"},
+                  {c.written, std::string(c.written) == "content.xmm" ? table("SECOND") : "x"}};
+        std::string bytes = makeOds(p);
+        for (std::size_t at = bytes.find(c.written); at != std::string::npos; at = bytes.find(c.written, at))
+            bytes.replace(at, std::strlen(c.renamed), c.renamed);
+        try {
+            openOdsMemory(bytes, "'twice.ods'");
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.what(), std::string("'twice.ods' cannot be opened: it holds two parts named '") +
+                                    c.renamed + "', so it is damaged.");
         }
     }
 }

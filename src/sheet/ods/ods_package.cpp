@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <unordered_set>
 #include <vector>
 #include <zip.h>
 
@@ -34,7 +35,7 @@ std::unique_ptr<Archive> Archive::fromMemory(std::string_view bytes, const std::
     zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
     zip_error_fini(&error);
     if (!source) throw std::bad_alloc();
-    return std::unique_ptr<Archive>(new Archive(openZip(source, what), what, limits));
+    return checked(std::unique_ptr<Archive>(new Archive(openZip(source, what), what, limits)));
 }
 
 std::unique_ptr<Archive> Archive::fromFile(const std::string& path, const OdsLimits& limits) {
@@ -47,7 +48,23 @@ std::unique_ptr<Archive> Archive::fromFile(const std::string& path, const OdsLim
     zip_source_t* source = zip_source_file_create(path.c_str(), 0, -1, &error);
     zip_error_fini(&error);
     if (!source) throw Error(what + " cannot be opened: the file cannot be read.");
-    return std::unique_ptr<Archive>(new Archive(openZip(source, what), what, limits));
+    return checked(std::unique_ptr<Archive>(new Archive(openZip(source, what), what, limits)));
+}
+
+std::unique_ptr<Archive> Archive::checked(std::unique_ptr<Archive> archive) {
+    archive->refuseDuplicateNames();
+    return archive;
+}
+
+// Two entries of one name leave it open which one a reader sees: only damage or deceit writes them.
+void Archive::refuseDuplicateNames() const {
+    const zip_int64_t count = zip_get_num_entries(z_, 0);
+    std::unordered_set<std::string_view> seen;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* name = zip_get_name(z_, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+        if (name && !seen.insert(name).second)
+            fail("it holds two parts named " + quote(name) + ", so it is damaged.");
+    }
 }
 
 Archive::Archive(zip_t* z, std::string what, const OdsLimits& limits)

@@ -41,6 +41,8 @@ public:
 
 private:
     Archive(zip_t* z, std::string what, const OdsLimits& limits);
+    static std::unique_ptr<Archive> checked(std::unique_ptr<Archive> archive);
+    void refuseDuplicateNames() const;
     std::string readSmall(const char* name, std::uint64_t cap);
 
     zip_t* z_;
