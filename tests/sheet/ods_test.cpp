@@ -5,6 +5,9 @@
 #include "sheet/readers.h"
 #include "sheet/sheet_builder.h"
 
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +16,27 @@
 #include <sstream>
 #include <vector>
 #include <zip.h>
+
+// Allocations from this size on fail while a test asks for it, as they would with memory exhausted.
+namespace {
+std::atomic<std::size_t> failingAllocationSize{SIZE_MAX};
+}
+
+void* operator new(std::size_t size) {
+    if (size >= failingAllocationSize.load(std::memory_order_relaxed)) throw std::bad_alloc();
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+// The replacements pair malloc with free, which the compiler cannot see through.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+#pragma GCC diagnostic pop
 
 using namespace tablora::sheet;
 
@@ -592,6 +616,23 @@ TEST(OdsBadInput, TwoPartsOfTheSameNameAreRefused) {
                                     c.renamed + "', so it is damaged.");
         }
     }
+}
+
+TEST(OdsBadInput, RunningOutOfMemoryIsASentence) {
+    const std::string bytes = makeOds(Parts{content(
+        "",
+        R"(<table:table table:name="S"><table:table-row><table:table-cell office:value-type="float" office:value="1"/></table:table-row></table:table>)")});
+    std::string message;
+    failingAllocationSize = 16384; // the reader's buffers are larger
+    try {
+        openOdsMemory(bytes, "'big.ods'");
+    } catch (const Error& e) {
+        message = e.what();
+    } catch (const std::bad_alloc& e) {
+        message = e.what();
+    }
+    failingAllocationSize = SIZE_MAX;
+    EXPECT_EQ(message, "'big.ods' cannot be opened: there is not enough memory to read it.");
 }
 
 TEST(OdsBadInput, DecompressedSizeIsCapped) {

@@ -10,6 +10,7 @@
 #include "sheet/readers.h"
 #include "sheet/sheet_builder.h"
 
+#include <new>
 #include <vector>
 
 namespace tablora::sheet {
@@ -120,18 +121,31 @@ std::unique_ptr<Workbook> readArchive(Archive& zip) {
     return std::make_unique<OdsWorkbook>(doc->chosenName, doc->builder->finish());
 }
 
+// Reads with `read`; running out of memory on the way is an error like any other.
+template <typename Read> std::unique_ptr<Workbook> withinMemory(const std::string& what, Read&& read) {
+    try {
+        return read();
+    } catch (const std::bad_alloc&) {
+        throw Error(what + " cannot be opened: there is not enough memory to read it.");
+    }
+}
+
 } // namespace
 } // namespace ods
 
 std::unique_ptr<Workbook> openOdsMemory(std::string_view bytes, const std::string& what,
                                         const OdsLimits& limits) {
-    auto zip = ods::Archive::fromMemory(bytes, what, limits);
-    return ods::readArchive(*zip);
+    return ods::withinMemory(what, [&] {
+        auto zip = ods::Archive::fromMemory(bytes, what, limits);
+        return ods::readArchive(*zip);
+    });
 }
 
 std::unique_ptr<Workbook> openOdsFile(const std::string& path, const OdsLimits& limits) {
-    auto zip = ods::Archive::fromFile(path, limits);
-    return ods::readArchive(*zip);
+    return ods::withinMemory("'" + path + "'", [&] {
+        auto zip = ods::Archive::fromFile(path, limits);
+        return ods::readArchive(*zip);
+    });
 }
 
 std::unique_ptr<Workbook> openOds(const std::string& path) {
