@@ -17,7 +17,7 @@ namespace tablora::sheet::ods {
 
 class Archive {
 public:
-    // Open an archive; throw Error naming `what` (or the path) when it cannot be read as one.
+    // Opens an archive; throws Error naming `what` (or the path) when it cannot be read as one.
     static std::unique_ptr<Archive> fromMemory(std::string_view bytes, const std::string& what,
                                                const OdsLimits& limits);
     static std::unique_ptr<Archive> fromFile(const std::string& path, const OdsLimits& limits);
