@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -65,13 +66,16 @@ Result run(const std::vector<std::string>& args) {
 }
 
 // Runs the command with standard input, output and error on a pseudo-terminal of 200 columns;
-// `out` is everything the terminal was sent.
+// `out` is everything the terminal was sent. Without a pseudo-terminal: status -1, `err` says why.
 Result runOnTerminal(const std::vector<std::string>& args) {
     Result r;
     int master = -1;
     winsize size{24, 200, 0, 0};
     pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-    if (pid < 0) return r;
+    if (pid < 0) {
+        r.err = std::string("no pseudo-terminal: ") + std::strerror(errno);
+        return r;
+    }
     if (pid == 0) {
         std::vector<char*> argv;
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -521,6 +525,7 @@ TEST(CliImport, OnATerminalTheBarAndTheReportsKeepToLinesOfTheirOwn) {
     const std::string out = dir.file("out.txt");
     Result r = runOnTerminal({kCli, "import", "--format", "comma", "-o", out, dir.file("a.csv"),
                               dir.file("gone.csv"), dir.file("b.csv")});
+    if (r.status == -1 && !r.err.empty()) GTEST_SKIP() << r.err;
     EXPECT_EQ(r.status, 1) << r.out;
     const std::vector<std::string> lines = shownLines(r.out);
     const std::regex bar(R"(\[[# ]{40}\] +\d+%)");
