@@ -21,29 +21,61 @@ platform::Answer StderrMessageBox::showResolved(const std::string& text, platfor
                 shown.push_back(text[i]);
             }
         }
+        if (progress_) progress_->hide();
         std::fprintf(stderr, "%s\n", shown.c_str());
+        if (progress_) progress_->show();
     }
     return buttons == platform::Buttons::YesNo ? platform::Answer::Yes : platform::Answer::Ok;
 }
+
+namespace {
+constexpr int kBarWidth = 40;
+constexpr int kLineWidth = kBarWidth + 7; // "[" bar "] " "100" "%"
+} // namespace
 
 TerminalProgress::TerminalProgress()
     : enabled_(isatty(STDERR_FILENO) == 1) {}
 
 TerminalProgress::~TerminalProgress() {
-    if (drawn_) std::fputs("\n", stderr);
+    if (visible_) std::fputs("\n", stderr);
 }
 
 void TerminalProgress::setValue(double percent) {
-    if (!enabled_) return;
-    constexpr int kWidth = 40;
-    int filled = static_cast<int>(percent / 100.0 * kWidth + 0.5);
+    if (!enabled_ || (drawn_ && percent <= 0)) return;
+    value_ = percent;
+    draw();
+}
+
+void TerminalProgress::draw() {
+    int filled = static_cast<int>(value_ / 100.0 * kBarWidth + 0.5);
     if (filled < 0) filled = 0;
-    if (filled > kWidth) filled = kWidth;
+    if (filled > kBarWidth) filled = kBarWidth;
     std::fprintf(stderr, "\r[%s%s] %3d%%", std::string(static_cast<std::size_t>(filled), '#').c_str(),
-                 std::string(static_cast<std::size_t>(kWidth - filled), ' ').c_str(),
-                 static_cast<int>(percent + 0.5));
+                 std::string(static_cast<std::size_t>(kBarWidth - filled), ' ').c_str(),
+                 static_cast<int>(value_ + 0.5));
     std::fflush(stderr);
     drawn_ = true;
+    visible_ = true;
+}
+
+void TerminalProgress::hide() {
+    if (!visible_) return;
+    std::fprintf(stderr, "\r%*s\r", kLineWidth, "");
+    std::fflush(stderr);
+    visible_ = false;
+}
+
+void TerminalProgress::show() {
+    if (drawn_ && !visible_) draw();
+}
+
+void TerminalProgress::finish() {
+    if (!drawn_) return;
+    show();
+    std::fputs("\n", stderr);
+    std::fflush(stderr);
+    drawn_ = false;
+    visible_ = false;
 }
 
 } // namespace tablora::cli

@@ -11,11 +11,15 @@
 
 namespace tablora::cli {
 
+class TerminalProgress;
+
 // Prints every message on standard error; questions are answered Yes (nothing to ask in a batch).
+// A progress bar on the same terminal is taken off its line while a message is printed.
 class StderrMessageBox : public platform::MessageBox {
 public:
-    explicit StderrMessageBox(bool quiet = false)
-        : quiet_(quiet) {}
+    explicit StderrMessageBox(bool quiet = false, TerminalProgress* progress = nullptr)
+        : quiet_(quiet)
+        , progress_(progress) {}
     int errorReports() const { return errorReports_; }
 
 protected:
@@ -24,19 +28,32 @@ protected:
 
 private:
     bool quiet_;
+    TerminalProgress* progress_;
     int errorReports_ = 0;
 };
 
-// A progress bar drawn on standard error when it is a terminal.
+// A progress bar drawn on standard error when it is a terminal, on a line of its own. The run puts
+// the bar back to 0 once it is over; here the bar keeps its last value until finish() ends its line.
 class TerminalProgress : public platform::ProgressBar {
 public:
     TerminalProgress();
     ~TerminalProgress() override;
     void setValue(double percent) override;
 
+    // Clears the bar's line so that something else can be printed from its start.
+    void hide();
+    // Draws the bar again after hide().
+    void show();
+    // Leaves the bar as it stands on its own line, the cursor on the next line.
+    void finish();
+
 private:
+    void draw();
+
     bool enabled_;
-    bool drawn_ = false;
+    double value_ = 0;
+    bool drawn_ = false;   // the bar has been drawn since the run began
+    bool visible_ = false; // it stands on the current line
 };
 
 class FixedOptions : public platform::OptionGroup {

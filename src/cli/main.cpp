@@ -1,5 +1,6 @@
 // tablora-cli: the import run and the extraction without a window, for scripts and large jobs.
 #include "cli/cli_platform.h"
+#include "document/atomic_file.h"
 #include "document/document.h"
 #include "document/save.h"
 #include "filelist/drop.h"
@@ -11,10 +12,16 @@
 #include "platform/memory.h"
 #include "platform/posix_file_system.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <fcntl.h>
+#include <optional>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -28,24 +35,36 @@ constexpr const char* kUsage =
   tablora-cli --help
 
 import   Imports the used range of the active sheet of every workbook, in the order given, into
-         one new document and saves it to OUT. A folder among the PATHs adds every file in it and
-         in the folders below it (names starting with "~" are passed over), as a folder dropped
-         onto the program's list does.
+         one new document and saves it to OUT. A folder among the PATHs (".", ".." and names
+         ending in "/" included) adds every file in it and in the folders below it (names
+         starting with "~" are passed over), as a folder dropped onto the program's list does;
+         OUT itself is passed over when it lies in such a folder.
          --format paste     the ranges as tables with their formatting (the default)
          --format space     the cells as text, columns separated by one space
          --format comma     the cells as text, columns separated by a comma
          --format custom    the cells as text, columns separated by --separator TEXT (may be
                             empty or several characters; used exactly as given)
-         -o, --output OUT   the document to write: .docx, or .html / .htm and .txt by extension.
-                            An existing file is replaced only when the new one is complete.
+         -o, --output OUT   the document to write, in the format its extension names (any case):
+                            .docx, .html or .htm, or .txt; any other name is refused. OUT must not
+                            be one of the PATHs (also not through a link). An existing OUT is
+                            replaced only when the new one is complete; a symbolic link is written
+                            through to the file it names, which is created if need be.
          A workbook that cannot be read is reported and contributes nothing; the others are
-         imported. A progress bar is drawn on standard error when it is a terminal.
+         imported. When none can be imported, OUT is not written (an existing one stays as it
+         was). Paths that name no workbook at all give "No files added.". At the end one line
+         says "Wrote OUT: N workbooks, K imported, F failed.". A progress bar is drawn on
+         standard error when it is a terminal, on a line of its own.
+         Interrupted (SIGINT, SIGTERM, SIGHUP), a save removes its unfinished temporary file
+         ".OUT.XXXXXX"; one that a killed run left is removed by the next save of OUT once it is
+         a minute old.
 
 extract  Prints to standard output exactly the plain text that copying FILE's used range puts on
-         the clipboard: cells separated by tabs, every row ended by CR LF.
+         the clipboard: cells separated by tabs, every row ended by CR LF. Output that cannot be
+         written (a full disk, a closed pipe) is reported and fails.
 
 Reports go to standard error, with the texts the program shows in its message boxes.
-Exit status: 0 success; 1 a workbook (or the saving of OUT) failed; 2 wrong usage.
+Exit status: 0 success; 1 a workbook, the saving of OUT or the writing of the output failed, or
+nothing was imported; 2 wrong usage (including an OUT of another extension or that is a PATH).
 Workbooks: .xlsx .xlsm .xltx .xltm .xls .ods .csv .txt .tsv, recognised by their content.
 )";
 
@@ -54,12 +73,27 @@ int usageError(const std::string& message) {
     return 2;
 }
 
-// The document goes to the output file when the run makes it visible.
+// Whether each workbook of the run went into the document.
+class Tally : public import::ImportObserver {
+public:
+    void workbookDone(const std::string&, bool inserted) override { ++(inserted ? imported_ : failed_); }
+    int imported() const { return imported_; }
+    int failed() const { return failed_; }
+
+private:
+    int imported_ = 0;
+    int failed_ = 0;
+};
+
+// The document goes to the output file when the run makes it visible, unless no workbook went into
+// it: an existing file is then left as it was.
 class SaveToFile : public platform::DocumentPresenter {
 public:
-    explicit SaveToFile(std::string path)
-        : path_(std::move(path)) {}
+    SaveToFile(std::string path, const Tally& tally)
+        : path_(std::move(path))
+        , tally_(tally) {}
     void present(std::shared_ptr<doc::Document> document) override {
+        if (tally_.imported() == 0) return;
         doc::save(*document, path_);
         saved_ = true;
     }
@@ -67,8 +101,26 @@ public:
 
 private:
     std::string path_;
+    const Tally& tally_;
     bool saved_ = false;
 };
+
+// Standard output once everything is written to it: 0, or 1 with the reason on standard error.
+int closeStdout() {
+    bool failed = std::ferror(stdout) != 0;
+    int err = errno;
+    if (std::fflush(stdout) != 0) {
+        failed = true;
+        err = errno;
+    }
+    if (std::fclose(stdout) != 0 && !failed) {
+        failed = true;
+        err = errno;
+    }
+    if (!failed) return 0;
+    std::fprintf(stderr, "tablora-cli: cannot write to standard output: %s\n", std::strerror(err));
+    return 1;
+}
 
 int runExtract(const std::vector<std::string>& args) {
     if (args.size() != 1) return usageError("extract takes exactly one FILE");
@@ -77,8 +129,36 @@ int runExtract(const std::vector<std::string>& args) {
     cli::StderrMessageBox box;
     if (!import::CopyExcelFileToClipboard(args[0], excel, box)) return 1;
     std::string text = clipboard.text();
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
+        std::fprintf(stderr, "tablora-cli: cannot write to standard output: %s\n", std::strerror(errno));
+        return 1;
+    }
+    return closeStdout();
+}
+
+std::optional<struct stat> statOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return st;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A PATH argument as the walk is to see it: one that ends in "." or ".." (trailing slashes aside)
+// names a folder by a name the walk would take for a hidden one, so it goes by its real name.
+std::string walkablePath(const std::string& path) {
+    std::string p = path;
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    auto slash = p.rfind('/');
+    std::string last = slash == std::string::npos ? p : p.substr(slash + 1);
+    if (last != "." && last != "..") return path;
+    char* real = ::realpath(p.c_str(), nullptr);
+    if (!real) return path;
+    std::string resolved = real;
+    std::free(real);
+    return resolved;
 }
 
 int runImport(const std::vector<std::string>& args) {
@@ -123,7 +203,17 @@ int runImport(const std::vector<std::string>& args) {
     if (output.empty()) return usageError("no output file: give one with -o OUT");
     if (paths.empty()) return usageError("no workbooks to import");
     if (separatorGiven && option != 4) return usageError("--separator goes with --format custom");
+    // The output is never one of the workbooks: saving would replace a workbook by the document.
+    const std::optional<struct stat> existing = statOf(output);
+    if (existing)
+        for (const auto& p : paths)
+            if (auto st = statOf(p); st && sameFile(*st, *existing))
+                return usageError("the output '" + output + "' is the workbook '" + p + "' itself");
+    if (!doc::namedFormat(output))
+        return usageError("cannot write '" + output + "': the output's name must end in " +
+                          doc::kSaveExtensions);
 
+    for (auto& p : paths) p = walkablePath(p);
     platform::PosixFileSystem fileSystem;
     std::vector<std::string> expanded;
     try {
@@ -132,40 +222,72 @@ int runImport(const std::vector<std::string>& args) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
+    // A folder walk passes over the output itself: a second run does not import the first one's
+    // document.
+    if (existing)
+        std::erase_if(expanded, [&](const std::string& p) {
+            auto st = statOf(p);
+            return st && sameFile(*st, *existing);
+        });
+    if (expanded.empty()) {
+        std::fputs("No files added.\n", stderr);
+        return 1;
+    }
 
     platform::MemoryList list;
     for (const auto& p : expanded) list.append(p);
     platform::MemoryClipboard clipboard;
-    SaveToFile saver(output);
+    Tally tally;
+    SaveToFile saver(output, tally);
     platform::engine::WordEngine word(clipboard, saver);
     platform::engine::ExcelEngine excel(clipboard);
-    cli::StderrMessageBox box(/*quiet=*/true);
+    cli::TerminalProgress progress;
+    cli::StderrMessageBox box(/*quiet=*/true, &progress);
     cli::NoWindow window;
     cli::NoEvents events;
     cli::FixedOptions options(option);
     cli::FixedText text1(separator);
-    cli::TerminalProgress progress;
-    import::ImportRun run({box, list, window, events, clipboard, word, excel, options, text1, progress});
+    import::ImportRun run(
+        {box, list, window, events, clipboard, word, excel, options, text1, progress, &tally});
     run.PushButton2_Click();
-    if (!saver.saved()) return 1;
+    progress.finish();
+    if (!saver.saved()) {
+        if (tally.imported() == 0)
+            std::fprintf(stderr, "No workbook could be imported: '%s' was not written.\n", output.c_str());
+        return 1;
+    }
+    std::fprintf(stderr, "Wrote %s: %zu workbooks, %d imported, %d failed.\n", output.c_str(),
+                 expanded.size(), tally.imported(), tally.failed());
     return box.errorReports() > 0 ? 1 : 0;
+}
+
+// Standard input, output and error are open from the start: a file the program opens never takes
+// one of their numbers (where a write meant for standard output would go into it).
+void keepStandardStreamsOpen() {
+    for (int fd = 0; fd <= 2; ++fd)
+        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+            int opened = ::open("/dev/null", O_RDONLY);
+            if (opened >= 0 && opened != fd) ::close(opened);
+        }
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    keepStandardStreamsOpen();
+    doc::installSaveSignalHandlers();
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) return usageError("no command given");
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
         std::fputs(kUsage, stdout);
-        return 0;
+        return closeStdout();
     }
     std::string command = args[0];
     args.erase(args.begin());
     for (const auto& a : args)
         if (a == "--help" || a == "-h") {
             std::fputs(kUsage, stdout);
-            return 0;
+            return closeStdout();
         }
     try {
         if (command == "extract") return runExtract(args);

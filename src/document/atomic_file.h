@@ -2,6 +2,10 @@
 // Saving without ever leaving a half-written file behind: the bytes go to a temporary file in
 // the target's folder, which is flushed to disk and then renamed over the target. Until commit()
 // succeeds the target is untouched; a file that is destroyed uncommitted removes its temporary.
+//
+// The temporary is named ".NAME.XXXXXX" beside the target NAME. A save also removes the temporaries
+// of that pattern for the same target that are older than a minute: what a killed process left.
+// A target that is a symbolic link (dangling or not) is written through to the file it names.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -41,6 +45,16 @@ private:
     std::size_t buffered_ = 0;
     std::uint64_t written_ = 0;
     bool committed_ = false;
+    int signalSlot_ = -1;
 };
+
+// Makes SIGINT, SIGTERM and SIGHUP remove the temporary file of every save under way before the
+// process ends with the signal's usual action. Signals that are ignored stay ignored (nohup).
+// Call once at start-up, before any save; calling again does nothing.
+void installSaveSignalHandlers();
+
+// Removes from `folder` the temporaries ".NAME.XXXXXX" of saves to `name` that are regular files
+// of this user last modified more than `maxAgeSeconds` ago. Returns how many were removed.
+int removeStaleTemporaries(const std::string& folder, const std::string& name, int maxAgeSeconds = 60);
 
 } // namespace tablora::doc

@@ -8,16 +8,21 @@
 
 namespace tablora::doc {
 
-SaveFormat formatForPath(const std::string& path) {
+std::optional<SaveFormat> namedFormat(const std::string& path) {
     auto slash = path.rfind('/');
     auto dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return SaveFormat::Docx;
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::nullopt;
     std::string ext;
     for (char c : path.substr(dot + 1))
         ext.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    if (ext == "docx") return SaveFormat::Docx;
     if (ext == "html" || ext == "htm") return SaveFormat::Html;
     if (ext == "txt") return SaveFormat::Text;
-    return SaveFormat::Docx;
+    return std::nullopt;
+}
+
+SaveFormat formatForPath(const std::string& path) {
+    return namedFormat(path).value_or(SaveFormat::Docx);
 }
 
 void save(const Document& doc, const std::string& path) {

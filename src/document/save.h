@@ -1,11 +1,18 @@
 #pragma once
 #include "document/document.h"
 
+#include <optional>
 #include <string>
 
 namespace tablora::doc {
 
 enum class SaveFormat { Docx, Html, Text };
+
+// The format a file name's extension names (any case): .docx, .html/.htm, .txt; nothing for any
+// other extension or none.
+std::optional<SaveFormat> namedFormat(const std::string& path);
+// The extensions namedFormat knows, for messages: ".docx, .html, .htm or .txt".
+inline constexpr const char* kSaveExtensions = ".docx, .html, .htm or .txt";
 
 // The format a file name asks for: .html/.htm → HTML, .txt → text, anything else → .docx.
 SaveFormat formatForPath(const std::string& path);

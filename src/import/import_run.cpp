@@ -83,23 +83,31 @@ void ImportRun::walk(platform::WordApplication& word, FailureTrap& trap) {
         obtained = obtained && copied;
         std::string text;
         obtained = obtained && trap.step(120, [&] { text = c_.clipboard.text(); });
-        if (!obtained) continue;
+        auto done = [&](bool inserted) {
+            if (c_.observer) c_.observer->workbookDone(path, inserted);
+        };
+        if (!obtained) {
+            done(false);
+            continue;
+        }
 
         auto typeSeparated = [&](int line, const std::function<std::string()>& separator) {
             trap.step(line, [&] {
                 const std::string sep = separator(); // read first: a failed read leaves the text whole
                 text = separateColumns(std::move(text), sep);
             });
-            trap.step(line + 2, [&] { word.selectionTypeText(text); });
+            return trap.step(line + 2, [&] { word.selectionTypeText(text); });
         };
+        bool inserted = false;
         if (trap.test(122, [&] { return c_.options.isSelected(1); }))
-            trap.step(124, [&] { word.selectionPaste(); });
+            inserted = trap.step(124, [&] { word.selectionPaste(); });
         else if (trap.test(126, [&] { return c_.options.isSelected(2); }))
-            typeSeparated(128, [] { return std::string(" "); });
+            inserted = typeSeparated(128, [] { return std::string(" "); });
         else if (trap.test(132, [&] { return c_.options.isSelected(3); }))
-            typeSeparated(134, [] { return std::string(","); });
+            inserted = typeSeparated(134, [] { return std::string(","); });
         else if (trap.test(138, [&] { return c_.options.isSelected(4); }))
-            typeSeparated(140, [&] { return c_.text1.text(); });
+            inserted = typeSeparated(140, [&] { return c_.text1.text(); });
+        done(inserted);
         // 144: next workbook.
     }
 }

@@ -2,6 +2,7 @@
 // The import run behind "Start Importing To Word": every workbook of the list, in order, into one
 // new document, pasted or typed in the format chosen on the main window.
 #include <memory>
+#include <string>
 
 namespace tablora::platform {
 class Clipboard;
@@ -20,6 +21,13 @@ class WordServer;
 
 namespace tablora::import {
 
+// Told, for each workbook the run walks, whether its content went into the document.
+class ImportObserver {
+public:
+    virtual ~ImportObserver() = default;
+    virtual void workbookDone(const std::string& path, bool inserted) = 0;
+};
+
 // What the run reads and drives. The options, Text1 and the list are read afresh for each workbook.
 struct ImportContext {
     platform::MessageBox& box;
@@ -32,6 +40,7 @@ struct ImportContext {
     platform::OptionGroup& options; // Option1 to Option4
     platform::TextBox& text1;       // the custom separator
     platform::ProgressBar& progress;
+    ImportObserver* observer = nullptr; // optional
 };
 
 class ImportRun {

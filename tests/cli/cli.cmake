@@ -3,5 +3,5 @@ if(NOT TARGET PkgConfig::XLSXWRITER)
 endif()
 tablora_add_test(cli_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/cli_test.cpp
-  LIBS tablora_sheet PkgConfig::XLSXWRITER)
+  LIBS tablora_sheet PkgConfig::XLSXWRITER util)
 add_dependencies(cli_tests tablora-cli)

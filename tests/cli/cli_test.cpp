@@ -2,13 +2,19 @@
 #include "sheet/workbook.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <regex>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 #include <xlsxwriter.h>
 
@@ -59,6 +65,70 @@ Result run(const std::vector<std::string>& args) {
     return r;
 }
 
+// Runs the command with standard input, output and error on a pseudo-terminal of 200 columns;
+// `out` is everything the terminal was sent. Without a pseudo-terminal: status -1, `err` says why.
+Result runOnTerminal(const std::vector<std::string>& args) {
+    Result r;
+    int master = -1;
+    winsize size{24, 200, 0, 0};
+    pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+    if (pid < 0) {
+        r.err = std::string("no pseudo-terminal: ") + std::strerror(errno);
+        return r;
+    }
+    if (pid == 0) {
+        std::vector<char*> argv;
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    std::array<char, 4096> buf{};
+    for (;;) {
+        ssize_t n = read(master, buf.data(), buf.size());
+        if (n > 0)
+            r.out.append(buf.data(), static_cast<std::size_t>(n));
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            break; // EIO once the child has gone
+    }
+    close(master);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+// The lines a terminal shows for what it was sent: a carriage return goes back to the start of the
+// line, later characters overwrite earlier ones; trailing blanks are dropped.
+std::vector<std::string> shownLines(const std::string& sent) {
+    std::vector<std::string> lines;
+    std::string line;
+    std::size_t column = 0;
+    auto end = [&] {
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        lines.push_back(line);
+        line.clear();
+        column = 0;
+    };
+    for (char c : sent) {
+        if (c == '\r') {
+            column = 0;
+        } else if (c == '\n') {
+            end();
+        } else {
+            if (column < line.size())
+                line[column] = c;
+            else
+                line.push_back(c);
+            ++column;
+        }
+    }
+    if (!line.empty()) end();
+    return lines;
+}
+
 class TempDir {
 public:
     TempDir() {
@@ -98,6 +168,23 @@ void writeOrders(const std::string& path, const std::string& who, double qty) {
     worksheet_write_number(second, 3, 5, 0.125, pct);
     worksheet_activate(second);
     ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+}
+
+void writeText(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::vector<std::string> sh(const std::string& script, const std::vector<std::string>& params) {
+    std::vector<std::string> args{"/bin/bash", "-c", script};
+    args.insert(args.end(), params.begin(), params.end());
+    return args;
+}
+
+std::string lastLine(const std::string& text) {
+    std::string t = text;
+    if (!t.empty() && t.back() == '\n') t.pop_back();
+    auto nl = t.rfind('\n');
+    return nl == std::string::npos ? t : t.substr(nl + 1);
 }
 
 std::string dumpDocx(const std::string& path) {
@@ -252,4 +339,208 @@ TEST(CliUsage, WrongUsageSaysSoAndFails) {
     for (const char* word :
          {"import", "extract", "--format", "--separator", "-o", "paste", "space", "comma", "custom"})
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
+}
+
+TEST(CliExtract, OutputThatCannotBeWrittenIsReportedAndFails) {
+    TempDir dir;
+    writeText(dir.file("small.csv"), "a,b\n1,2\n");
+    std::string big;
+    for (int row = 0; row < 4000; ++row) {
+        for (int col = 0; col < 100; ++col) big += col ? ",1" : "1";
+        big += "\n";
+    }
+    writeText(dir.file("big.csv"), big); // well past the stdio buffer and a pipe's capacity
+    struct Case {
+        const char* what;
+        const char* script; // $0 the program, $1 the file
+        const char* file;
+        const char* reason;
+    };
+    for (const auto& c : {
+             Case{"a full device, small output", R"("$0" extract "$1" >/dev/full)", "small.csv", "No space"},
+             Case{"a full device, large output", R"("$0" extract "$1" >/dev/full)", "big.csv", "No space"},
+             Case{"standard output closed", R"("$0" extract "$1" >&-)", "small.csv", "Bad file"},
+             Case{"a closed pipe, SIGPIPE ignored",
+                  R"(trap '' PIPE; "$0" extract "$1" | head -c 1 >/dev/null; exit ${PIPESTATUS[0]})",
+                  "big.csv", "Broken pipe"},
+         }) {
+        Result r = run(sh(c.script, {kCli, dir.file(c.file)}));
+        EXPECT_EQ(r.status, 1) << c.what << ": " << r.err;
+        EXPECT_NE(r.err.find("cannot write to standard output"), std::string::npos)
+            << c.what << ": " << r.err;
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << c.what << ": " << r.err;
+    }
+}
+
+TEST(CliImport, WhenNoWorkbookCanBeImportedNothingIsWritten) {
+    TempDir dir;
+    writeText(dir.file("report.docx"), "the previous report");
+    writeText(dir.file("garbage.xlsx"), "PK\x03\x04 this is not a workbook");
+    for (const char* out : {"report.docx", "new.docx"}) {
+        Result r =
+            run({kCli, "import", "-o", dir.file(out), dir.file("garbage.xlsx"), dir.file("gone.xlsx")});
+        EXPECT_EQ(r.status, 1) << out << ": " << r.err;
+        EXPECT_NE(r.err.find("garbage.xlsx"), std::string::npos) << r.err; // each failure still reported
+        EXPECT_NE(r.err.find("No workbook could be imported: '" + dir.file(out) + "' was not written."),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.err.find("Wrote"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(slurp(dir.file("report.docx")), "the previous report");
+    EXPECT_FALSE(fs::exists(dir.file("new.docx")));
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.file(""))) ++entries;
+    EXPECT_EQ(entries, 2u); // no temporary left either
+}
+
+TEST(CliImport, TheOutputIsNeverOneOfTheWorkbooks) {
+    TempDir dir;
+    fs::create_directory(dir.file("sub"));
+    writeOrders(dir.file("book.xlsx"), "Ann", 1);
+    const std::string original = slurp(dir.file("book.xlsx"));
+    fs::create_hard_link(dir.file("book.xlsx"), dir.file("hard.xlsx"));
+    fs::create_symlink("book.xlsx", dir.file("link.xlsx"));
+    struct Case {
+        std::string output, input;
+    };
+    for (const auto& c : {Case{"book.xlsx", "book.xlsx"}, Case{"./book.xlsx", "book.xlsx"},
+                          Case{"sub/../book.xlsx", "book.xlsx"}, Case{"hard.xlsx", "book.xlsx"},
+                          Case{"link.xlsx", "book.xlsx"}, Case{"book.xlsx", "link.xlsx"}}) {
+        Result r = run({kCli, "import", "-o", dir.file(c.output), dir.file(c.input)});
+        EXPECT_EQ(r.status, 2) << c.output << " / " << c.input << ": " << r.err;
+        EXPECT_NE(r.err.find("is the workbook"), std::string::npos) << r.err;
+        EXPECT_EQ(slurp(dir.file("book.xlsx")), original) << c.output;
+    }
+    // Also with a name the output accepts: a delimited-text workbook named .txt.
+    writeText(dir.file("data.txt"), "a\tb\r\n");
+    Result txt = run({kCli, "import", "-o", dir.file("data.txt"), dir.file("data.txt")});
+    EXPECT_EQ(txt.status, 2) << txt.err;
+    EXPECT_EQ(slurp(dir.file("data.txt")), "a\tb\r\n");
+    EXPECT_TRUE(fs::is_symlink(dir.file("link.xlsx")));
+}
+
+TEST(CliImport, AFolderWalkPassesOverTheOutputItself) {
+    TempDir dir;
+    fs::create_directory(dir.file("in"));
+    writeText(dir.file("in/a.csv"), "x,1\r\n");
+    const std::string out = dir.file("in/out.txt");
+    Result first = run({kCli, "import", "--format", "comma", "-o", out, dir.file("in")});
+    ASSERT_EQ(first.status, 0) << first.err;
+    const std::string once = slurp(out);
+    EXPECT_EQ(once, "x,1\n\n");
+    fs::create_symlink("out.txt", dir.file("in/alias.txt")); // the output by another name
+    Result second = run({kCli, "import", "--format", "comma", "-o", out, dir.file("in")});
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(slurp(out), once);
+    EXPECT_EQ(lastLine(second.err), "Wrote " + out + ": 1 workbooks, 1 imported, 0 failed.") << second.err;
+}
+
+TEST(CliImport, OnlyTheKnownOutputExtensionsAreWritten) {
+    TempDir dir;
+    writeText(dir.file("a.csv"), "x,1\r\n");
+    for (const char* refused : {"out.pdf", "out.PDF", "out.xlsx", "out", "out.docx.bak", "out.doc"}) {
+        Result r = run({kCli, "import", "-o", dir.file(refused), dir.file("a.csv")});
+        EXPECT_EQ(r.status, 2) << refused << ": " << r.err;
+        EXPECT_NE(r.err.find(".docx, .html, .htm or .txt"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(dir.file(refused))) << refused;
+    }
+    struct Accepted {
+        const char* name;
+        const char* start;
+    };
+    for (const auto& a : {Accepted{"a.DOCX", "PK"}, Accepted{"b.Html", "<"}, Accepted{"c.HTM", "<"},
+                          Accepted{"d.TXT", "x\t1"}}) {
+        Result r = run({kCli, "import", "-o", dir.file(a.name), dir.file("a.csv")});
+        EXPECT_EQ(r.status, 0) << a.name << ": " << r.err;
+        std::string written = slurp(dir.file(a.name));
+        EXPECT_EQ(written.find(a.start), 0u) << a.name << ": " << written.substr(0, 40);
+    }
+}
+
+TEST(CliImport, ADanglingLinkAsTheOutputIsWrittenThrough) {
+    TempDir dir;
+    writeText(dir.file("a.csv"), "x,1\r\n");
+    fs::create_symlink("nowhere.txt", dir.file("link.txt"));
+    Result r = run({kCli, "import", "--format", "comma", "-o", dir.file("link.txt"), dir.file("a.csv")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_symlink(dir.file("link.txt")));
+    EXPECT_EQ(slurp(dir.file("nowhere.txt")), "x,1\n\n");
+}
+
+TEST(CliImport, PathsThatNameNoWorkbookSayNoFilesAdded) {
+    TempDir dir;
+    fs::create_directories(dir.file("empty/deeper"));
+    fs::create_directory(dir.file("locks"));
+    writeText(dir.file("locks/~$a.xlsx"), "lock");
+    writeText(dir.file("keep.docx"), "previous");
+    for (const char* folder : {"empty", "locks"}) {
+        Result r = run({kCli, "import", "-o", dir.file("keep.docx"), dir.file(folder)});
+        EXPECT_EQ(r.status, 1) << folder;
+        EXPECT_EQ(r.err, "No files added.\n") << folder;
+    }
+    EXPECT_EQ(slurp(dir.file("keep.docx")), "previous");
+}
+
+TEST(CliImport, DotDotDotAndATrailingSlashAreFoldersToWalk) {
+    TempDir dir;
+    fs::create_directories(dir.file("in/sub"));
+    writeText(dir.file("in/a.csv"), "x,1\r\n");
+    writeText(dir.file("in/sub/b.csv"), "y,2\r\n");
+    struct Case {
+        const char* cwd; // below the temporary folder
+        const char* path;
+        const char* text;
+    };
+    for (const auto& c : {Case{"in", ".", "x,1\ny,2\n\n"}, Case{"in", "./", "x,1\ny,2\n\n"},
+                          Case{"in/sub", "..", "x,1\ny,2\n\n"}, Case{"in/sub", "../", "x,1\ny,2\n\n"},
+                          Case{"", "in/", "x,1\ny,2\n\n"}, Case{"", "in/sub//", "y,2\n\n"},
+                          Case{"", "in/sub/..", "x,1\ny,2\n\n"}, Case{"in", "sub/.", "y,2\n\n"}}) {
+        const std::string out = dir.file("out.txt");
+        fs::remove(out);
+        Result r = run(sh(R"(cd "$0" && exec "$1" import --format comma -o "$2" "$3")",
+                          {dir.file(c.cwd), kCli, out, c.path}));
+        EXPECT_EQ(r.status, 0) << c.cwd << " " << c.path << ": " << r.err;
+        EXPECT_EQ(slurp(out), c.text) << c.cwd << " " << c.path;
+    }
+}
+
+TEST(CliImport, TheLastLineSaysWhatWasWritten) {
+    TempDir dir;
+    writeText(dir.file("a.csv"), "x,1\r\n");
+    writeText(dir.file("b.csv"), "y,2\r\n");
+    Result all = run({kCli, "import", "-o", dir.file("out.docx"), dir.file("a.csv"), dir.file("b.csv")});
+    EXPECT_EQ(all.status, 0) << all.err;
+    EXPECT_EQ(all.err, "Wrote " + dir.file("out.docx") + ": 2 workbooks, 2 imported, 0 failed.\n");
+    Result some = run({kCli, "import", "-o", dir.file("out.docx"), dir.file("a.csv"), dir.file("gone.csv"),
+                       dir.file("b.csv")});
+    EXPECT_EQ(some.status, 1) << some.err;
+    EXPECT_EQ(lastLine(some.err), "Wrote " + dir.file("out.docx") + ": 3 workbooks, 2 imported, 1 failed.")
+        << some.err;
+}
+
+TEST(CliImport, OnATerminalTheBarAndTheReportsKeepToLinesOfTheirOwn) {
+    TempDir dir;
+    writeText(dir.file("a.csv"), "x,1\r\n");
+    writeText(dir.file("b.csv"), "y,2\r\n");
+    const std::string out = dir.file("out.txt");
+    Result r = runOnTerminal({kCli, "import", "--format", "comma", "-o", out, dir.file("a.csv"),
+                              dir.file("gone.csv"), dir.file("b.csv")});
+    if (r.status == -1 && !r.err.empty()) GTEST_SKIP() << r.err;
+    EXPECT_EQ(r.status, 1) << r.out;
+    const std::vector<std::string> lines = shownLines(r.out);
+    const std::regex bar(R"(\[[# ]{40}\] +\d+%)");
+    std::size_t bars = 0, reports = 0;
+    for (const auto& line : lines) {
+        if (line.find('%') != std::string::npos || line.rfind("[", 0) == 0) {
+            EXPECT_TRUE(std::regex_match(line, bar)) << "a bar sharing its line: \"" << line << "\"";
+            ++bars;
+        }
+        if (line.find("CopyExcelFileToClipboard at line") != std::string::npos) ++reports;
+    }
+    EXPECT_GT(reports, 0u) << r.out;
+    EXPECT_GT(bars, 0u) << r.out;
+    ASSERT_GE(lines.size(), 2u) << r.out;
+    EXPECT_EQ(lines[lines.size() - 2], "[" + std::string(40, '#') + "] 100%") << r.out;
+    EXPECT_EQ(lines.back(), "Wrote " + out + ": 3 workbooks, 2 imported, 1 failed.") << r.out;
+    for (const auto& line : lines) EXPECT_EQ(line.find(" 0%"), std::string::npos) << line;
 }
