@@ -127,11 +127,19 @@ DropEffect ListView1_OLEDragOver(const std::vector<std::string>& formats, const 
 }
 
 bool IsDroppedFolder(platform::FileSystem& fs, const std::string& path) {
+    using namespace platform::attr;
     try {
+        // "." and ".." name no entry of their parent's listing; their own attributes tell.
+        const std::size_t slash = path.find_last_of('/');
+        const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+        if (last == "." || last == "..") {
+            auto bits = fs.attributes(path);
+            return bits && (*bits & kDirectory) && !(*bits & (kHidden | kSystem));
+        }
         // The listing finds only folders that are neither hidden nor system.
-        if (!fs.list(path, platform::attr::kDirectory)->next()) return false;
+        if (!fs.list(path, kDirectory)->next()) return false;
         auto bits = fs.attributes(path);
-        return bits && (*bits & platform::attr::kDirectory);
+        return bits && (*bits & kDirectory);
     } catch (...) {
         return false;
     }

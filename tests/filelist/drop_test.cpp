@@ -56,8 +56,11 @@ TEST(DropFiles, HiddenSystemAndUnreadableFoldersCountAsFiles) {
     d.fs.addFolder("/Sys", attr::kSystem);
     d.fs.addFile("/Odd/inside.xlsx");
     d.fs.failAttributes("/Odd");
-    d.drop({"/home/.config", "/Sys", "/Odd"});
-    EXPECT_EQ(d.list.texts(), (Texts{"/home/.config", "/Sys", "/Odd"}));
+    d.fs.addFile("/Locked/inside.xlsx");
+    d.fs.denyReading("/Locked");
+    d.drop({"/home/.config", "/Sys", "/Odd", "/Locked"});
+    EXPECT_EQ(d.list.texts(), (Texts{"/home/.config", "/Sys", "/Odd", "/Locked"}));
+    EXPECT_TRUE(d.box.shown.empty());
 }
 
 TEST(DropFiles, TheRootKeepsTheDoubledSeparator) {
@@ -68,15 +71,24 @@ TEST(DropFiles, TheRootKeepsTheDoubledSeparator) {
     EXPECT_EQ(f.list.texts(), (Texts{"//Book1.xlsx", "//Sub/Book2.xlsx"}));
 }
 
+TEST(DropFiles, UnreadableSubfoldersAreLeftOutSilently) {
+    Drop d;
+    d.fs.addFile("/F/lost+found/lost.xlsx");
+    d.fs.denyReading("/F/lost+found");
+    d.drop({"/F", "/files/b.txt"});
+    EXPECT_EQ(d.list.texts(), (Texts{"/F/x.xlsx", "/F/y.csv", "/F/Sub/z.xls", "/files/b.txt"}));
+    EXPECT_TRUE(d.box.shown.empty());
+}
+
 TEST(DropFiles, AFailureIsReportedAndEndsTheHandling) {
     Drop d;
-    d.fs.addFolder("/B/Locked");
-    d.fs.failListing("/B/Locked");
+    d.fs.addFolder("/B/Broken");
+    d.fs.failListing("/B/Broken", "Input/output error");
     d.drop({"/files/a.xlsx", "/A", "/B", "/files/b.txt"});
     EXPECT_EQ(d.list.texts(), (Texts{"/files/a.xlsx", "/A/a1.xlsx", "/A/Deep/a2.xlsx"}));
     ASSERT_EQ(d.box.shown.size(), 1u);
     EXPECT_EQ(d.box.shown[0].text,
-              "Permission denied\r\nin Tablorix11/7/2013.Form1.ListView1_OLEDragDrop at line 106"
+              "Input/output error\r\nin Tablorix11/7/2013.Form1.ListView1_OLEDragDrop at line 106"
               "\r\rPlease email screenshot of this message to support@tablora.example");
     EXPECT_EQ(d.box.shown[0].icon, Icon::Exclamation);
 }
@@ -122,6 +134,11 @@ TEST(CommandLinePaths, ExpandedAsADrop) {
     EXPECT_EQ(
         ExpandPathArguments(d.fs, {"/files/b.txt", "/F/", "/missing.xlsx", "/B"}),
         (Texts{"/files/b.txt", "/F/x.xlsx", "/F/y.csv", "/F/Sub/z.xls", "/missing.xlsx", "/B/b1.xlsx"}));
+    // "." and ".." name folders too.
+    EXPECT_EQ(ExpandPathArguments(d.fs, {"/F/Sub/.", "/F/Sub/.."}),
+              (Texts{"/F/Sub/./z.xls", "/F/Sub/../x.xlsx", "/F/Sub/../y.csv", "/F/Sub/../Sub/z.xls"}));
     d.fs.failListing("/F/Sub");
     EXPECT_THROW(ExpandPathArguments(d.fs, {"/F"}), std::runtime_error);
+    d.fs.denyReading("/B");
+    EXPECT_EQ(ExpandPathArguments(d.fs, {"/B", "/A"}), (Texts{"/B", "/A/a1.xlsx", "/A/Deep/a2.xlsx"}));
 }
