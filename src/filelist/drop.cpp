@@ -156,6 +156,28 @@ void ListView1_OLEDragDrop(const FileListContext& c, const std::vector<std::stri
     }
 }
 
+bool DropQueue::add(std::vector<std::string> paths) {
+    waiting_.push_back(std::move(paths));
+    if (arranged_ || running_) return false;
+    arranged_ = true;
+    return true;
+}
+
+void DropQueue::run(const std::function<void(const std::vector<std::string>&)>& handle) {
+    arranged_ = false;
+    if (running_) return;
+    running_ = true;
+    struct Done {
+        bool& running;
+        ~Done() { running = false; }
+    } done{running_};
+    while (!waiting_.empty()) {
+        const std::vector<std::string> paths = std::move(waiting_.front());
+        waiting_.pop_front();
+        handle(paths);
+    }
+}
+
 std::vector<std::string> ExpandPathArguments(platform::FileSystem& fs, const std::vector<std::string>& args) {
     std::vector<std::string> paths;
     paths.reserve(args.size());

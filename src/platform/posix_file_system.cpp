@@ -75,6 +75,17 @@ std::uint32_t kindBits(mode_t mode) {
     return attr::kSystem;
 }
 
+// A path as a message shows it: a very long one keeps its beginning and its end.
+std::string shownPath(const std::string& path) {
+    constexpr std::size_t kKeep = 100;
+    if (path.size() <= 3 * kKeep) return path;
+    auto isContinuation = [&](std::size_t i) { return (static_cast<unsigned char>(path[i]) & 0xC0) == 0x80; };
+    std::size_t head = kKeep, tail = path.size() - kKeep;
+    while (head > 0 && isContinuation(head)) --head; // whole characters only
+    while (tail < path.size() && isContinuation(tail)) ++tail;
+    return path.substr(0, head) + "..." + path.substr(tail);
+}
+
 // A folder can be read when its entries can be both listed and reached.
 bool folderReadable(int dirFd, const char* path) {
     return faccessat(dirFd, path, R_OK | X_OK, AT_EACCESS) == 0;
@@ -125,7 +136,7 @@ std::unique_ptr<DirectoryListing> PosixFileSystem::list(const std::string& patte
         int err = errno;
         if (err == ENOENT || err == ENOTDIR)
             return std::make_unique<SnapshotListing>(std::vector<std::string>{});
-        throw std::runtime_error("Cannot read the folder " + folder + ": " + std::strerror(err));
+        throw std::runtime_error("Cannot read the folder " + shownPath(folder) + ": " + std::strerror(err));
     }
     const int fd = dirfd(dir.get());
 
@@ -135,7 +146,8 @@ std::unique_ptr<DirectoryListing> PosixFileSystem::list(const std::string& patte
         const dirent* e = readdir(dir.get());
         if (!e) {
             if (errno != 0)
-                throw std::runtime_error("Cannot read the folder " + folder + ": " + std::strerror(errno));
+                throw std::runtime_error("Cannot read the folder " + shownPath(folder) + ": " +
+                                         std::strerror(errno));
             break;
         }
         std::string_view name(e->d_name);
@@ -174,7 +186,7 @@ std::optional<std::uint32_t> PosixFileSystem::attributes(const std::string& path
     if (lstat(path.c_str(), &st) != 0) {
         const int err = errno;
         if (leadsNowhere(err)) return std::nullopt;
-        throw std::runtime_error("Cannot read " + path + ": " + std::strerror(err));
+        throw std::runtime_error("Cannot read " + shownPath(path) + ": " + std::strerror(err));
     }
     std::uint32_t bits = 0;
     if (S_ISLNK(st.st_mode)) {

@@ -1,6 +1,7 @@
 #include "filelist/drop.h"
 #include "form1_fakes.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace tablora::filelist;
@@ -91,6 +92,37 @@ TEST(DropFiles, AFailureIsReportedAndEndsTheHandling) {
               "Input/output error\r\nin Tablorix11/7/2013.Form1.ListView1_OLEDragDrop at line 106"
               "\r\rPlease email screenshot of this message to support@tablora.example");
     EXPECT_EQ(d.box.shown[0].icon, Icon::Exclamation);
+}
+
+TEST(DropQueue, DropsAreHandledOneAfterTheOtherInTheOrderTheyCame) {
+    Drop d;
+    DropQueue queue;
+    int arranged = 0;
+    std::function<void()> runQueue = [&] { queue.run([&](const Texts& paths) { d.drop(paths); }); };
+    auto take = [&](const Texts& paths) {
+        if (queue.add(paths)) ++arranged;
+    };
+    take({"/F"});
+    take({"/files/a.xlsx"});
+    EXPECT_EQ(arranged, 1) << "one run is arranged for drops that come together";
+    EXPECT_EQ(d.list.count(), 0) << "taking a drop walks nothing";
+
+    // A drop that arrives during the walk of the first, and the run its arrival would arrange.
+    bool dropped = false;
+    d.events.onEvents = [&] {
+        if (dropped) return;
+        dropped = true;
+        take({"/B", "/files/b.txt"});
+        runQueue(); // returns at once: a run is under way
+        EXPECT_EQ(d.list.count(), 0) << "the later drop waits for the walk under way";
+    };
+    runQueue();
+    EXPECT_EQ(d.list.texts(), (Texts{"/F/x.xlsx", "/F/y.csv", "/F/Sub/z.xls", "/files/a.xlsx", "/B/b1.xlsx",
+                                     "/files/b.txt"}));
+    EXPECT_EQ(queue.waiting(), 0u);
+    EXPECT_EQ(arranged, 1);
+    take({"/files/a.xlsx"});
+    EXPECT_EQ(arranged, 2) << "after the run, the next drop arranges a new one";
 }
 
 TEST(DragOver, OnlyListsOfLocalFilesAreAccepted) {

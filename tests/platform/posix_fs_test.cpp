@@ -193,7 +193,14 @@ TEST(PosixFileSystem, PathLongerThanTheSystemAllowsIsAFailureNotAnAbsence) {
     PosixFileSystem p;
     const std::string tooLong = t.str() + "/" + std::string(200, 'a') + std::string(5000, '/') + "x";
     EXPECT_THROW(p.attributes(t.str() + std::string(5000, '/') + "x"), std::runtime_error);
-    EXPECT_THROW(p.attributes(tooLong), std::runtime_error);
+    try {
+        p.attributes(tooLong);
+        ADD_FAILURE() << "no failure";
+    } catch (const std::runtime_error& e) {
+        // The message keeps the path's beginning and end, not all of it.
+        EXPECT_EQ(std::string(e.what()), "Cannot read " + tooLong.substr(0, 100) + "..." +
+                                             tooLong.substr(tooLong.size() - 100) + ": File name too long");
+    }
     EXPECT_EQ(p.attributes(t / "missing/x"), std::nullopt);
 }
 
