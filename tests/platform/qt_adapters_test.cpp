@@ -61,6 +61,16 @@ TEST_F(QtAdapters, MessageBoxShowsLineBreaksIconButtonsAndTitle) {
     EXPECT_EQ(question->icon(), QMessageBox::NoIcon);
 }
 
+TEST_F(QtAdapters, MessageBoxIsOwnedByItsWindowOnlyWhileTheWindowIsShown) {
+    QWidget window;
+    QtMessageBox box(&window);
+    EXPECT_EQ(box.build("Done.", Buttons::Ok, Icon::None, "Tablora")->parentWidget(), nullptr);
+    window.show();
+    EXPECT_EQ(box.build("Done.", Buttons::Ok, Icon::None, "Tablora")->parentWidget(), &window);
+    window.close(); // closed while work goes on
+    EXPECT_EQ(box.build("Done.", Buttons::Ok, Icon::None, "Tablora")->parentWidget(), nullptr);
+}
+
 TEST_F(QtAdapters, MessageBoxAnswersAndAppliesTheTitleRule) {
     QtMessageBox box;
     QString title, text;

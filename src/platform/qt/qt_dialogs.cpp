@@ -23,7 +23,9 @@ QString boxDisplayText(const std::string& text) {
 
 std::unique_ptr<QMessageBox> QtMessageBox::build(const std::string& text, Buttons buttons, Icon icon,
                                                  const std::string& title) const {
-    auto box = std::make_unique<QMessageBox>(parent_.data());
+    // A window that has been closed while work goes on owns no box: the box stands on its own.
+    QWidget* owner = parent_ && parent_->isVisible() ? parent_.data() : nullptr;
+    auto box = std::make_unique<QMessageBox>(owner);
     box->setWindowTitle(q(title));
     box->setTextFormat(Qt::PlainText);
     box->setText(boxDisplayText(text));

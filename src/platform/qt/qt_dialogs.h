@@ -17,6 +17,7 @@ namespace tablora::platform::qt {
 // The text as a box shows it: CR LF and lone CR become line breaks.
 QString boxDisplayText(const std::string& text);
 
+// A box is owned by its parent window while that window is shown, and stands alone otherwise.
 class QtMessageBox : public MessageBox {
 public:
     explicit QtMessageBox(QWidget* parent = nullptr)
