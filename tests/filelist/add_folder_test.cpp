@@ -98,6 +98,7 @@ TEST(CollectSubfolders, LinksOutOfTheWalkedTreeAreNotFollowed) {
     f.fs.addFolder("/Top/Rx");
     f.fs.addLink("/Top/R/In/back", "/Top/R/In");
     f.fs.addLink("/Top/R/within", "/Top/R/In/../In");
+    f.fs.addLink("/Top/R/relative", "In/../../Rx");
     EXPECT_EQ(walk(f.fs, f.events, {"/Top/R/"}), (FolderList{"/Top/R/", "/Top/R/In/"}));
     // A walk that starts at a link stays inside the tree the link leads to.
     f.fs.addLink("/Link", "/Top/R");

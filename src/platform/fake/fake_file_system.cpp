@@ -166,14 +166,15 @@ std::unique_ptr<DirectoryListing> FakeFileSystem::list(const std::string& patter
     listed.push_back(pattern);
     ListPattern parts = splitListPattern(pattern);
     checkLength(pattern);
-    Node* folder = resolve(parts.folder.empty() ? "/" : parts.folder, true);
+    std::string real; // links in the listed folder lead on from here
+    Node* folder = resolve(parts.folder.empty() ? "/" : parts.folder, true, 0, &real);
     std::vector<std::string> names;
     if (folder && folder->kind == kFolder) {
         if (!folder->failure.empty()) throw std::runtime_error(folder->failure);
         for (const auto& [name, child] : folder->children) {
             if (!wildcardMatch(parts.name, name)) continue;
             const Node* target = child.get();
-            if (target->kind == kLink) target = resolve(child->target, true);
+            if (target->kind == kLink) target = resolve(real + "/" + name, true);
             std::uint32_t bits = target ? bitsOf(*target) : attr::kSystem;
             if (child->kind == kLink) bits |= child->flags;
             if (isHiddenName(name)) bits |= attr::kHidden;
