@@ -4,6 +4,7 @@
 
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace tablora::filelist {
 
@@ -13,6 +14,24 @@ namespace {
 
 using SeenFolders = std::set<std::pair<std::uint64_t, std::uint64_t>>;
 
+// The trees a walk was given, as real paths: a link is followed only to a folder inside one of
+// them, so a link to "/" or to another user's files does not take the walk out of its tree.
+class WalkedTrees {
+public:
+    WalkedTrees(platform::FileSystem& fs, const FolderList& tops) {
+        for (const auto& top : tops)
+            if (auto real = fs.realPath(top)) tops_.push_back(*real == "/" ? "/" : *real + "/");
+    }
+    bool holds(const std::string& real) const {
+        for (const auto& top : tops_)
+            if ((real + "/").compare(0, top.size(), top) == 0) return true;
+        return false;
+    }
+
+private:
+    std::vector<std::string> tops_;
+};
+
 bool firstVisit(platform::FileSystem& fs, const std::string& folder, SeenFolders& seen) {
     auto id = fs.folderIdentity(folder);
     // A folder without an identity cannot be read; listing it reports the failure.
@@ -21,7 +40,7 @@ bool firstVisit(platform::FileSystem& fs, const std::string& folder, SeenFolders
 }
 
 void collect(platform::FileSystem& fs, platform::EventPump& events, FolderList& list, bool recurse,
-             SeenFolders& seen) {
+             const WalkedTrees& trees, SeenFolders& seen) {
     FolderList found;
     for (std::size_t i = 0; i < list.size(); ++i) {
         const std::string folder = list[i];
@@ -29,16 +48,19 @@ void collect(platform::FileSystem& fs, platform::EventPump& events, FolderList& 
         events.doEvents();
         while (auto name = listing->next()) {
             events.doEvents();
-            if (name->find('?') != std::string::npos) continue;
             if (*name == "." || *name == "..") continue;
             const std::string path = folder + *name;
             auto bits = fs.attributes(path);
             if (!bits || !(*bits & kDirectory)) continue;
+            if (*bits & platform::attr::kLink) {
+                auto real = fs.realPath(path);
+                if (!real || !trees.holds(*real)) continue;
+            }
             if (!firstVisit(fs, path, seen)) continue;
             found.push_back(path + "/");
         }
     }
-    if (!found.empty() && recurse) collect(fs, events, found, true, seen);
+    if (!found.empty() && recurse) collect(fs, events, found, true, trees, seen);
 
     const std::size_t before = list.size();
     try {
@@ -65,7 +87,8 @@ void CollectSubfolders(platform::FileSystem& fs, platform::EventPump& events, Fo
                        bool recurse) {
     SeenFolders seen;
     for (const auto& folder : list) firstVisit(fs, folder, seen);
-    collect(fs, events, list, recurse, seen);
+    const WalkedTrees trees(fs, list);
+    collect(fs, events, list, recurse, trees, seen);
 }
 
 std::size_t NextNameListCapacity(std::size_t capacity) {

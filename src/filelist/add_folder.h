@@ -19,11 +19,13 @@ using FolderList = std::vector<std::string>;
 std::string BrowseForFolder(platform::FolderDialog& dialog, const std::string& prompt);
 
 // Extends `list` by every folder below the listed ones, level by level (breadth first, grouped by
-// parent, listing order within a parent). Hidden and system folders and names containing "?" are
-// passed over with everything below them. A link to a folder is followed, but every real folder
-// is walked at most once, so cycles of links end. Pending window events run once after each
-// folder is listed, before each entry, and before each found folder is appended.
-// A failure (a folder that cannot be listed) throws and leaves `list` as it was.
+// parent, listing order within a parent). Hidden and system folders (a folder that cannot be read
+// is one) are passed over silently with everything below them. A link to a folder is followed
+// only when its target lies inside one of the folders the walk started from, and every real
+// folder is walked at most once, so cycles of links end. Pending window events run once after
+// each folder is listed, before each entry, and before each found folder is appended.
+// A failure (a folder whose listing fails, a path longer than the system allows) throws and
+// leaves `list` as it was.
 void CollectSubfolders(platform::FileSystem& fs, platform::EventPump& events, FolderList& list, bool recurse);
 
 // The names (no folder part) of the files in `folder` (with or without a trailing "/") that match

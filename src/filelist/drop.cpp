@@ -127,11 +127,19 @@ DropEffect ListView1_OLEDragOver(const std::vector<std::string>& formats, const 
 }
 
 bool IsDroppedFolder(platform::FileSystem& fs, const std::string& path) {
+    using namespace platform::attr;
     try {
+        // "." and ".." name no entry of their parent's listing; their own attributes tell.
+        const std::size_t slash = path.find_last_of('/');
+        const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+        if (last == "." || last == "..") {
+            auto bits = fs.attributes(path);
+            return bits && (*bits & kDirectory) && !(*bits & (kHidden | kSystem));
+        }
         // The listing finds only folders that are neither hidden nor system.
-        if (!fs.list(path, platform::attr::kDirectory)->next()) return false;
+        if (!fs.list(path, kDirectory)->next()) return false;
         auto bits = fs.attributes(path);
-        return bits && (*bits & platform::attr::kDirectory);
+        return bits && (*bits & kDirectory);
     } catch (...) {
         return false;
     }
@@ -145,6 +153,28 @@ void ListView1_OLEDragDrop(const FileListContext& c, const std::vector<std::stri
         const std::exception_ptr failure = std::current_exception();
         platform::FailureTrap trap(&c.messageBox, Form1Location("ListView1_OLEDragDrop"));
         trap.step(line, [&] { std::rethrow_exception(failure); });
+    }
+}
+
+bool DropQueue::add(std::vector<std::string> paths) {
+    waiting_.push_back(std::move(paths));
+    if (arranged_ || running_) return false;
+    arranged_ = true;
+    return true;
+}
+
+void DropQueue::run(const std::function<void(const std::vector<std::string>&)>& handle) {
+    arranged_ = false;
+    if (running_) return;
+    running_ = true;
+    struct Done {
+        bool& running;
+        ~Done() { running = false; }
+    } done{running_};
+    while (!waiting_.empty()) {
+        const std::vector<std::string> paths = std::move(waiting_.front());
+        waiting_.pop_front();
+        handle(paths);
     }
 }
 

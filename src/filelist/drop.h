@@ -3,6 +3,8 @@
 // line: a file is appended unchanged, a folder is walked and every file below it appended.
 #include "filelist/file_list.h"
 
+#include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +35,25 @@ std::vector<std::string> DroppedPaths(const std::string& uriList);
 // A failure is reported with the error report and ends the handling; entries already appended
 // stay.
 void ListView1_OLEDragDrop(const FileListContext& c, const std::vector<std::string>& paths);
+
+// Drops waiting their turn. The window takes a drop at once and hands it here; the drops are then
+// handled one after the other, in the order they came. A drop that arrives while another is being
+// handled (its walk lets window events run) waits until that one is done.
+class DropQueue {
+public:
+    // Adds one drop's paths. True when the caller must arrange for run() to be called (none is
+    // arranged yet and none is running).
+    bool add(std::vector<std::string> paths);
+    // Hands every waiting drop to `handle`, in order, also those that arrive meanwhile. A call
+    // made while it runs returns at once.
+    void run(const std::function<void(const std::vector<std::string>&)>& handle);
+    std::size_t waiting() const { return waiting_.size(); }
+
+private:
+    std::deque<std::vector<std::string>> waiting_;
+    bool arranged_ = false;
+    bool running_ = false;
+};
 
 // True when a dropped path counts as a folder. Never throws: a path that cannot be examined is a file.
 bool IsDroppedFolder(platform::FileSystem& fs, const std::string& path);

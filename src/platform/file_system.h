@@ -8,13 +8,16 @@ namespace tablora::platform {
 
 // Attribute bits, as a directory listing reports and filters them. On this platform a name that
 // starts with "." is hidden, and anything that is neither a regular file nor a folder (device,
-// socket, FIFO, dangling link) is a system entry.
+// socket, FIFO, dangling link) is a system entry, as is a folder that cannot be read (its entries
+// cannot be listed or reached), so folder walks leave it out.
 namespace attr {
 inline constexpr std::uint32_t kNormal = 0;
 inline constexpr std::uint32_t kReadOnly = 1;
 inline constexpr std::uint32_t kHidden = 2;
 inline constexpr std::uint32_t kSystem = 4;
 inline constexpr std::uint32_t kDirectory = 16;
+// A symbolic link; the other bits are those of its target.
+inline constexpr std::uint32_t kLink = 1024;
 } // namespace attr
 
 // One listing in progress; every listing keeps its own position.
@@ -41,12 +44,17 @@ public:
     // `mask` has that bit. Names come sorted case-insensitively. A folder that cannot be read
     // throws std::runtime_error; a folder that does not exist lists nothing.
     virtual std::unique_ptr<DirectoryListing> list(const std::string& pattern, std::uint32_t mask) = 0;
-    // Attribute bits of a path (links followed), or nothing when they cannot be read.
+    // Attribute bits of a path (links followed), or nothing when the path leads nowhere (missing,
+    // or through a folder that cannot be searched). Throws std::runtime_error when the path is
+    // longer than the system allows or the query fails for another reason (I/O error).
     virtual std::optional<std::uint32_t> attributes(const std::string& path) = 0;
     // Last-modified time (seconds since the epoch), or nothing when it cannot be read.
     virtual std::optional<std::int64_t> modificationTime(const std::string& path) = 0;
     // Identity of the folder a path leads to, or nothing when it is not a readable folder.
     virtual std::optional<FolderIdentity> folderIdentity(const std::string& path) = 0;
+    // The absolute path with every link resolved and no "." or ".." parts, or nothing when the
+    // path cannot be resolved.
+    virtual std::optional<std::string> realPath(const std::string& path) = 0;
 };
 
 // Lets pending window events run (repaints, other handlers).

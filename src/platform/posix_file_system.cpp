@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace tablora::platform {
@@ -72,6 +75,27 @@ std::uint32_t kindBits(mode_t mode) {
     return attr::kSystem;
 }
 
+// A path as a message shows it: a very long one keeps its beginning and its end.
+std::string shownPath(const std::string& path) {
+    constexpr std::size_t kKeep = 100;
+    if (path.size() <= 3 * kKeep) return path;
+    auto isContinuation = [&](std::size_t i) { return (static_cast<unsigned char>(path[i]) & 0xC0) == 0x80; };
+    std::size_t head = kKeep, tail = path.size() - kKeep;
+    while (head > 0 && isContinuation(head)) --head; // whole characters only
+    while (tail < path.size() && isContinuation(tail)) ++tail;
+    return path.substr(0, head) + "..." + path.substr(tail);
+}
+
+// A folder can be read when its entries can be both listed and reached.
+bool folderReadable(int dirFd, const char* path) {
+    return faccessat(dirFd, path, R_OK | X_OK, AT_EACCESS) == 0;
+}
+
+// Failures that mean the path leads nowhere, as opposed to one that could not be examined.
+bool leadsNowhere(int err) {
+    return err == ENOENT || err == ENOTDIR || err == ELOOP || err == EACCES || err == EPERM;
+}
+
 } // namespace
 
 ListPattern splitListPattern(const std::string& pattern) {
@@ -112,7 +136,7 @@ std::unique_ptr<DirectoryListing> PosixFileSystem::list(const std::string& patte
         int err = errno;
         if (err == ENOENT || err == ENOTDIR)
             return std::make_unique<SnapshotListing>(std::vector<std::string>{});
-        throw std::runtime_error("Cannot read the folder " + folder + ": " + std::strerror(err));
+        throw std::runtime_error("Cannot read the folder " + shownPath(folder) + ": " + std::strerror(err));
     }
     const int fd = dirfd(dir.get());
 
@@ -122,7 +146,8 @@ std::unique_ptr<DirectoryListing> PosixFileSystem::list(const std::string& patte
         const dirent* e = readdir(dir.get());
         if (!e) {
             if (errno != 0)
-                throw std::runtime_error("Cannot read the folder " + folder + ": " + std::strerror(errno));
+                throw std::runtime_error("Cannot read the folder " + shownPath(folder) + ": " +
+                                         std::strerror(errno));
             break;
         }
         std::string_view name(e->d_name);
@@ -143,6 +168,9 @@ std::unique_ptr<DirectoryListing> PosixFileSystem::list(const std::string& patte
         default: kind = attr::kSystem; break;
         }
         if ((kind & attr::kDirectory) && !(mask & attr::kDirectory)) continue;
+        // Only a listing that admits folders but not system entries needs to tell them apart.
+        if (kind == attr::kDirectory && !(mask & attr::kSystem) && !folderReadable(fd, e->d_name))
+            kind |= attr::kSystem;
         if ((kind & attr::kSystem) && !(mask & attr::kSystem)) continue;
         if (isHiddenName(name) && !(mask & attr::kHidden)) continue;
         names.emplace_back(name);
@@ -155,15 +183,20 @@ std::unique_ptr<DirectoryListing> PosixFileSystem::list(const std::string& patte
 std::optional<std::uint32_t> PosixFileSystem::attributes(const std::string& path) {
     if (path.empty()) return std::nullopt;
     struct stat st {};
-    std::uint32_t bits;
-    if (stat(path.c_str(), &st) == 0) {
-        bits = kindBits(st.st_mode);
-        if ((st.st_mode & 0222) == 0) bits |= attr::kReadOnly;
-    } else if (lstat(path.c_str(), &st) == 0) {
-        bits = attr::kSystem; // a link whose target cannot be reached
-    } else {
-        return std::nullopt;
+    if (lstat(path.c_str(), &st) != 0) {
+        const int err = errno;
+        if (leadsNowhere(err)) return std::nullopt;
+        throw std::runtime_error("Cannot read " + shownPath(path) + ": " + std::strerror(err));
     }
+    std::uint32_t bits = 0;
+    if (S_ISLNK(st.st_mode)) {
+        bits |= attr::kLink;
+        // A link whose target cannot be reached is a system entry.
+        if (stat(path.c_str(), &st) != 0) st.st_mode = S_IFLNK;
+    }
+    bits |= kindBits(st.st_mode);
+    if (S_ISDIR(st.st_mode) && !folderReadable(AT_FDCWD, path.c_str())) bits |= attr::kSystem;
+    if ((st.st_mode & 0222) == 0 && !S_ISLNK(st.st_mode)) bits |= attr::kReadOnly;
     if (isHiddenName(lastComponent(path))) bits |= attr::kHidden;
     return bits;
 }
@@ -172,6 +205,13 @@ std::optional<std::int64_t> PosixFileSystem::modificationTime(const std::string&
     struct stat st {};
     if (path.empty() || stat(path.c_str(), &st) != 0) return std::nullopt;
     return static_cast<std::int64_t>(st.st_mtime);
+}
+
+std::optional<std::string> PosixFileSystem::realPath(const std::string& path) {
+    if (path.empty()) return std::nullopt;
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+    if (!resolved) return std::nullopt;
+    return std::string(resolved.get());
 }
 
 std::optional<FolderIdentity> PosixFileSystem::folderIdentity(const std::string& path) {

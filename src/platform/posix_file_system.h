@@ -17,6 +17,7 @@ public:
     std::optional<std::uint32_t> attributes(const std::string& path) override;
     std::optional<std::int64_t> modificationTime(const std::string& path) override;
     std::optional<FolderIdentity> folderIdentity(const std::string& path) override;
+    std::optional<std::string> realPath(const std::string& path) override;
 };
 
 // Listing helpers shared by every FileSystem implementation.

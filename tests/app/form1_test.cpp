@@ -16,6 +16,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QImage>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -263,7 +264,9 @@ TEST_F(Form1Test, WithoutTheCursorFileTheButtonsShowTheArrow) {
 TEST_F(Form1Test, OpensCentredOnTheScreen) {
     auto form = makeForm();
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    const QRect frame = form->frameGeometry();
+    // Title bar and borders included: the window has no frame yet, so the one it will get counts.
+    const QRect frame(form->pos(), form->size().grownBy(platform::qt::estimatedFrameMargins(*form)));
+    ASSERT_GT(frame.height(), form->height());
     EXPECT_LE(std::abs(frame.center().x() - screen.center().x()), 1);
     EXPECT_LE(std::abs(frame.center().y() - screen.center().y()), 1);
 }
@@ -334,6 +337,107 @@ TEST_F(Form1Test, WordCheckAndImportRunGoThroughTheGivenAutomation) {
     EXPECT_EQ(form->ProgressBar1->value(), 0);
     EXPECT_EQ(form->window().mousePointer(), Pointer::Default);
     EXPECT_EQ(form->list().count(), 1);
+}
+
+TEST_F(Form1Test, TheBusyPointerCoversTheWholeWindowDuringARun) {
+    auto form = makeForm();
+    platform::fake::FakeWordServer word(&form->clipboard());
+    platform::fake::FakeExcelServer excel(form->clipboard());
+    form->setAutomation(&word, &excel);
+    excel.workbooks["/w/a.xlsx"] = "a\r\n";
+    form->list().append("/w/a.xlsx");
+    std::vector<int> shapes;
+    excel.onOpen = [&](const std::string&) {
+        moveOver(form->PushButton1); // the hand over a button must not break it
+        moveOver(form->ListView1->viewport());
+        const QCursor* over = QGuiApplication::overrideCursor();
+        shapes.push_back(over ? over->shape() : -1);
+    };
+    BoxAnswerer boxes;
+    boxes.expect(1);
+    form->PushButton2->click();
+    EXPECT_EQ(boxes.texts, (std::vector<std::string>{"Done."}));
+    EXPECT_EQ(shapes, (std::vector<int>{Qt::WaitCursor}));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(Form1Test, TheBusyPointerCoversTheWholeWindowDuringAFolderScan) {
+    auto form = makeForm();
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("sub"));
+    for (const char* name : {"a.xlsx", "sub/b.xls"}) {
+        QFile f(dir.filePath(QLatin1String(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    std::vector<int> shapes;
+    auto answer = std::make_shared<std::function<void()>>();
+    *answer = [&, answer] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* input = qobject_cast<QInputDialog*>(modal)) {
+            input->setTextValue(QStringLiteral("xl*"));
+            input->accept();
+            QTimer::singleShot(10, *answer);
+        } else if (auto* folder = qobject_cast<QFileDialog*>(modal)) {
+            folder->setDirectory(dir.path());
+            folder->selectFile(dir.path());
+            // Runs inside the walk, which lets window events run.
+            QTimer::singleShot(0, [&] {
+                const QCursor* over = QGuiApplication::overrideCursor();
+                shapes.push_back(over ? over->shape() : -1);
+            });
+            QMetaObject::invokeMethod(folder, "accept");
+        } else {
+            QTimer::singleShot(10, *answer);
+        }
+    };
+    QTimer::singleShot(0, *answer);
+    form->PushButton4->click();
+    EXPECT_EQ(form->list().count(), 2);
+    EXPECT_EQ(shapes, (std::vector<int>{Qt::WaitCursor}));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(Form1Test, ClosingTheWindowDuringAnImportLetsTheRunFinish) {
+    auto form = makeForm();
+    platform::fake::FakeWordServer word(&form->clipboard());
+    platform::fake::FakeExcelServer excel(form->clipboard());
+    form->setAutomation(&word, &excel);
+    excel.workbooks["/w/a.xlsx"] = "a\r\n";
+    excel.workbooks["/w/b.xlsx"] = "b\r\n";
+    form->list().append("/w/a.xlsx");
+    form->list().append("/w/b.xlsx");
+    form->show();
+    QApplication::setQuitOnLastWindowClosed(true);
+    QWidget document; // stands for the window the run's document shows in
+    excel.onOpen = [&](const std::string& path) {
+        if (path == "/w/a.xlsx") form->close(); // the user closes the window mid-run
+        if (path == "/w/b.xlsx") document.show();
+    };
+    BoxAnswerer boxes;
+    bool timedOut = false, aliveAfterTheRun = false;
+    QTimer::singleShot(0, form.get(), [&] {
+        boxes.expect(1);
+        form->PushButton2->click();
+        // The document's window keeps the program until the user closes it.
+        QTimer::singleShot(50, [&] {
+            aliveAfterTheRun = true;
+            document.close();
+        });
+    });
+    QTimer safety;
+    safety.setSingleShot(true);
+    QObject::connect(&safety, &QTimer::timeout, [&] {
+        timedOut = true;
+        QApplication::quit();
+    });
+    safety.start(5000);
+    QApplication::exec(); // returns once the run is done and no window is left
+    EXPECT_FALSE(timedOut);
+    EXPECT_TRUE(aliveAfterTheRun);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(boxes.texts, (std::vector<std::string>{"Done."})) << "the run's boxes are seen and answered";
+    EXPECT_EQ(std::count(word.log.begin(), word.log.end(), "visible"), 1);
+    EXPECT_NE(std::find(word.log.begin(), word.log.end(), "paste:b\r\n"), word.log.end());
 }
 
 // Writes a picture file of the given size.
@@ -417,7 +521,7 @@ TEST_F(Form1Test, AddExcelFilesAppendsThePickedFiles) {
     pick(QStringLiteral("b.xlsx"));
     form->PushButton1->click();
     EXPECT_EQ(title, QStringLiteral("Add File(s) - Hold Ctrl to select multiple files"));
-    EXPECT_EQ(filters, QStringList{QStringLiteral("All Excel Files (*.[xX][lL]*)")});
+    EXPECT_EQ(filters, QStringList{QStringLiteral("All Excel Files (*.xl*)")});
     const QString folder = QDir(dir.path()).absolutePath();
     auto& list = form->list();
     ASSERT_EQ(list.count(), 3);
@@ -450,11 +554,26 @@ TEST_F(Form1Test, DroppedFilesAndFoldersAreAppended) {
     EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction | Qt::MoveAction, &files, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &drop);
+    EXPECT_TRUE(drop.isAccepted());
     EXPECT_EQ(drop.dropAction(), Qt::CopyAction); // the source never removes what was dropped
     auto& list = form->list();
-    ASSERT_EQ(list.count(), 2);
-    EXPECT_EQ(list.text(list.item(1)), dir.filePath(QStringLiteral("a.xlsx")).toStdString());
-    EXPECT_EQ(list.text(list.item(2)), dir.filePath(QStringLiteral("sub/b.xls")).toStdString());
+    EXPECT_EQ(list.count(), 0) << "the source is answered before anything is walked";
+
+    // A second drop before the first is handled comes after it.
+    QMimeData more;
+    more.setUrls(
+        {QUrl::fromLocalFile(dir.filePath(QStringLiteral("sub/~$b.xls"))), QUrl::fromLocalFile(dir.path())});
+    QDragEnterEvent enterAgain(QPoint(5, 5), Qt::CopyAction, &more, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enterAgain);
+    QDropEvent second(QPointF(5, 5), Qt::CopyAction, &more, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &second);
+    EXPECT_TRUE(second.isAccepted());
+    for (int i = 0; i < 10; ++i) QApplication::processEvents();
+    const auto path = [&](const char* rel) { return dir.filePath(QLatin1String(rel)).toStdString(); };
+    std::vector<std::string> texts;
+    for (int i = 1; i <= list.count(); ++i) texts.push_back(list.text(list.item(i)));
+    EXPECT_EQ(texts, (std::vector<std::string>{path("a.xlsx"), path("sub/b.xls"), path("sub/~$b.xls"),
+                                               path("a.xlsx"), path("sub/b.xls")}));
 }
 
 TEST_F(Form1Test, ClosingTheWindowEndsTheProgramEvenWithAHiddenSplash) {

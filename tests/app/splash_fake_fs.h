@@ -70,6 +70,7 @@ public:
     std::optional<platform::FolderIdentity> folderIdentity(const std::string&) override {
         return std::nullopt;
     }
+    std::optional<std::string> realPath(const std::string&) override { return std::nullopt; }
 
 private:
     static bool matches(const std::string& pat, const std::string& s) {

@@ -114,6 +114,7 @@ public:
         return it->second;
     }
     std::optional<FolderIdentity> folderIdentity(const std::string&) override { return std::nullopt; }
+    std::optional<std::string> realPath(const std::string&) override { return std::nullopt; }
 };
 
 struct StartupRig {

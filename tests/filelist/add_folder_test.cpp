@@ -1,6 +1,7 @@
 #include "filelist/add_folder.h"
 #include "form1_fakes.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace tablora::filelist;
@@ -48,17 +49,26 @@ TEST(CollectSubfolders, YieldsAfterEachListingBeforeEachEntryAndBeforeEachAppend
     EXPECT_EQ(f.events.calls, 7 + 9 + 11);
 }
 
-TEST(CollectSubfolders, PassesOverHiddenSystemAndQuestionMarkFoldersWithEverythingBelow) {
+TEST(CollectSubfolders, PassesOverHiddenSystemAndUnreadableFoldersWithEverythingBelow) {
     Form1Fakes f;
     f.fs.addFolder("/R/.git/objects");
     f.fs.addFolder("/R/Flagged/Deep");
     f.fs.addFolder("/R/Flagged", attr::kHidden);
     f.fs.addFolder("/R/Sys/Deep");
     f.fs.addFolder("/R/Sys", attr::kSystem);
-    f.fs.addFolder("/R/Who?/Deep");
+    f.fs.addFolder("/R/lost+found/Deep");
+    f.fs.denyReading("/R/lost+found");
     f.fs.addFolder("/R/Plain/Deep");
     f.fs.addFile("/R/file");
     EXPECT_EQ(walk(f.fs, f.events, {"/R/"}), (FolderList{"/R/", "/R/Plain/", "/R/Plain/Deep/"}));
+}
+
+TEST(CollectSubfolders, NamesWithQuestionMarksAreOrdinaryNames) {
+    Form1Fakes f;
+    f.fs.addFolder("/R/Who?/Deep");
+    f.fs.addFolder("/R/W*/In");
+    EXPECT_EQ(walk(f.fs, f.events, {"/R/"}),
+              (FolderList{"/R/", "/R/W*/", "/R/Who?/", "/R/W*/In/", "/R/Who?/Deep/"}));
 }
 
 TEST(CollectSubfolders, LinkCyclesEndAndEveryRealFolderIsWalkedOnce) {
@@ -66,15 +76,55 @@ TEST(CollectSubfolders, LinkCyclesEndAndEveryRealFolderIsWalkedOnce) {
     f.fs.addFolder("/R/A/Deep");
     f.fs.addLink("/R/A/Deep/up", "/R");
     f.fs.addLink("/R/A/self", "/R/A");
-    f.fs.addFolder("/Elsewhere/Inner");
-    f.fs.addLink("/R/B", "/Elsewhere");
-    f.fs.addLink("/R/C", "/Elsewhere");
+    f.fs.addFolder("/R/Real/Inner");
+    f.fs.addLink("/R/B", "/R/Real");
+    f.fs.addLink("/R/C", "/R/Real/Inner");
     f.fs.addLink("/R/Dead", "/nowhere");
     f.events.onEvents = [&] {
         if (f.events.calls > 10000) throw std::runtime_error("the walk does not end");
     };
-    EXPECT_EQ(walk(f.fs, f.events, {"/R/"}),
-              (FolderList{"/R/", "/R/A/", "/R/B/", "/R/A/Deep/", "/R/B/Inner/"}));
+    EXPECT_EQ(walk(f.fs, f.events, {"/R/"}), (FolderList{"/R/", "/R/A/", "/R/B/", "/R/C/", "/R/A/Deep/"}));
+}
+
+TEST(CollectSubfolders, LinksOutOfTheWalkedTreeAreNotFollowed) {
+    Form1Fakes f;
+    f.fs.addFolder("/Elsewhere/Inner");
+    f.fs.addFile("/Elsewhere/e.xlsx");
+    f.fs.addFolder("/Top/R/In");
+    f.fs.addLink("/Top/R/root", "/");
+    f.fs.addLink("/Top/R/other", "/Elsewhere");
+    f.fs.addLink("/Top/R/parent", "/Top");
+    f.fs.addLink("/Top/R/sibling", "/Top/Rx");
+    f.fs.addFolder("/Top/Rx");
+    f.fs.addLink("/Top/R/In/back", "/Top/R/In");
+    f.fs.addLink("/Top/R/within", "/Top/R/In/../In");
+    f.fs.addLink("/Top/R/relative", "In/../../Rx");
+    EXPECT_EQ(walk(f.fs, f.events, {"/Top/R/"}), (FolderList{"/Top/R/", "/Top/R/In/"}));
+    // A walk that starts at a link stays inside the tree the link leads to.
+    f.fs.addLink("/Link", "/Top/R");
+    EXPECT_EQ(walk(f.fs, f.events, {"/Link/"}), (FolderList{"/Link/", "/Link/In/"}));
+    // From the root, every link leads inside.
+    f.fs.addLink("/Top/Rx/toElsewhere", "/Elsewhere");
+    const FolderList fromRoot = walk(f.fs, f.events, {"/"});
+    EXPECT_NE(std::find(fromRoot.begin(), fromRoot.end(), "/Elsewhere/Inner/"), fromRoot.end());
+}
+
+TEST(CollectSubfolders, APathLongerThanTheSystemAllowsIsAFailure) {
+    Form1Fakes f;
+    f.fs.pathLimit = 20;
+    f.fs.addFolder("/R/d/d/d/d/d/d/d/d/d/d/d/d");
+    FolderList list{"/R/"};
+    EXPECT_THROW(
+        {
+            try {
+                CollectSubfolders(f.fs, f.events, list, true);
+            } catch (const std::runtime_error& e) {
+                EXPECT_STREQ(e.what(), "File name too long");
+                throw;
+            }
+        },
+        std::runtime_error);
+    EXPECT_EQ(list, (FolderList{"/R/"}));
 }
 
 TEST(CollectSubfolders, AFailingFolderAbandonsTheWalkAndLeavesTheListAsItWas) {

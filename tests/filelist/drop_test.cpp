@@ -1,6 +1,7 @@
 #include "filelist/drop.h"
 #include "form1_fakes.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace tablora::filelist;
@@ -56,8 +57,11 @@ TEST(DropFiles, HiddenSystemAndUnreadableFoldersCountAsFiles) {
     d.fs.addFolder("/Sys", attr::kSystem);
     d.fs.addFile("/Odd/inside.xlsx");
     d.fs.failAttributes("/Odd");
-    d.drop({"/home/.config", "/Sys", "/Odd"});
-    EXPECT_EQ(d.list.texts(), (Texts{"/home/.config", "/Sys", "/Odd"}));
+    d.fs.addFile("/Locked/inside.xlsx");
+    d.fs.denyReading("/Locked");
+    d.drop({"/home/.config", "/Sys", "/Odd", "/Locked"});
+    EXPECT_EQ(d.list.texts(), (Texts{"/home/.config", "/Sys", "/Odd", "/Locked"}));
+    EXPECT_TRUE(d.box.shown.empty());
 }
 
 TEST(DropFiles, TheRootKeepsTheDoubledSeparator) {
@@ -68,17 +72,57 @@ TEST(DropFiles, TheRootKeepsTheDoubledSeparator) {
     EXPECT_EQ(f.list.texts(), (Texts{"//Book1.xlsx", "//Sub/Book2.xlsx"}));
 }
 
+TEST(DropFiles, UnreadableSubfoldersAreLeftOutSilently) {
+    Drop d;
+    d.fs.addFile("/F/lost+found/lost.xlsx");
+    d.fs.denyReading("/F/lost+found");
+    d.drop({"/F", "/files/b.txt"});
+    EXPECT_EQ(d.list.texts(), (Texts{"/F/x.xlsx", "/F/y.csv", "/F/Sub/z.xls", "/files/b.txt"}));
+    EXPECT_TRUE(d.box.shown.empty());
+}
+
 TEST(DropFiles, AFailureIsReportedAndEndsTheHandling) {
     Drop d;
-    d.fs.addFolder("/B/Locked");
-    d.fs.failListing("/B/Locked");
+    d.fs.addFolder("/B/Broken");
+    d.fs.failListing("/B/Broken", "Input/output error");
     d.drop({"/files/a.xlsx", "/A", "/B", "/files/b.txt"});
     EXPECT_EQ(d.list.texts(), (Texts{"/files/a.xlsx", "/A/a1.xlsx", "/A/Deep/a2.xlsx"}));
     ASSERT_EQ(d.box.shown.size(), 1u);
     EXPECT_EQ(d.box.shown[0].text,
-              "Permission denied\r\nin Tablorix11/7/2013.Form1.ListView1_OLEDragDrop at line 106"
+              "Input/output error\r\nin Tablorix11/7/2013.Form1.ListView1_OLEDragDrop at line 106"
               "\r\rPlease email screenshot of this message to support@tablora.example");
     EXPECT_EQ(d.box.shown[0].icon, Icon::Exclamation);
+}
+
+TEST(DropQueue, DropsAreHandledOneAfterTheOtherInTheOrderTheyCame) {
+    Drop d;
+    DropQueue queue;
+    int arranged = 0;
+    std::function<void()> runQueue = [&] { queue.run([&](const Texts& paths) { d.drop(paths); }); };
+    auto take = [&](const Texts& paths) {
+        if (queue.add(paths)) ++arranged;
+    };
+    take({"/F"});
+    take({"/files/a.xlsx"});
+    EXPECT_EQ(arranged, 1) << "one run is arranged for drops that come together";
+    EXPECT_EQ(d.list.count(), 0) << "taking a drop walks nothing";
+
+    // A drop that arrives during the walk of the first, and the run its arrival would arrange.
+    bool dropped = false;
+    d.events.onEvents = [&] {
+        if (dropped) return;
+        dropped = true;
+        take({"/B", "/files/b.txt"});
+        runQueue(); // returns at once: a run is under way
+        EXPECT_EQ(d.list.count(), 0) << "the later drop waits for the walk under way";
+    };
+    runQueue();
+    EXPECT_EQ(d.list.texts(), (Texts{"/F/x.xlsx", "/F/y.csv", "/F/Sub/z.xls", "/files/a.xlsx", "/B/b1.xlsx",
+                                     "/files/b.txt"}));
+    EXPECT_EQ(queue.waiting(), 0u);
+    EXPECT_EQ(arranged, 1);
+    take({"/files/a.xlsx"});
+    EXPECT_EQ(arranged, 2) << "after the run, the next drop arranges a new one";
 }
 
 TEST(DragOver, OnlyListsOfLocalFilesAreAccepted) {
@@ -122,6 +166,11 @@ TEST(CommandLinePaths, ExpandedAsADrop) {
     EXPECT_EQ(
         ExpandPathArguments(d.fs, {"/files/b.txt", "/F/", "/missing.xlsx", "/B"}),
         (Texts{"/files/b.txt", "/F/x.xlsx", "/F/y.csv", "/F/Sub/z.xls", "/missing.xlsx", "/B/b1.xlsx"}));
+    // "." and ".." name folders too.
+    EXPECT_EQ(ExpandPathArguments(d.fs, {"/F/Sub/.", "/F/Sub/.."}),
+              (Texts{"/F/Sub/./z.xls", "/F/Sub/../x.xlsx", "/F/Sub/../y.csv", "/F/Sub/../Sub/z.xls"}));
     d.fs.failListing("/F/Sub");
     EXPECT_THROW(ExpandPathArguments(d.fs, {"/F"}), std::runtime_error);
+    d.fs.denyReading("/B");
+    EXPECT_EQ(ExpandPathArguments(d.fs, {"/B", "/A"}), (Texts{"/B", "/A/a1.xlsx", "/A/Deep/a2.xlsx"}));
 }

@@ -130,16 +130,44 @@ TEST(FolderScan, RootKeepsTheDoubledSeparator) {
 
 TEST(FolderScan, FailingWalkIsReportedAndFallsBackToTheChosenFolder) {
     Scan s;
-    s.fs.addFolder("/In/Sub/Locked");
-    s.fs.failListing("/In/Sub/Locked");
+    s.fs.addFolder("/In/Sub/Broken");
+    s.fs.failListing("/In/Sub/Broken", "Input/output error");
     s.run("xl*");
     EXPECT_EQ(s.list.texts(), (Texts{"/In/Book1.xlsx"}));
     ASSERT_EQ(s.box.shown.size(), 1u);
     EXPECT_EQ(s.box.shown[0].text,
-              "Permission denied\r\nin Tablorix11/7/2013.Form1.PushButton4_Click at line 118"
+              "Input/output error\r\nin Tablorix11/7/2013.Form1.PushButton4_Click at line 118"
               "\r\rPlease email screenshot of this message to support@tablora.example");
     EXPECT_EQ(s.box.shown[0].title, "Application Error");
     EXPECT_EQ(s.window.pointerHistory, (std::vector<Pointer>{Pointer::Busy, Pointer::Default}));
+}
+
+TEST(FolderScan, FoldersThatCannotBeReadAreLeftOutSilently) {
+    Scan s;
+    s.fs.addFile("/In/lost+found/lost.xlsx");
+    s.fs.denyReading("/In/lost+found");
+    s.fs.addFile("/In/Sub/Private/p.xlsx");
+    s.fs.denyReading("/In/Sub/Private");
+    s.fs.addFile("/In/what?/q.xlsx");
+    s.fs.addFile("/In/.hidden/h.xlsx");
+    s.fs.addFile("/In/.visible-file.xlsx");
+    s.run("xl*");
+    EXPECT_EQ(s.list.texts(),
+              (Texts{"/In/.visible-file.xlsx", "/In/Book1.xlsx", "/In/Sub/Data.xls", "/In/what?/q.xlsx"}));
+    EXPECT_TRUE(s.box.shown.empty());
+    EXPECT_EQ(s.window.pointerHistory, (std::vector<Pointer>{Pointer::Busy, Pointer::Default}));
+}
+
+TEST(FolderScan, APathLongerThanTheSystemAllowsIsReported) {
+    Scan s;
+    s.fs.pathLimit = 24;
+    s.fs.addFile("/In/Sub/d/d/d/d/d/d/d/d/deep.xlsx");
+    s.run("xl*");
+    EXPECT_EQ(s.list.texts(), (Texts{"/In/Book1.xlsx"}));
+    ASSERT_EQ(s.box.shown.size(), 1u);
+    EXPECT_EQ(s.box.shown[0].text.rfind(
+                  "File name too long\r\nin Tablorix11/7/2013.Form1.PushButton4_Click at line 118", 0),
+              0u);
 }
 
 TEST(FolderScan, AFolderThatCannotBeListedAddsNothingAndTheScanGoesOn) {

@@ -58,7 +58,7 @@ TEST(SampleFiles, MissingFolderStillAsks) {
 
 TEST(SampleFiles, ListingFailureIsReportedThenTheQuestionFollows) {
     Samples s;
-    s.fs.failListing("/opt/tablora/Samples");
+    s.fs.denyReading("/opt/tablora/Samples");
     s.box.answers = {Answer::Ok, Answer::No};
     PushButton7_Click(s.context());
     ASSERT_EQ(s.box.shown.size(), 2u);

@@ -1,5 +1,6 @@
 // The folder walk on the real file system: links that make cycles, FIFOs and other entries that
 // must never be opened.
+#include "../platform/unprivileged.h"
 #include "filelist/add_folder.h"
 #include "filelist/drop.h"
 #include "filelist/folder_scan.h"
@@ -100,4 +101,30 @@ TEST(WalkOnDisk, DoubledSeparatorBelowTheRootIsAValidPath) {
     t.file("x.xlsx");
     PosixFileSystem disk;
     EXPECT_EQ(disk.attributes("/" + t.path("x.xlsx")), attr::kNormal);
+}
+
+TEST(WalkOnDisk, UnreadableFoldersAreLeftOutLinksStayInTheTreeAndQuestionMarksAreNames) {
+    Tree t;
+    chmod(t.root().c_str(), 0755);
+    t.file("R/top.xlsx");
+    t.file("R/what?/q.xlsx");
+    t.file("R/.hid/h.xlsx");
+    t.file("R/.visible.xlsx");
+    t.file("R/lost+found/lost.xlsx");
+    t.file("R/In/in.xlsx");
+    t.file("Outside/out.xlsx");
+    t.link("/", "R/root");
+    t.link(t.path("Outside"), "R/out");
+    t.link("In", "R/again");
+    ASSERT_EQ(chmod(t.path("R/lost+found").c_str(), 0), 0);
+
+    const std::string seen = tablora::testing::runUnprivileged([&] {
+        PosixFileSystem disk;
+        std::string out;
+        for (const auto& p : ExpandPathArguments(disk, {t.path("R")})) out += p + "\n";
+        return out;
+    });
+    chmod(t.path("R/lost+found").c_str(), 0700);
+    EXPECT_EQ(seen, t.path("R/.visible.xlsx\n") + t.path("R/top.xlsx\n") + t.path("R/again/in.xlsx\n") +
+                        t.path("R/what?/q.xlsx\n"));
 }

@@ -1,4 +1,5 @@
 #include "platform/posix_file_system.h"
+#include "unprivileged.h"
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -156,14 +157,65 @@ TEST(PosixFileSystem, FolderThatCannotBeReadThrows) {
     EXPECT_THROW(p.list(t.str() + "/" + std::string(5000, 'a') + "/", 0), std::runtime_error);
 }
 
-TEST(PosixFileSystem, FolderWithoutPermissionThrows) {
-    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+TEST(PosixFileSystem, FolderWithoutPermissionIsASystemEntryAndListingItThrows) {
     TempDir t;
+    fs::permissions(t.str(), fs::perms::all & ~fs::perms::others_write & ~fs::perms::group_write);
     t.folder("locked");
+    t.folder("open");
+    t.folder("searchOnly");
+    ASSERT_EQ(symlink((t / "locked").c_str(), (t / "toLocked").c_str()), 0);
     fs::permissions(t / "locked", fs::perms::none);
-    PosixFileSystem p;
-    EXPECT_THROW(p.list(t / "locked/", 0), std::runtime_error);
+    fs::permissions(t / "searchOnly", fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec);
+    const std::string seen = tablora::testing::runUnprivileged([&] {
+        PosixFileSystem p;
+        std::string out;
+        for (const auto& n : names(p, t.str() + "/", attr::kDirectory)) out += n + " ";
+        out += "| ";
+        for (const auto& n : names(p, t.str() + "/", attr::kDirectory | attr::kSystem)) out += n + " ";
+        out += "| " + std::to_string(p.attributes(t / "locked").value_or(99));
+        out += " " + std::to_string(p.attributes(t / "toLocked").value_or(99));
+        out += " " + std::to_string(p.attributes(t / "open").value_or(99)) + " | ";
+        try {
+            p.list(t / "locked/", 0);
+        } catch (const std::runtime_error& e) {
+            out += e.what();
+        }
+        return out;
+    });
     fs::permissions(t / "locked", fs::perms::owner_all);
+    fs::permissions(t / "searchOnly", fs::perms::owner_all);
+    EXPECT_EQ(seen, "open | locked open searchOnly toLocked | 21 1045 16 | Cannot read the folder " +
+                        t.str() + "/locked/: Permission denied");
+}
+
+TEST(PosixFileSystem, PathLongerThanTheSystemAllowsIsAFailureNotAnAbsence) {
+    TempDir t;
+    PosixFileSystem p;
+    const std::string tooLong = t.str() + "/" + std::string(200, 'a') + std::string(5000, '/') + "x";
+    EXPECT_THROW(p.attributes(t.str() + std::string(5000, '/') + "x"), std::runtime_error);
+    try {
+        p.attributes(tooLong);
+        ADD_FAILURE() << "no failure";
+    } catch (const std::runtime_error& e) {
+        // The message keeps the path's beginning and end, not all of it.
+        EXPECT_EQ(std::string(e.what()), "Cannot read " + tooLong.substr(0, 100) + "..." +
+                                             tooLong.substr(tooLong.size() - 100) + ": File name too long");
+    }
+    EXPECT_EQ(p.attributes(t / "missing/x"), std::nullopt);
+}
+
+TEST(PosixFileSystem, RealPathResolvesLinksAndDots) {
+    TempDir t;
+    t.folder("a/b");
+    ASSERT_EQ(symlink((t / "a/b").c_str(), (t / "ln").c_str()), 0);
+    ASSERT_EQ(symlink("..", (t / "a/b/up").c_str()), 0);
+    PosixFileSystem p;
+    const std::string real = *p.realPath(t.str());
+    EXPECT_EQ(p.realPath(t / "ln"), real + "/a/b");
+    EXPECT_EQ(p.realPath(t / "ln/up/./b/"), real + "/a/b");
+    EXPECT_EQ(p.realPath(t / "missing"), std::nullopt);
+    EXPECT_EQ(p.realPath(""), std::nullopt);
+    EXPECT_EQ(p.realPath("/"), "/");
 }
 
 TEST(PosixFileSystem, EveryListingKeepsItsOwnPosition) {
@@ -196,8 +248,8 @@ TEST(PosixFileSystem, AttributesFollowLinksAndMarkHiddenNames) {
     EXPECT_EQ(p.attributes(t / ".lock"), attr::kHidden);
     EXPECT_EQ(p.attributes(t / "dir"), attr::kDirectory);
     EXPECT_EQ(p.attributes(t / "dir/"), attr::kDirectory);
-    EXPECT_EQ(p.attributes(t / "ln"), attr::kDirectory);
-    EXPECT_EQ(p.attributes(t / "dangling"), attr::kSystem);
+    EXPECT_EQ(p.attributes(t / "ln"), attr::kDirectory | attr::kLink);
+    EXPECT_EQ(p.attributes(t / "dangling"), attr::kSystem | attr::kLink);
     EXPECT_EQ(p.attributes(t / "missing"), std::nullopt);
     EXPECT_EQ(p.attributes("/"), attr::kDirectory);
     EXPECT_EQ(p.attributes(""), std::nullopt);

@@ -12,12 +12,14 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <cmath>
 #include <functional>
@@ -59,6 +61,16 @@ TEST_F(QtAdapters, MessageBoxShowsLineBreaksIconButtonsAndTitle) {
     EXPECT_EQ(question->icon(), QMessageBox::NoIcon);
 }
 
+TEST_F(QtAdapters, MessageBoxIsOwnedByItsWindowOnlyWhileTheWindowIsShown) {
+    QWidget window;
+    QtMessageBox box(&window);
+    EXPECT_EQ(box.build("Done.", Buttons::Ok, Icon::None, "Tablora")->parentWidget(), nullptr);
+    window.show();
+    EXPECT_EQ(box.build("Done.", Buttons::Ok, Icon::None, "Tablora")->parentWidget(), &window);
+    window.close(); // closed while work goes on
+    EXPECT_EQ(box.build("Done.", Buttons::Ok, Icon::None, "Tablora")->parentWidget(), nullptr);
+}
+
 TEST_F(QtAdapters, MessageBoxAnswersAndAppliesTheTitleRule) {
     QtMessageBox box;
     QString title, text;
@@ -91,15 +103,34 @@ TEST_F(QtAdapters, InputBoxGivesTheTextOrEmptyOnCancel) {
     EXPECT_EQ(input.ask("Enter:", "xl*"), "");
 }
 
-TEST_F(QtAdapters, FiltersBecomeCaseInsensitiveQtNameFilters) {
-    EXPECT_EQ(qtNameFilters("All Excel Files (*.xl*)|*.xl*|"), QStringList{"All Excel Files (*.[xX][lL]*)"});
+TEST_F(QtAdapters, FiltersReadAsWrittenAndMatchWithoutRegardToCase) {
+    EXPECT_EQ(qtNameFilters("All Excel Files (*.xl*)|*.xl*|"), QStringList{"All Excel Files (*.xl*)"});
     EXPECT_EQ(qtNameFilters("Text|*.txt;*.csv|All (*.*)|*.*"),
-              (QStringList{"Text (*.[tT][xX][tT] *.[cC][sS][vV])", "All (*.*)"}));
+              (QStringList{"Text (*.txt *.csv)", "All (*.*)"}));
     EXPECT_TRUE(qtNameFilters("").isEmpty());
-    const auto re = QRegularExpression::fromWildcard(QStringLiteral("*.[xX][lL]*"));
-    for (const char* name : {"a.xlsx", "B.XLS", "c.Xlsm"})
-        EXPECT_TRUE(re.match(QLatin1String(name)).hasMatch()) << name;
-    EXPECT_FALSE(re.match(QStringLiteral("notes.txt")).hasMatch());
+
+    QTemporaryDir dir;
+    for (const char* name : {"a.xlsx", "B.XLS", "c.Xlsm", "notes.txt"}) {
+        QFile f(dir.filePath(QLatin1String(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QtOpenFileDialog dialog;
+    dialog.setFilter("All Excel Files (*.xl*)|*.xl*|");
+    auto built = dialog.build();
+    EXPECT_TRUE(built->testOption(QFileDialog::DontUseNativeDialog));
+    built->setDirectory(dir.path());
+    auto* view = built->findChild<QListView*>(QStringLiteral("listView"));
+    ASSERT_NE(view, nullptr);
+    QStringList shown;
+    for (int i = 0; i < 300 && shown.size() < 3; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(10);
+        shown.clear();
+        for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+            shown << view->model()->index(row, 0, view->rootIndex()).data().toString();
+    }
+    shown.sort(Qt::CaseInsensitive);
+    EXPECT_EQ(shown, (QStringList{"a.xlsx", "B.XLS", "c.Xlsm"}));
 }
 
 TEST_F(QtAdapters, OpenDialogAnswerForms) {
@@ -117,7 +148,7 @@ TEST_F(QtAdapters, OpenDialogIsSetUpFromItsProperties) {
     auto built = dialog.build();
     EXPECT_EQ(built->windowTitle(), QStringLiteral("Add File(s) - Hold Ctrl to select multiple files"));
     EXPECT_EQ(built->fileMode(), QFileDialog::ExistingFiles);
-    EXPECT_EQ(built->nameFilters(), QStringList{"All Excel Files (*.[xX][lL]*)"});
+    EXPECT_EQ(built->nameFilters(), QStringList{"All Excel Files (*.xl*)"});
     EXPECT_EQ(built->acceptMode(), QFileDialog::AcceptOpen);
     dialog.setFlags(0);
     EXPECT_EQ(dialog.build()->fileMode(), QFileDialog::AnyFile);
@@ -276,12 +307,25 @@ TEST_F(QtAdapters, WindowMapsPointerFrameAndCaption) {
     EXPECT_EQ(widget.pos(), QPoint(100, 200));
     window.setCaption("Tablora");
     EXPECT_EQ(widget.windowTitle(), QStringLiteral("Tablora"));
-    EXPECT_EQ(window.frame().width, widget.frameGeometry().width() * 15);
+    // Not shown yet: the frame the window manager will add is estimated.
+    const QMargins m = estimatedFrameMargins(widget);
+    EXPECT_GT(m.top(), 0);
+    EXPECT_EQ(window.frame().width, (200 + m.left() + m.right()) * 15);
+    EXPECT_EQ(window.frame().height, (100 + m.top() + m.bottom()) * 15);
+    EXPECT_EQ(window.frame().left, 1500);
+    QWidget frameless(nullptr, Qt::FramelessWindowHint);
+    EXPECT_EQ(estimatedFrameMargins(frameless), QMargins());
 
     EXPECT_FALSE(widget.testAttribute(Qt::WA_SetCursor));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     window.setMousePointer(Pointer::Busy);
     EXPECT_EQ(widget.cursor().shape(), Qt::WaitCursor);
+    // Busy covers every widget of the program, not only the window's own background.
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    window.setMousePointer(Pointer::Busy);
     window.setMousePointer(Pointer::Custom); // no custom cursor: the arrow
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "set once, restored once";
     EXPECT_EQ(widget.cursor().shape(), Qt::ArrowCursor);
     QPixmap hand(32, 32);
     hand.fill(Qt::white);
@@ -290,6 +334,16 @@ TEST_F(QtAdapters, WindowMapsPointerFrameAndCaption) {
     EXPECT_EQ(window.mousePointer(), Pointer::Custom);
     window.setMousePointer(Pointer::Default); // a window's own pointer is the arrow
     EXPECT_EQ(widget.cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(QtAdapters, ABusyWindowThatGoesRestoresThePointer) {
+    {
+        QWidget widget;
+        QtWindow window(&widget);
+        window.setMousePointer(Pointer::Busy);
+        EXPECT_NE(QGuiApplication::overrideCursor(), nullptr);
+    }
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(QtAdapters, ScreenIsTheFullPrimaryScreenInTwips) {

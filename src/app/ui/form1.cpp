@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEventLoopLocker>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -22,6 +23,7 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QTimer>
 #include <QTreeWidget>
 
 // Resources compiled into the static library are registered by name.
@@ -316,7 +318,11 @@ void Form1::PushButton1_Click() {
 
 void Form1::PushButton2_Click() {
     // Without automation (see setAutomation) there is nothing to import into.
-    if (importRun_) importRun_->PushButton2_Click();
+    if (!importRun_) return;
+    // Closing the window while the run goes on does not end the program before the run is done:
+    // its document then shows like any other, and the program ends with the last window.
+    const QEventLoopLocker keepRunning;
+    importRun_->PushButton2_Click();
 }
 
 void Form1::PushButton3_Click() {
@@ -376,6 +382,13 @@ void Form1::ListView1_OLEDragDrop(const std::vector<std::string>& paths) {
     filelist::ListView1_OLEDragDrop(fileListContext(), paths);
 }
 
+void Form1::takeDrop(std::vector<std::string> paths) {
+    if (!drops_.add(std::move(paths))) return;
+    QTimer::singleShot(0, this, [this] {
+        drops_.run([this](const std::vector<std::string>& dropped) { ListView1_OLEDragDrop(dropped); });
+    });
+}
+
 // ---- pointer rule
 
 void Form1::PushButton_MouseMove() {
@@ -426,7 +439,8 @@ bool Form1::listEvent(QEvent* event) {
         }
         drop->setDropAction(Qt::CopyAction);
         drop->accept();
-        ListView1_OLEDragDrop(filelist::DroppedPaths(uriList(drop->mimeData())));
+        // The source (a file manager) waits for this answer; a large folder is walked later.
+        takeDrop(filelist::DroppedPaths(uriList(drop->mimeData())));
         return true;
     }
     default: return false;

@@ -129,6 +129,9 @@ public slots:
     filelist::DropEffect ListView1_OLEDragOver(const QMimeData* dragged);
     // The dropped paths, in the order the drag offered them.
     void ListView1_OLEDragDrop(const std::vector<std::string>& paths);
+    // Takes a drop without handling it: the drag source is answered at once, and the drop is
+    // handled from the event loop after the drops taken before it.
+    void takeDrop(std::vector<std::string> paths);
 
     void PushButton_MouseMove(); // any of the seven buttons
     void Frame1_MouseMove();
@@ -178,6 +181,7 @@ private:
     app::SplashStep* splash_ = nullptr;
     app::WordCheckStep* wordCheckOverride_ = nullptr;
     std::unique_ptr<filelist::ListDrag> drag_;
+    filelist::DropQueue drops_;
     std::unique_ptr<platform::qt::QtOptionGroup> options_;
     std::unique_ptr<platform::qt::QtTextBox> separatorBox_;
     std::unique_ptr<platform::qt::QtProgressBar> progress_;

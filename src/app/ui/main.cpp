@@ -13,7 +13,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Tablora"));
     QGuiApplication::setDesktopFileName(QStringLiteral("tablora"));
     // Closing the main window ends the program; hidden windows (the splash) do not keep it alive.
-    // Documents the user still has open in their own windows stay until they are closed.
+    // Documents the user still has open in their own windows stay until they are closed, and an
+    // import under way finishes first (Form1::PushButton2_Click), so its document shows too.
     QApplication::setQuitOnLastWindowClosed(true);
     // Arial metrics: where no Arial is installed, Liberation Sans has the same widths.
     QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));

@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tablora::platform::fake {
@@ -23,10 +24,17 @@ public:
     void addFile(const std::string& path, std::uint32_t flags = 0, std::int64_t mtime = 0);
     // A link to an absolute target, which need not exist.
     void addLink(const std::string& path, const std::string& target);
-    // Listing this folder throws std::runtime_error("Permission denied").
-    void failListing(const std::string& folder);
+    // Listing this folder throws std::runtime_error(message).
+    void failListing(const std::string& folder, const std::string& message = "Input/output error");
+    // This folder cannot be read: a system entry in its parent's listing and in its attributes,
+    // and listing it throws std::runtime_error("Permission denied").
+    void denyReading(const std::string& folder);
     // attributes() of this exact path gives nothing.
     void failAttributes(const std::string& path);
+
+    // Paths longer than this (in bytes) cannot be examined: attributes() and list() throw
+    // std::runtime_error("File name too long"), as the system does beyond its own limit.
+    std::size_t pathLimit = 4095;
 
     // Every pattern listed, in order.
     std::vector<std::string> listed;
@@ -38,10 +46,16 @@ public:
     std::optional<std::uint32_t> attributes(const std::string& path) override;
     std::optional<std::int64_t> modificationTime(const std::string& path) override;
     std::optional<FolderIdentity> folderIdentity(const std::string& path) override;
+    std::optional<std::string> realPath(const std::string& path) override;
 
 private:
     struct Node;
-    Node* resolve(const std::string& path, bool followLast, int depth = 0) const;
+    // The node a path leads to; `real` (when given) receives its path with every link resolved.
+    Node* resolve(const std::string& path, bool followLast, int depth = 0, std::string* real = nullptr) const;
+    bool resolveInto(const std::string& path, bool followLast, int depth,
+                     std::vector<std::pair<std::string, Node*>>& stack) const;
+    void checkLength(const std::string& path) const;
+    static std::uint32_t bitsOf(const Node& n);
     Node& make(const std::string& path, int kind);
 
     std::unique_ptr<Node> root_;

@@ -23,7 +23,9 @@ QString boxDisplayText(const std::string& text) {
 
 std::unique_ptr<QMessageBox> QtMessageBox::build(const std::string& text, Buttons buttons, Icon icon,
                                                  const std::string& title) const {
-    auto box = std::make_unique<QMessageBox>(parent_.data());
+    // A window that has been closed while work goes on owns no box: the box stands on its own.
+    QWidget* owner = parent_ && parent_->isVisible() ? parent_.data() : nullptr;
+    auto box = std::make_unique<QMessageBox>(owner);
     box->setWindowTitle(q(title));
     box->setTextFormat(Qt::PlainText);
     box->setText(boxDisplayText(text));
@@ -66,25 +68,16 @@ QStringList qtNameFilters(const std::string& filter) {
     const QStringList parts = q(filter).split(QLatin1Char('|'));
     QStringList out;
     for (int i = 0; i + 1 < parts.size(); i += 2) {
-        QString description = parts[i].trimmed();
+        const QString description = parts[i].trimmed();
         QStringList patterns;
-        for (const QString& pattern : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-            // Letters become [xX] classes: the platform's own matching is case-sensitive.
-            QString insensitive;
-            for (QChar c : pattern.trimmed()) {
-                if (c.isLetter() && c.toLower() != c.toUpper())
-                    insensitive += QLatin1Char('[') + c.toLower() + c.toUpper() + QLatin1Char(']');
-                else
-                    insensitive += c;
-            }
-            patterns << insensitive;
-        }
+        for (const QString& pattern : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            patterns << pattern.trimmed();
         if (patterns.isEmpty()) continue;
-        // A description that names its patterns in brackets keeps only its words.
-        const int bracket = description.lastIndexOf(QLatin1Char('('));
-        if (bracket > 0 && description.endsWith(QLatin1Char(')')))
-            description = description.left(bracket).trimmed();
-        out << description + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+        // A description that names its patterns in brackets is shown as it is.
+        if (description.endsWith(QLatin1Char(')')) && description.lastIndexOf(QLatin1Char('(')) > 0)
+            out << description;
+        else
+            out << description + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
     }
     return out;
 }
@@ -104,6 +97,9 @@ std::string openDialogAnswer(const QStringList& files) {
 
 std::unique_ptr<QFileDialog> QtOpenFileDialog::build() const {
     auto dialog = std::make_unique<QFileDialog>(parent_.data(), q(title_));
+    // The program's own dialog matches the filter's patterns without regard to case, as the
+    // desktop's dialogs do not all do.
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     // Several files can only be picked among existing ones; one name may be anything typed.
     dialog->setFileMode((flags_ & kAllowMultiSelect) ? QFileDialog::ExistingFiles : QFileDialog::AnyFile);

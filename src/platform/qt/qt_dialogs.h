@@ -17,6 +17,7 @@ namespace tablora::platform::qt {
 // The text as a box shows it: CR LF and lone CR become line breaks.
 QString boxDisplayText(const std::string& text);
 
+// A box is owned by its parent window while that window is shown, and stands alone otherwise.
 class QtMessageBox : public MessageBox {
 public:
     explicit QtMessageBox(QWidget* parent = nullptr)
@@ -48,14 +49,16 @@ private:
     QPointer<QWidget> parent_;
 };
 
-// "Description|pattern|..." as Qt name filters, matched without regard to case:
-// "All Excel Files (*.xl*)|*.xl*|" gives "All Excel Files (*.[xX][lL]*)".
+// "Description|pattern|..." as Qt name filters: a description that names its patterns in brackets
+// stays as it is ("All Excel Files (*.xl*)|*.xl*|" gives "All Excel Files (*.xl*)"), any other
+// gets its patterns added ("Text|*.txt;*.csv" gives "Text (*.txt *.csv)").
 QStringList qtNameFilters(const std::string& filter);
 
 // The answer string for the files a dialog returned: "" for none, the path for one, and the
 // folder, NUL, name, NUL, name ... for several (names relative to the first file's folder).
 std::string openDialogAnswer(const QStringList& files);
 
+// The open dialog is the program's own file dialog, which matches patterns without regard to case.
 class QtOpenFileDialog : public OpenFileDialog {
 public:
     explicit QtOpenFileDialog(QWidget* parent = nullptr)

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QSettings>
+#include <QStyle>
 #include <stdexcept>
 
 namespace tablora::platform::qt {
@@ -92,7 +93,15 @@ void QtWindow::setCustomCursor(const QCursor& cursor) {
     applyCursor();
 }
 
+QtWindow::~QtWindow() {
+    if (overriding_) QGuiApplication::restoreOverrideCursor();
+}
+
 void QtWindow::applyCursor() {
+    const bool busy = pointer_ == Pointer::Busy;
+    if (busy && !overriding_) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    if (!busy && overriding_) QGuiApplication::restoreOverrideCursor();
+    overriding_ = busy;
     if (!widget_) return;
     switch (pointer_) {
     case Pointer::Default: widget_->unsetCursor(); break;
@@ -101,9 +110,22 @@ void QtWindow::applyCursor() {
     }
 }
 
+QMargins estimatedFrameMargins(const QWidget& widget) {
+    if (widget.windowFlags().testFlag(Qt::FramelessWindowHint)) return {};
+    const QStyle* style = widget.style();
+    const int border = style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, &widget);
+    const int title = style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &widget);
+    return {border, title + border, border, border};
+}
+
 TwipRect QtWindow::frame() const {
     if (!widget_) return {};
-    const QRect r = widget_->frameGeometry();
+    QRect r = widget_->frameGeometry();
+    if (!widget_->isVisible()) {
+        // No frame yet: the top-left corner is where the frame will begin.
+        const QMargins m = estimatedFrameMargins(*widget_);
+        r.setSize(widget_->size().grownBy(m));
+    }
     return {pixelsToTwips(r.x()), pixelsToTwips(r.y()), pixelsToTwips(r.width()), pixelsToTwips(r.height())};
 }
 

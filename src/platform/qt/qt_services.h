@@ -6,6 +6,7 @@
 #include "platform/window.h"
 
 #include <QCursor>
+#include <QMargins>
 #include <QPointer>
 #include <QUrl>
 #include <QWidget>
@@ -39,15 +40,26 @@ public:
     void doEvents() override;
 };
 
+// The frame (title bar and borders) a window manager is expected to put around a top-level
+// widget that has none yet, estimated from the style; none for a frameless widget.
+QMargins estimatedFrameMargins(const QWidget& widget);
+
 // A top-level widget as a Window: twips are pixels x 15; the pointer setting maps to the
 // widget's cursor (Default: none of its own, Busy: wait cursor, Custom: the custom cursor, or
-// the arrow when there is none).
+// the arrow when there is none). While Busy, the wait cursor also stands over every other
+// widget of the program, its controls included (the application's override cursor, set once
+// and restored when the setting leaves Busy or the adapter goes).
 class QtWindow : public Window {
 public:
     explicit QtWindow(QWidget* widget)
         : widget_(widget) {}
+    ~QtWindow() override;
+    QtWindow(const QtWindow&) = delete;
+    QtWindow& operator=(const QtWindow&) = delete;
     Pointer mousePointer() const override { return pointer_; }
     void setMousePointer(Pointer pointer) override;
+    // The frame as the window manager placed it once the window is shown; before that the
+    // widget's geometry grown by the estimated frame.
     TwipRect frame() const override;
     void move(int left, int top) override;
     void setCaption(const std::string& caption) override;
@@ -60,6 +72,7 @@ private:
     QPointer<QWidget> widget_;
     Pointer pointer_ = Pointer::Default;
     std::optional<QCursor> custom_;
+    bool overriding_ = false;
 };
 
 // The primary screen, full size (not the work area).
