@@ -1,5 +1,6 @@
 // Tablora: gathers the used range of many workbooks into one document.
 #include "app/ui/form1.h"
+#include "document/atomic_file.h"
 #include "document/window/document_window.h"
 #include "platform/engine/excel_engine.h"
 #include "platform/engine/word_engine.h"
@@ -10,6 +11,8 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // A save cut short by a signal leaves no temporary file beside the document.
+    tablora::doc::installSaveSignalHandlers();
     QApplication::setApplicationName(QStringLiteral("Tablora"));
     QGuiApplication::setDesktopFileName(QStringLiteral("tablora"));
     // Closing the main window ends the program; hidden windows (the splash) do not keep it alive.
