@@ -1,4 +1,5 @@
 // Delimited text read as a spreadsheet application opens it.
+#include "memory_cap.h"
 #include "range_lookup.h"
 #include "sheet/csv/delimited_parser.h"
 #include "sheet/readers.h"
@@ -9,6 +10,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <thread>
@@ -18,6 +20,9 @@ using namespace tablora::sheet;
 
 using tablora::sheet::test::cellAt;
 using tablora::sheet::test::textAt;
+using ::testing::AllOf;
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
 
 namespace {
 
@@ -316,4 +321,17 @@ TEST(DelimitedText, OpenedThroughWorkbookOpen) {
         EXPECT_EQ(r->sheetName, c.sheet);
         EXPECT_EQ(r->plainText(), c.text);
     }
+}
+
+TEST(DelimitedText, RunningOutOfMemoryIsASentence) {
+    if (!test::kMemoryCapWorks) GTEST_SKIP() << "the sanitizers need the address space";
+    // Two million cells from 4 MB of text, read with 4 MB to spare.
+    std::string text;
+    for (int row = 0; row < 200000; ++row) text += "1,2,3,4,5,6,7,8,9,0\n";
+    TempFile f("many.csv", text);
+    const std::string why = tablora::sheet::test::errorUnderMemoryCap(
+        [&] { openDelimitedText(f.path.string())->copyActiveSheetUsedRange(); }, 4u << 20);
+    // Whether the stream or the cells ran out, the user reads a sentence.
+    EXPECT_THAT(why, AllOf(HasSubstr("many.csv\'"), HasSubstr(" there is not enough memory to read "),
+                           EndsWith(".")));
 }

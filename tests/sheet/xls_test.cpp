@@ -1,5 +1,6 @@
 // The .xls reader on workbooks that LibreOffice Calc saved as Excel 97-2003 (see
 // fixtures/xls/make_xls_fixtures.py for how each was made), and on damaged copies of them.
+#include "memory_cap.h"
 #include "sheet/readers.h"
 #include "sheet/xls/xls_memory.h"
 #include "xls_writer.h"
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <sys/resource.h>
@@ -16,6 +18,10 @@
 
 namespace tablora::sheet {
 namespace {
+
+using ::testing::AllOf;
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
 
 std::string fixture(const std::string& name) {
     return std::string(TABLORA_SOURCE_DIR) + "/tests/sheet/fixtures/xls/" + name;
@@ -351,6 +357,24 @@ TEST(XlsFile, APipeIsRefusedWithoutWaitingForAWriter) {
     std::filesystem::remove(path);
     EXPECT_NE(why.find("cannot be opened: it is a pipe (FIFO), not a regular file."), std::string::npos)
         << why;
+}
+
+TEST(XlsFile, RunningOutOfMemoryIsASentence) {
+    if (!test::kMemoryCapWorks) GTEST_SKIP() << "the sanitizers need the address space";
+    // A workbook stream of about 16 MB, read with 4 MB to spare.
+    std::string cells;
+    for (std::uint32_t row = 0; row < 65536; ++row) {
+        for (std::uint32_t col = 0; col < 14; ++col) cells += xlswriter::number(row, col, row + col / 100.0);
+    }
+    xlswriter::Book book;
+    book.sheets.push_back(xlswriter::Sheet{u"S", std::move(cells)});
+    const std::string path = saved(xlswriter::compoundFile(xlswriter::workbookStream(book)), "memory");
+    const std::string why =
+        test::errorUnderMemoryCap([&] { openXls(path)->copyActiveSheetUsedRange(); }, 4u << 20);
+    std::filesystem::remove(path);
+    // Whether the stream or the cells ran out, the user reads a sentence.
+    EXPECT_THAT(why, AllOf(HasSubstr("tablora_xls_memory_"),
+                           HasSubstr(" there is not enough memory to read "), EndsWith(".")));
 }
 
 TEST(XlsDamaged, EveryTruncationFailsCleanly) {
