@@ -20,6 +20,31 @@ void appendUtf8(std::string& out, char32_t cp) {
     }
 }
 
+void Utf16Decoder::put(std::string& out, std::uint16_t unit) {
+    if (pendingHigh_ != 0) {
+        if (unit >= 0xDC00 && unit <= 0xDFFF) {
+            appendUtf8(out,
+                       0x10000 + ((static_cast<char32_t>(pendingHigh_) - 0xD800) << 10) + (unit - 0xDC00));
+            pendingHigh_ = 0;
+            return;
+        }
+        appendUtf8(out, 0xFFFD);
+        pendingHigh_ = 0;
+    }
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+        pendingHigh_ = unit;
+    } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+        appendUtf8(out, 0xFFFD);
+    } else {
+        appendUtf8(out, unit);
+    }
+}
+
+void Utf16Decoder::finish(std::string& out) {
+    if (pendingHigh_ != 0) appendUtf8(out, 0xFFFD);
+    pendingHigh_ = 0;
+}
+
 std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
     y -= m <= 2;
     const std::int64_t era = (y >= 0 ? y : y - 399) / 400;

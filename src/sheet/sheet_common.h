@@ -11,6 +11,18 @@ namespace tablora::sheet {
 // Appends one code point as UTF-8.
 void appendUtf8(std::string& out, char32_t codePoint);
 
+// UTF-16 code units to UTF-8, pairing surrogates; a lone surrogate becomes U+FFFD. A pair may be
+// split between two calls of put().
+class Utf16Decoder {
+public:
+    void put(std::string& out, std::uint16_t unit);
+    // Ends the text: a high surrogate still waiting for its pair becomes U+FFFD.
+    void finish(std::string& out);
+
+private:
+    std::uint16_t pendingHigh_ = 0;
+};
+
 // Days since 1970-01-01 of a proleptic Gregorian date.
 std::int64_t daysFromCivil(std::int64_t year, unsigned month, unsigned day);
 

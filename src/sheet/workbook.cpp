@@ -1,13 +1,12 @@
 #include "sheet/workbook.h"
 
+#include "sheet/file_open.h"
 #include "sheet/readers.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
+#include <optional>
 #include <string_view>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -28,45 +27,28 @@ bool endsWith(const std::string& s, std::string_view tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-// Why a path is no file to read, or "" when it is a regular file.
+// Why a path is no file to read, or "" when it is a regular file that can be opened.
 std::string notAFile(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return "the file does not exist";
-        return std::string("the file cannot be examined (") + std::strerror(errno) + ")";
-    }
-    if (S_ISDIR(st.st_mode)) return "it is a folder, not a file";
-    if (S_ISFIFO(st.st_mode)) return "it is a pipe (FIFO), not a regular file";
-    if (S_ISSOCK(st.st_mode)) return "it is a socket, not a regular file";
-    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "it is a device, not a regular file";
-    if (!S_ISREG(st.st_mode)) return "it is not a regular file";
-    return {};
+    std::string why;
+    return RegularFile::open(path, why) ? std::string() : why;
 }
 
 // The first bytes of a regular file, read without ever blocking on anything else.
 std::string head(const std::string& path, std::size_t size) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return {};
-    std::string out;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        out.resize(size);
-        std::size_t got = 0;
-        while (got < size) {
-            ssize_t n = ::read(fd, out.data() + got, size - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += static_cast<std::size_t>(n);
-        }
-        out.resize(got);
-    }
-    ::close(fd);
+    std::string why;
+    const std::optional<RegularFile> file = RegularFile::open(path, why);
+    std::string out(size, '\0');
+    std::size_t got = 0;
+    if (!file || !file->readAt(0, out.data(), size, got)) return {};
+    out.resize(got);
     return out;
 }
 
 Format zipFormat(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return Format::Unknown;
+    std::string why;
+    std::optional<RegularFile> file = RegularFile::open(path, why);
+    if (!file) return Format::Unknown;
+    const int fd = file->release();
     int err = 0;
     zip_t* za = zip_fdopen(fd, ZIP_RDONLY, &err);
     if (!za) {
@@ -105,7 +87,15 @@ Format zipFormat(const std::string& path) {
     return format;
 }
 
+// Whether the first bytes of a file read as text: UTF-16 after its byte-order mark (the
+// spreadsheet's "Unicode Text"), otherwise bytes without a NUL (UTF-8 or a single-byte code page).
 bool looksLikeText(std::string_view bytes) {
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+        for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+            if (bytes[i] == '\0' && bytes[i + 1] == '\0') return false;
+        }
+        return true;
+    }
     return bytes.find('\0') == std::string_view::npos;
 }
 
@@ -133,10 +123,6 @@ Format detectFormat(const std::string& path) {
 std::unique_ptr<Workbook> Workbook::open(const std::string& path) {
     if (std::string reason = notAFile(path); !reason.empty())
         throw Error("'" + path + "' cannot be opened: " + reason + ".");
-    if (int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); fd >= 0)
-        ::close(fd);
-    else
-        throw Error("'" + path + "' cannot be opened: " + std::strerror(errno) + ".");
     switch (detectFormat(path)) {
     case Format::Xlsx: return openXlsx(path);
     case Format::Ods: return openOds(path);

@@ -1,17 +1,28 @@
 // Delimited text read as a spreadsheet application opens it.
+#include "memory_cap.h"
 #include "range_lookup.h"
 #include "sheet/csv/delimited_parser.h"
 #include "sheet/readers.h"
 #include "sheet/sheet_builder.h"
 
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace tablora::sheet;
 
 using tablora::sheet::test::cellAt;
 using tablora::sheet::test::textAt;
+using ::testing::AllOf;
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
 
 namespace {
 
@@ -193,11 +204,21 @@ TEST(DelimitedText, LimitsGiveClearErrors) {
 
     std::string tall(1048575, '\n');
     EXPECT_EQ(parse(tall + "last")->rows, 1u); // row 1,048,576 is the last one
-    try {
-        parse(tall + "\nlast");
-        ADD_FAILURE();
-    } catch (const Error& e) {
-        EXPECT_NE(std::string(e.what()).find("1,048,576"), std::string::npos) << e.what();
+    // Line ends and empty lines after the last row make no row.
+    for (const char* end : {"\n", "\n\n", "\r\n\r\n", "\n\n\n\n", "\n,,\n", "\n\"\"\n"}) {
+        SCOPED_TRACE(::testing::PrintToString(end));
+        auto r = parse(tall + "last" + end);
+        EXPECT_EQ(r->rows, 1u);
+        EXPECT_EQ(r->sheetRow, 1048575u);
+    }
+    for (const char* beyond : {"\nlast", "last\nmore", "last\n\n\nmore\n", "last\n,x"}) {
+        SCOPED_TRACE(::testing::PrintToString(beyond));
+        try {
+            parse(tall + beyond);
+            ADD_FAILURE();
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find("1,048,576"), std::string::npos) << e.what();
+        }
     }
 
     // An unterminated quote must not gather the whole file into one cell.
@@ -217,15 +238,100 @@ TEST(DelimitedText, LongFieldIsCutAtTheCellLimit) {
     EXPECT_EQ(textAt(*r, 0, 0).size(), kMaxCellChars);
 }
 
-TEST(DelimitedText, MissingFileAndDirectoryAreRefused) {
-    EXPECT_THROW(openDelimitedText("/nonexistent/file.csv"), Error);
-    EXPECT_THROW(openDelimitedText(std::filesystem::temp_directory_path().string()), Error);
+std::string openError(const std::string& path) {
+    try {
+        openDelimitedText(path)->copyActiveSheetUsedRange();
+    } catch (const Error& e) {
+        return e.what();
+    }
+    return "";
+}
+
+TEST(DelimitedText, WhatIsNoRegularFileIsRefused) {
+    EXPECT_NE(openError("/nonexistent/file.csv").find("the file does not exist"), std::string::npos);
+    EXPECT_NE(openError(std::filesystem::temp_directory_path().string()).find("it is a folder"),
+              std::string::npos);
+    TempFile f("pipe.csv", "");
+    std::filesystem::remove(f.path);
+    ASSERT_EQ(mkfifo(f.path.c_str(), 0600), 0);
+    EXPECT_NE(openError(f.path.string()).find("cannot be opened: it is a pipe (FIFO), not a regular file."),
+              std::string::npos);
+}
+
+TEST(DelimitedText, ReadsTheFileItOpenedWhateverTakesItsPlace) {
+    TempFile f("data.csv", "a,1\n");
+    auto wb = openDelimitedText(f.path.string());
+    // A pipe put in the file's place: opening it for reading would wait for a writer for ever.
+    const std::filesystem::path fifo = f.path.parent_path() / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::rename(fifo, f.path);
+    // Should the reader open the path again, a writer comes and goes so the test ends anyway.
+    std::atomic<bool> done{false};
+    std::thread unblock([&] {
+        while (!done) {
+            const int fd = ::open(f.path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                ::close(fd);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    std::shared_ptr<const CopiedRange> r;
+    EXPECT_NO_THROW(r = wb->copyActiveSheetUsedRange());
+    done = true;
+    unblock.join();
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->plainText(), "a\t1\r\n");
+}
+
+std::string utf16(std::u16string_view text, bool bigEndian) {
+    std::string out;
+    for (const char16_t c : text) {
+        const char hi = static_cast<char>(c >> 8), lo = static_cast<char>(c & 0xFF);
+        out += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+    }
+    return out;
 }
 
 TEST(DelimitedText, OpenedThroughWorkbookOpen) {
-    TempFile f("data.csv", "a,1\nb,2\n");
-    EXPECT_EQ(detectFormat(f.path.string()), Format::DelimitedText);
-    auto r = Workbook::open(f.path.string())->copyActiveSheetUsedRange();
-    EXPECT_EQ(r->sheetName, "data");
-    EXPECT_EQ(r->plainText(), "a\t1\r\nb\t2\r\n");
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* sheet;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"data.csv", "a,1\nb,2\n", "data", "a\t1\r\nb\t2\r\n"},
+        {"bom.csv",
+         "\xEF\xBB\xBF"
+         "caf\xC3\xA9,1\n",
+         "bom", "caf\xC3\xA9\t1\r\n"},
+        // The spreadsheet's "Unicode Text": UTF-16LE with its mark, tab-separated, CRLF.
+        {"unicode.txt", "\xFF\xFE" + utf16(u"name\tvalue\r\nh\u00E9llo\t1\r\n\U0001F600\t2\r\n", false),
+         "unicode", "name\tvalue\r\nh\xC3\xA9llo\t1\r\n\xF0\x9F\x98\x80\t2\r\n"},
+        {"le.csv", "\xFF\xFE" + utf16(u"x,y\n", false), "le", "x\ty\r\n"},
+        {"be.csv", "\xFE\xFF" + utf16(u"x,\u20AC\n", true), "be", "x\t\xE2\x82\xAC\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFile f(c.name, c.bytes);
+        EXPECT_EQ(detectFormat(f.path.string()), Format::DelimitedText);
+        auto r = Workbook::open(f.path.string())->copyActiveSheetUsedRange();
+        EXPECT_EQ(r->sheetName, c.sheet);
+        EXPECT_EQ(r->plainText(), c.text);
+    }
+}
+
+TEST(DelimitedText, RunningOutOfMemoryIsASentence) {
+    if (!test::kMemoryCapWorks) GTEST_SKIP() << "the sanitizers need the address space";
+    // Two million cells from 4 MB of text, read with 4 MB to spare.
+    std::string text;
+    for (int row = 0; row < 200000; ++row) text += "1,2,3,4,5,6,7,8,9,0\n";
+    TempFile f("many.csv", text);
+    const std::string why = tablora::sheet::test::errorUnderMemoryCap(
+        [&] { openDelimitedText(f.path.string())->copyActiveSheetUsedRange(); }, 4u << 20);
+    // Whether the stream or the cells ran out, the user reads a sentence.
+    EXPECT_THAT(why, AllOf(HasSubstr("many.csv\'"), HasSubstr(" there is not enough memory to read "),
+                           EndsWith(".")));
 }

@@ -43,6 +43,19 @@ TEST(DetectFormat, ByContentThenByName) {
         {"DATA.TXT", "a\tb\n", Format::DelimitedText},
         {"data.tsv", "a\tb\n", Format::DelimitedText},
         {"binary.csv", std::string("a\0b", 3), Format::Unknown},
+        {"unicode.txt", std::string("\xFF\xFEn\0a\0\t\0v\0\r\0\n\0", 14), Format::DelimitedText},
+        {"le.csv",
+         std::string("\xFF\xFE"
+                     "a\0,\0b\0\n",
+                     9),
+         Format::DelimitedText},
+        {"be.csv", std::string("\xFE\xFF\0a\0,\0b", 8), Format::DelimitedText},
+        {"utf16-binary.csv",
+         std::string("\xFF\xFE"
+                     "a\0\0\0b\0",
+                     8),
+         Format::Unknown},
+        {"utf32.txt", std::string("\xFF\xFE\0\0a\0\0\0", 8), Format::Unknown},
         {"notes.doc", "hello", Format::Unknown},
         {"empty.xlsx", "", Format::Unknown},
     };

@@ -1,5 +1,6 @@
 // The .xls reader on workbooks that LibreOffice Calc saved as Excel 97-2003 (see
 // fixtures/xls/make_xls_fixtures.py for how each was made), and on damaged copies of them.
+#include "memory_cap.h"
 #include "sheet/readers.h"
 #include "sheet/xls/xls_memory.h"
 #include "xls_writer.h"
@@ -8,13 +9,19 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tablora::sheet {
 namespace {
+
+using ::testing::AllOf;
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
 
 std::string fixture(const std::string& name) {
     return std::string(TABLORA_SOURCE_DIR) + "/tests/sheet/fixtures/xls/" + name;
@@ -323,6 +330,53 @@ TEST(XlsDamaged, ClearErrorsForBrokenContainersAndRecords) {
     EXPECT_LT(peakRssKb() - peakBefore, 64 * 1024);
 }
 
+TEST(XlsFile, OnlyTheSectorsOfTheStreamsAreRead) {
+    // A workbook of two cells in a file grown to 512 MB by a hole (which takes no disk space):
+    // reading it costs what its streams hold, not what the file measures.
+    xlswriter::Book book;
+    book.sheets.push_back(
+        xlswriter::Sheet{u"S", xlswriter::number(0, 0, 1.5) + xlswriter::label(1, 0, u"x")});
+    const std::string path = saved(xlswriter::compoundFile(xlswriter::workbookStream(book)), "sparse");
+    ASSERT_EQ(::truncate(path.c_str(), 512ll << 20), 0);
+    const long peakBefore = peakRssKb();
+    EXPECT_EQ(openXls(path)->copyActiveSheetUsedRange()->plainText(), "1.5\r\nx\r\n");
+    EXPECT_LT(peakRssKb() - peakBefore, 32 * 1024);
+    std::filesystem::remove(path);
+}
+
+TEST(XlsFile, APipeIsRefusedWithoutWaitingForAWriter) {
+    const std::string path = saved("", "pipe");
+    std::filesystem::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    std::string why;
+    try {
+        openXls(path);
+    } catch (const Error& e) {
+        why = e.what();
+    }
+    std::filesystem::remove(path);
+    EXPECT_NE(why.find("cannot be opened: it is a pipe (FIFO), not a regular file."), std::string::npos)
+        << why;
+}
+
+TEST(XlsFile, RunningOutOfMemoryIsASentence) {
+    if (!test::kMemoryCapWorks) GTEST_SKIP() << "the sanitizers need the address space";
+    // A workbook stream of about 16 MB, read with 4 MB to spare.
+    std::string cells;
+    for (std::uint32_t row = 0; row < 65536; ++row) {
+        for (std::uint32_t col = 0; col < 14; ++col) cells += xlswriter::number(row, col, row + col / 100.0);
+    }
+    xlswriter::Book book;
+    book.sheets.push_back(xlswriter::Sheet{u"S", std::move(cells)});
+    const std::string path = saved(xlswriter::compoundFile(xlswriter::workbookStream(book)), "memory");
+    const std::string why =
+        test::errorUnderMemoryCap([&] { openXls(path)->copyActiveSheetUsedRange(); }, 4u << 20);
+    std::filesystem::remove(path);
+    // Whether the stream or the cells ran out, the user reads a sentence.
+    EXPECT_THAT(why, AllOf(HasSubstr("tablora_xls_memory_"),
+                           HasSubstr(" there is not enough memory to read "), EndsWith(".")));
+}
+
 TEST(XlsDamaged, EveryTruncationFailsCleanly) {
     const std::string whole = slurp(fixture("types.xls"));
     for (std::size_t n = 0; n < whole.size(); n += 97) {
@@ -418,8 +472,7 @@ TEST(XlsRecords, CellRecordsOfEveryKind) {
         r += w::record(0x04BC, std::string(10, '\0'));
         r += w::record(0x0207, w::unicodeString(u"from formula"));
     }
-    // A cell beyond column IV is not BIFF8 and is left out; a wild DIMENSIONS is only a hint.
-    r += w::number(5, 300, 1.0);
+    // A wild DIMENSIONS is only a hint.
     {
         std::string b;
         w::put32(b, 0);
@@ -496,6 +549,52 @@ TEST(XlsRecords, SharedStringsSplitAnywhere) {
                                            "\xCE\xB1\xCE\xB2\xCE\xB3"
                                            "def\r\na\xF0\x9F\x98\x80"
                                            "b\r\nnext\r\n");
+}
+
+TEST(XlsRecords, CellsBeyondColumnIVAreAnError) {
+    // Every kind of cell record, one column past the last a BIFF8 sheet has; nothing is left out
+    // silently.
+    std::string mulRk;
+    w::put16(mulRk, 3);
+    w::put16(mulRk, 255);
+    for (int i = 0; i < 2; ++i) {
+        w::put16(mulRk, 15);
+        w::put32(mulRk, rkInt(i));
+    }
+    w::put16(mulRk, 256);
+    std::string mulBlank;
+    w::put16(mulBlank, 3);
+    w::put16(mulBlank, 254);
+    for (int i = 0; i < 3; ++i) w::put16(mulBlank, 16);
+    w::put16(mulBlank, 256);
+    const struct {
+        const char* name;
+        std::string record;
+    } cases[] = {
+        {"number", w::number(3, 256, 1.0)},        {"label", w::label(3, 256, u"lost")},
+        {"shared string", w::labelSst(3, 256, 0)}, {"boolean", w::boolErr(3, 256, 1, false)},
+        {"rk", w::rk(3, 256, rkInt(5))},           {"mulrk", w::record(0x00BD, mulRk)},
+        {"mulblank", w::record(0x00BE, mulBlank)}, {"far column", w::number(3, 65535, 1.0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        w::Book book;
+        book.cellXfs = {w::Xf{0, 0, false, 1, 10}};
+        book.globals = sstRecords(1, {w::unicodeString(u"lost")});
+        book.sheets.push_back(sheet(u"S", w::number(0, 0, 1.0) + c.record));
+        const std::string why = failureOf(book);
+        EXPECT_NE(why.find("'book.xls' cannot be read: "), std::string::npos) << why;
+        EXPECT_NE(why.find("row 4, column "), std::string::npos) << why;
+        EXPECT_NE(why.find("beyond column IV (256), the last column of an Excel 97-2003 sheet"),
+                  std::string::npos)
+            << why;
+    }
+    // Column IV itself is the last one read.
+    w::Book book;
+    book.sheets.push_back(sheet(u"S", w::number(0, 255, 1.0)));
+    auto r = copyBook(book);
+    EXPECT_EQ(r->sheetCol, 255u);
+    EXPECT_EQ(r->plainText(), "1\r\n");
 }
 
 TEST(XlsRecords, FontIndexFourIsSkipped) {

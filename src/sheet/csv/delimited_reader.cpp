@@ -1,12 +1,13 @@
 #include "sheet/csv/delimited_parser.h"
+#include "sheet/file_open.h"
 #include "sheet/readers.h"
 #include "sheet/sheet_builder.h"
 #include "sheet/sheet_common.h"
 
 #include <array>
 #include <charconv>
-#include <cstdio>
 #include <filesystem>
+#include <new>
 #include <optional>
 
 namespace tablora::sheet {
@@ -87,39 +88,22 @@ private:
     }
     std::size_t decodeUtf16(std::string& out, bool last) {
         const auto* s = reinterpret_cast<const unsigned char*>(pending_.data());
-        std::size_t n = pending_.size(), i = 0;
-        auto unit = [&](std::size_t at) -> char16_t {
-            return mode_ == Mode::Utf16Le ? char16_t(s[at] | (s[at + 1] << 8))
-                                          : char16_t((s[at] << 8) | s[at + 1]);
-        };
-        while (i + 1 < n) {
-            char16_t u = unit(i);
-            if (u >= 0xD800 && u <= 0xDBFF) {
-                if (i + 3 >= n) {
-                    if (!last) break;
-                    appendUtf8(out, 0xFFFD);
-                    i += 2;
-                    continue;
-                }
-                char16_t v = unit(i + 2);
-                if (v >= 0xDC00 && v <= 0xDFFF) {
-                    appendUtf8(out, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (v - 0xDC00));
-                    i += 4;
-                } else {
-                    appendUtf8(out, 0xFFFD);
-                    i += 2;
-                }
-            } else {
-                appendUtf8(out, u >= 0xDC00 && u <= 0xDFFF ? 0xFFFD : u);
-                i += 2;
-            }
+        const std::size_t n = pending_.size();
+        std::size_t i = 0;
+        for (; i + 1 < n; i += 2) {
+            utf16_.put(out, mode_ == Mode::Utf16Le ? std::uint16_t(s[i] | (s[i + 1] << 8))
+                                                   : std::uint16_t((s[i] << 8) | s[i + 1]));
         }
-        if (last && i < n) i = n; // a stray final byte
+        if (last) {
+            utf16_.finish(out);
+            i = n; // a stray final byte
+        }
         return i;
     }
 
     enum class Mode { Undecided, Utf8, Utf16Le, Utf16Be } mode_ = Mode::Undecided;
     std::string pending_;
+    Utf16Decoder utf16_;
 };
 
 bool equalsNoCase(std::string_view a, std::string_view b) {
@@ -223,7 +207,10 @@ struct DelimitedParser::Impl {
     std::size_t recordBytes = 0;
     bool recordOpen = false;
     bool skipLf = false;
-    std::uint32_t row = 0, col = 0;
+    // Lines past the last row are counted but hold no cell: only a field with content there is
+    // refused, so empty lines at the end of a full-height file do no harm.
+    std::uint64_t row = 0;
+    std::uint32_t col = 0;
 
     Impl(std::string w, std::string name, char d)
         : what(std::move(w))
@@ -261,8 +248,10 @@ struct DelimitedParser::Impl {
 
     void endField() {
         if (col >= kMaxCols) fail("a line has more than 16,384 fields, the most a sheet can hold.");
-        if (row >= kMaxRows) fail("it has more than 1,048,576 lines, the most a sheet can hold.");
-        if (!field.empty()) emit(field);
+        if (!field.empty()) {
+            if (row >= kMaxRows) fail("it has more than 1,048,576 lines, the most a sheet can hold.");
+            emit(field);
+        }
         field.clear();
         fieldChars = 0;
         ++col;
@@ -277,21 +266,22 @@ struct DelimitedParser::Impl {
     }
 
     void emit(const std::string& text) {
+        const auto at = static_cast<std::uint32_t>(row); // below kMaxRows here
         if (equalsNoCase(text, "TRUE") || equalsNoCase(text, "FALSE")) {
-            builder.booleanCell(row, col, equalsNoCase(text, "TRUE"), 0);
+            builder.booleanCell(at, col, equalsNoCase(text, "TRUE"), 0);
             return;
         }
         if (!text.empty() && text[0] == '#')
             for (std::string_view code : kErrorCodes)
                 if (equalsNoCase(text, code)) {
-                    builder.errorCell(row, col, code, 0);
+                    builder.errorCell(at, col, code, 0);
                     return;
                 }
         if (auto n = parseNumber(text)) {
-            builder.numberCell(row, col, n->value, *n->format ? formatFor(n->format) : 0);
+            builder.numberCell(at, col, n->value, *n->format ? formatFor(n->format) : 0);
             return;
         }
-        builder.textCell(row, col, text, 0);
+        builder.textCell(at, col, text, 0);
     }
 
     void consume(std::string_view text) {
@@ -390,46 +380,47 @@ std::string sheetNameFor(const std::string& path) {
 
 class DelimitedWorkbook : public Workbook {
 public:
-    explicit DelimitedWorkbook(std::string path)
+    DelimitedWorkbook(std::string path, RegularFile file)
         : path_(std::move(path))
-        , name_(sheetNameFor(path_)) {}
+        , name_(sheetNameFor(path_))
+        , file_(std::move(file)) {}
     std::string activeSheetName() const override { return name_; }
     std::shared_ptr<const CopiedRange> copyActiveSheetUsedRange() override {
         if (range_) return range_;
-        std::string what = "'" + path_ + "'";
-        std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path_.c_str(), "rb"), &std::fclose);
-        if (!file) throw Error(what + " cannot be opened: the file cannot be read.");
-        DelimitedParser parser(what, name_,
-                               delimiterForName(std::filesystem::path(path_).filename().string()));
-        std::string buffer(1 << 16, '\0');
-        while (true) {
-            std::size_t n = std::fread(buffer.data(), 1, buffer.size(), file.get());
-            if (n > 0) parser.feed(std::string_view(buffer.data(), n));
-            if (n < buffer.size()) {
-                if (std::ferror(file.get()))
+        const std::string what = "'" + path_ + "'";
+        try {
+            DelimitedParser parser(what, name_,
+                                   delimiterForName(std::filesystem::path(path_).filename().string()));
+            std::string buffer(1 << 16, '\0');
+            for (std::uint64_t offset = 0;;) {
+                std::size_t n = 0;
+                if (!file_.readAt(offset, buffer.data(), buffer.size(), n))
                     throw Error(what + " cannot be opened: reading the file failed.");
-                break;
+                if (n == 0) break;
+                parser.feed(std::string_view(buffer.data(), n));
+                offset += n;
             }
+            range_ = parser.finish();
+        } catch (const std::bad_alloc&) {
+            throw Error(what + " cannot be read: there is not enough memory to read it.");
         }
-        range_ = parser.finish();
         return range_;
     }
 
 private:
     std::string path_;
     std::string name_;
+    RegularFile file_;
     std::shared_ptr<const CopiedRange> range_;
 };
 
 } // namespace
 
 std::unique_ptr<Workbook> openDelimitedText(const std::string& path) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
-        throw Error("'" + path + "' cannot be opened: it is not a file.");
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file) throw Error("'" + path + "' cannot be opened: the file cannot be read.");
-    return std::make_unique<DelimitedWorkbook>(path);
+    std::string why;
+    std::optional<RegularFile> file = RegularFile::open(path, why);
+    if (!file) throw Error("'" + path + "' cannot be opened: " + why + ".");
+    return std::make_unique<DelimitedWorkbook>(path, std::move(*file));
 }
 
 } // namespace tablora::sheet

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 namespace tablora::sheet::xls {
 namespace {
@@ -11,6 +12,7 @@ namespace {
 constexpr std::uint32_t kEndOfChain = 0xFFFFFFFE;
 constexpr std::uint32_t kFreeSect = 0xFFFFFFFF;
 constexpr std::uint32_t kNoStream = 0xFFFFFFFF;
+constexpr std::size_t kHeaderSize = 512;
 
 [[noreturn]] void damaged(const std::string& why) {
     throw Error("the file is damaged (" + why + ").");
@@ -33,42 +35,64 @@ bool sameName(std::string_view a, std::string_view b) {
                                               [](char x, char y) { return asciiLower(x) == asciiLower(y); });
 }
 
-} // namespace
-
-void Utf16Decoder::put(std::string& out, std::uint16_t unit) {
-    if (pendingHigh_ != 0) {
-        if (unit >= 0xDC00 && unit <= 0xDFFF) {
-            appendUtf8(out,
-                       0x10000 + ((static_cast<char32_t>(pendingHigh_) - 0xD800) << 10) + (unit - 0xDC00));
-            pendingHigh_ = 0;
-            return;
-        }
-        appendUtf8(out, 0xFFFD);
-        pendingHigh_ = 0;
-    }
-    if (unit >= 0xD800 && unit <= 0xDBFF) {
-        pendingHigh_ = unit;
-    } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-        appendUtf8(out, 0xFFFD);
-    } else {
-        appendUtf8(out, unit);
-    }
+// Whether a sector comes twice among `sectors`.
+bool repeats(std::vector<std::uint32_t> sectors) {
+    std::sort(sectors.begin(), sectors.end());
+    return std::adjacent_find(sectors.begin(), sectors.end()) != sectors.end();
 }
 
-void Utf16Decoder::finish(std::string& out) {
-    if (pendingHigh_ != 0) appendUtf8(out, 0xFFFD);
-    pendingHigh_ = 0;
+class MemorySource : public ByteSource {
+public:
+    explicit MemorySource(std::string bytes)
+        : bytes_(std::move(bytes)) {}
+    std::uint64_t size() const override { return bytes_.size(); }
+    std::size_t read(std::uint64_t offset, char* out, std::size_t n) const override {
+        if (offset >= bytes_.size()) return 0;
+        const std::size_t got = std::min<std::uint64_t>(n, bytes_.size() - offset);
+        std::memcpy(out, bytes_.data() + offset, got);
+        return got;
+    }
+
+private:
+    std::string bytes_;
+};
+
+class FileSource : public ByteSource {
+public:
+    explicit FileSource(RegularFile file)
+        : file_(std::move(file)) {}
+    std::uint64_t size() const override { return file_.size(); }
+    std::size_t read(std::uint64_t offset, char* out, std::size_t n) const override {
+        std::size_t got = 0;
+        if (!file_.readAt(offset, out, n, got)) throw Error("reading the file failed.");
+        return got;
+    }
+
+private:
+    RegularFile file_;
+};
+
+} // namespace
+
+std::unique_ptr<ByteSource> memorySource(std::string bytes) {
+    return std::make_unique<MemorySource>(std::move(bytes));
+}
+
+std::unique_ptr<ByteSource> fileSource(RegularFile file) {
+    return std::make_unique<FileSource>(std::move(file));
 }
 
 bool hasCfbMagic(std::string_view bytes) {
     return bytes.size() >= 8 && std::memcmp(bytes.data(), kCfbMagic, 8) == 0;
 }
 
-CompoundFile::CompoundFile(std::string bytes)
-    : bytes_(std::move(bytes)) {
-    if (!hasCfbMagic(bytes_)) throw Error("it is not an Excel workbook.");
-    if (bytes_.size() < 512) damaged("the file ends inside its header");
-    const std::string_view h(bytes_.data(), 512);
+CompoundFile::CompoundFile(std::unique_ptr<ByteSource> source)
+    : source_(std::move(source)) {
+    std::string header(kHeaderSize, '\0');
+    header.resize(source_->read(0, header.data(), kHeaderSize));
+    if (!hasCfbMagic(header)) throw Error("it is not an Excel workbook.");
+    if (header.size() < kHeaderSize) damaged("the file ends inside its header");
+    const std::string_view h(header);
     const std::uint16_t major = u16(h, 0x1A);
     const std::uint16_t sectorShift = u16(h, 0x1E);
     const std::uint16_t miniShift = u16(h, 0x20);
@@ -78,51 +102,49 @@ CompoundFile::CompoundFile(std::string bytes)
     miniSectorSize_ = 1u << miniShift;
     miniCutoff_ = u32(h, 0x38);
     if (miniCutoff_ != 4096) miniCutoff_ = 4096;
-    if (bytes_.size() <= sectorSize_) damaged("the file holds no sectors");
+    const std::uint64_t fileSize = source_->size();
+    if (fileSize <= sectorSize_) damaged("the file holds no sectors");
     sectorCount_ = static_cast<std::uint32_t>(
-        std::min<std::uint64_t>((bytes_.size() - sectorSize_ + sectorSize_ - 1) / sectorSize_, 0xFFFFFFF0u));
+        std::min<std::uint64_t>((fileSize - sectorSize_ + sectorSize_ - 1) / sectorSize_, 0xFFFFFFF0u));
+    const std::uint32_t perSector = sectorSize_ / 4;
 
     // The sectors of the allocation table: 109 in the header, the rest in the DIFAT chain.
     const std::uint32_t fatCount = u32(h, 0x2C);
     if (fatCount == 0 || fatCount > sectorCount_) damaged("the sector allocation table is out of range");
-    std::vector<std::uint32_t> fatSectors;
+    std::vector<std::uint32_t>& fatSectors = fat_.sectors;
     for (std::uint32_t i = 0; i < 109 && fatSectors.size() < fatCount; ++i) {
         fatSectors.push_back(u32(h, 0x4C + 4 * i));
     }
     {
-        std::vector<bool> seen(sectorCount_, false);
+        std::unordered_set<std::uint32_t> seen;
         std::uint32_t difat = u32(h, 0x44);
-        const std::uint32_t perSector = sectorSize_ / 4 - 1;
+        std::string s(sectorSize_, '\0');
         while (fatSectors.size() < fatCount) {
             if (difat == kEndOfChain || difat == kFreeSect) break;
             if (difat >= sectorCount_) damaged("a sector index is out of range");
-            if (seen[difat]) damaged("a sector chain loops");
-            seen[difat] = true;
-            const std::string_view s = sector(difat);
-            if (s.size() < sectorSize_) damaged("the file is truncated");
-            for (std::uint32_t i = 0; i < perSector && fatSectors.size() < fatCount; ++i) {
+            if (!seen.insert(difat).second) damaged("a sector chain loops");
+            read(difat, 0, s.data(), sectorSize_);
+            for (std::uint32_t i = 0; i < perSector - 1 && fatSectors.size() < fatCount; ++i) {
                 fatSectors.push_back(u32(s, 4 * i));
             }
-            difat = u32(s, 4 * perSector);
+            difat = u32(s, 4 * (perSector - 1));
         }
         if (fatSectors.size() < fatCount) damaged("the sector allocation table is incomplete");
     }
-    fat_.reserve(static_cast<std::size_t>(fatCount) * (sectorSize_ / 4));
     for (const std::uint32_t fs : fatSectors) {
         if (fs >= sectorCount_) damaged("a sector index is out of range");
-        const std::string_view s = sector(fs);
-        if (s.size() < sectorSize_) damaged("the file is truncated");
-        for (std::uint32_t i = 0; i < sectorSize_ / 4; ++i) fat_.push_back(u32(s, 4 * i));
+        if (!holds(fs, sectorSize_)) damaged("the file is truncated");
     }
+    fat_.count = std::min<std::uint64_t>(sectorCount_, static_cast<std::uint64_t>(fatCount) * perSector);
 
     // The directory: a chain of 128-byte entries without a recorded length.
     const std::vector<std::uint32_t> dirChain = chain(fat_, u32(h, 0x30), UINT64_MAX, "directory");
     if (dirChain.empty()) damaged("the directory is missing");
+    std::string s(sectorSize_, '\0');
     for (const std::uint32_t ds : dirChain) {
-        const std::string_view s = sector(ds);
-        if (s.size() < sectorSize_) damaged("the file is truncated");
+        read(ds, 0, s.data(), sectorSize_);
         for (std::uint32_t off = 0; off + 128 <= sectorSize_; off += 128) {
-            const std::string_view d = s.substr(off, 128);
+            const std::string_view d = std::string_view(s).substr(off, 128);
             Entry e;
             e.type = static_cast<std::uint8_t>(d[0x42]);
             const std::uint16_t nameBytes = std::min<std::uint16_t>(u16(d, 0x40), 64);
@@ -151,46 +173,66 @@ CompoundFile::CompoundFile(std::string bytes)
             damaged("a stream is larger than the file");
         }
         const std::uint64_t needed = (root.size + sectorSize_ - 1) / sectorSize_;
-        const auto sectors = chain(fat_, root.start, needed, "mini stream");
-        if (sectors.size() < needed) damaged("a stream is longer than its sector chain");
-        miniStream_.reserve(static_cast<std::size_t>(root.size));
-        for (const std::uint32_t s : sectors) miniStream_.append(sector(s));
-        if (miniStream_.size() < root.size) damaged("the file is truncated");
-        miniStream_.resize(static_cast<std::size_t>(root.size));
+        miniStreamSectors_ = chain(fat_, root.start, needed, "mini stream");
+        if (miniStreamSectors_.size() < needed) damaged("a stream is longer than its sector chain");
+        for (std::size_t i = 0; i < miniStreamSectors_.size(); ++i) {
+            const std::uint64_t rest = root.size - static_cast<std::uint64_t>(i) * sectorSize_;
+            if (!holds(miniStreamSectors_[i], std::min<std::uint64_t>(rest, sectorSize_)))
+                damaged("the file is truncated");
+        }
+        miniStreamSize_ = root.size;
     }
     const std::uint32_t miniFatStart = u32(h, 0x3C);
     if (miniFatStart != kEndOfChain && miniFatStart != kFreeSect && u32(h, 0x40) > 0) {
-        for (const std::uint32_t s : chain(fat_, miniFatStart, UINT64_MAX, "mini allocation table")) {
-            const std::string_view sv = sector(s);
-            if (sv.size() < sectorSize_) damaged("the file is truncated");
-            for (std::uint32_t i = 0; i < sectorSize_ / 4; ++i) miniFat_.push_back(u32(sv, 4 * i));
+        miniFat_.sectors = chain(fat_, miniFatStart, UINT64_MAX, "mini allocation table");
+        for (const std::uint32_t ms : miniFat_.sectors) {
+            if (!holds(ms, sectorSize_)) damaged("the file is truncated");
         }
     }
+    miniFat_.count = std::min<std::uint64_t>((miniStreamSize_ + miniSectorSize_ - 1) / miniSectorSize_,
+                                             static_cast<std::uint64_t>(miniFat_.sectors.size()) * perSector);
 }
 
-std::string_view CompoundFile::sector(std::uint32_t index) const {
-    const std::uint64_t off = (static_cast<std::uint64_t>(index) + 1) * sectorSize_;
-    if (off >= bytes_.size()) damaged("the file is truncated");
-    return std::string_view(bytes_).substr(static_cast<std::size_t>(off), sectorSize_);
+bool CompoundFile::holds(std::uint32_t index, std::uint64_t bytes) const {
+    return (static_cast<std::uint64_t>(index) + 1) * sectorSize_ + bytes <= source_->size();
+}
+
+void CompoundFile::read(std::uint32_t index, std::uint32_t offset, char* out, std::size_t n) const {
+    const std::uint64_t at = (static_cast<std::uint64_t>(index) + 1) * sectorSize_ + offset;
+    if (source_->read(at, out, n) < n) damaged("the file is truncated");
+}
+
+// The entry of `table` for sector `index` (which the caller has checked against table.count).
+std::uint32_t CompoundFile::next(const Table& table, std::uint32_t index) const {
+    const std::uint32_t perSector = sectorSize_ / 4;
+    const std::uint32_t sector = table.sectors[index / perSector];
+    CachedSector& slot = cache_[sector % cache_.size()];
+    if (slot.index != sector) {
+        slot.index = UINT32_MAX;
+        slot.bytes.resize(sectorSize_);
+        read(sector, 0, slot.bytes.data(), sectorSize_);
+        slot.index = sector;
+    }
+    return u32(slot.bytes, 4 * (index % perSector));
 }
 
 // Follows a chain through `table`, at most `limit` sectors; every index must name a sector that
 // exists and none may come twice.
-std::vector<std::uint32_t> CompoundFile::chain(const std::vector<std::uint32_t>& table, std::uint32_t start,
-                                               std::uint64_t limit, const char* what) const {
-    const bool mini = &table == &miniFat_;
-    const std::uint64_t count =
-        mini ? (miniStream_.size() + miniSectorSize_ - 1) / miniSectorSize_ : sectorCount_;
-    std::vector<bool> seen(std::min<std::uint64_t>(count, table.size()), false);
+std::vector<std::uint32_t> CompoundFile::chain(const Table& table, std::uint32_t start, std::uint64_t limit,
+                                               const char* what) const {
     std::vector<std::uint32_t> out;
+    std::size_t nextCheck = 2; // the chain is checked for a loop each time its length doubles
     std::uint32_t s = start;
     while (s != kEndOfChain && out.size() < limit) {
-        if (s >= seen.size()) damaged(std::string("a sector index of the ") + what + " is out of range");
-        if (seen[s]) damaged(std::string("the sector chain of the ") + what + " loops");
-        seen[s] = true;
+        if (s >= table.count) damaged(std::string("a sector index of the ") + what + " is out of range");
         out.push_back(s);
-        s = table[s];
+        if (out.size() == nextCheck) {
+            if (repeats(out)) damaged(std::string("the sector chain of the ") + what + " loops");
+            nextCheck *= 2;
+        }
+        s = next(table, s);
     }
+    if (repeats(out)) damaged(std::string("the sector chain of the ") + what + " loops");
     return out;
 }
 
@@ -220,26 +262,36 @@ std::string CompoundFile::readStream(std::size_t index) const {
     if (e.size == 0) return out;
     if (e.size < miniCutoff_) {
         const std::uint64_t needed = (e.size + miniSectorSize_ - 1) / miniSectorSize_;
-        if (e.size > miniStream_.size()) damaged("a stream is larger than the mini stream");
+        if (e.size > miniStreamSize_) damaged("a stream is larger than the mini stream");
         const auto sectors = chain(miniFat_, e.start, needed, "mini stream");
         if (sectors.size() < needed) damaged("a stream is longer than its sector chain");
-        out.reserve(static_cast<std::size_t>(e.size));
-        for (const std::uint32_t s : sectors) {
-            out.append(std::string_view(miniStream_)
-                           .substr(static_cast<std::size_t>(s) * miniSectorSize_, miniSectorSize_));
+        out.resize(static_cast<std::size_t>(e.size));
+        for (std::size_t i = 0; i < sectors.size(); ++i) {
+            const std::uint64_t pos = static_cast<std::uint64_t>(sectors[i]) * miniSectorSize_;
+            const std::size_t done = i * miniSectorSize_;
+            const std::size_t n = std::min<std::size_t>(miniSectorSize_, out.size() - done);
+            if (pos + n > miniStreamSize_) damaged("a stream is larger than the mini stream");
+            read(miniStreamSectors_[pos / sectorSize_], static_cast<std::uint32_t>(pos % sectorSize_),
+                 out.data() + done, n);
         }
-    } else {
-        if (e.size > static_cast<std::uint64_t>(sectorCount_) * sectorSize_) {
-            damaged("a stream is larger than the file");
-        }
-        const std::uint64_t needed = (e.size + sectorSize_ - 1) / sectorSize_;
-        const auto sectors = chain(fat_, e.start, needed, "workbook stream");
-        if (sectors.size() < needed) damaged("a stream is longer than its sector chain");
-        out.reserve(static_cast<std::size_t>(e.size));
-        for (const std::uint32_t s : sectors) out.append(sector(s));
+        return out;
     }
-    if (out.size() < e.size) damaged("the file is truncated");
+    if (e.size > static_cast<std::uint64_t>(sectorCount_) * sectorSize_) {
+        damaged("a stream is larger than the file");
+    }
+    const std::uint64_t needed = (e.size + sectorSize_ - 1) / sectorSize_;
+    const auto sectors = chain(fat_, e.start, needed, "workbook stream");
+    if (sectors.size() < needed) damaged("a stream is longer than its sector chain");
     out.resize(static_cast<std::size_t>(e.size));
+    // Runs of consecutive sectors are read at once.
+    for (std::size_t i = 0; i < sectors.size();) {
+        std::size_t run = 1;
+        while (i + run < sectors.size() && sectors[i + run] == sectors[i] + run) ++run;
+        const std::size_t done = i * sectorSize_;
+        const std::size_t n = std::min<std::size_t>(run * sectorSize_, out.size() - done);
+        read(sectors[i], 0, out.data() + done, n);
+        i += run;
+    }
     return out;
 }
 

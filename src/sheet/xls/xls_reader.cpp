@@ -2,6 +2,7 @@
 // decodes the workbook globals (sheets, shared strings, fonts, formats, palette) and the active
 // sheet's cells, and hands everything to SheetBuilder, which renders and copies like the other
 // readers do.
+#include "sheet/file_open.h"
 #include "sheet/numfmt.h"
 #include "sheet/readers.h"
 #include "sheet/sheet_builder.h"
@@ -13,15 +14,12 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <map>
+#include <new>
 #include <optional>
 
 namespace tablora::sheet {
 namespace {
-
-using xls::Utf16Decoder;
 
 // Record types.
 enum : std::uint16_t {
@@ -466,7 +464,7 @@ public:
                 const std::size_t end = b.size() >= 2 ? b.size() - 2 : 0; // the last column follows
                 for (std::size_t i = 0, at = 4; at + 6 <= end; ++i, at += 6) {
                     const std::uint32_t col = first + static_cast<std::uint32_t>(i);
-                    if (col >= kBiff8Cols) break;
+                    checkColumn(row, col);
                     builder_.numberCell(row, col, decodeRk(u32(b, at + 2)), format(u16(b, at)));
                 }
                 break;
@@ -480,7 +478,7 @@ public:
                 const std::size_t end = b.size() >= 2 ? b.size() - 2 : 0;
                 for (std::size_t i = 0, at = 4; at + 2 <= end; ++i, at += 2) {
                     const std::uint32_t col = first + static_cast<std::uint32_t>(i);
-                    if (col >= kBiff8Cols) break;
+                    checkColumn(row, col);
                     blank(row, col, u16(b, at));
                 }
                 break;
@@ -563,7 +561,18 @@ private:
         default: return false;
         }
     }
-    static bool inRange(std::string_view b) { return u16(b, 2) < kBiff8Cols && b.size() >= 6; }
+    // Whether a cell record holds its row, column and format; a column beyond the format's last
+    // is an error, not a cell to leave out.
+    static bool inRange(std::string_view b) {
+        if (b.size() < 6) return false;
+        checkColumn(u16(b, 0), u16(b, 2));
+        return true;
+    }
+    static void checkColumn(std::uint32_t row, std::uint32_t col) {
+        if (col < kBiff8Cols) return;
+        damaged("a cell at row " + std::to_string(row + 1) + ", column " + std::to_string(col + 1) +
+                " lies beyond column IV (256), the last column of an Excel 97-2003 sheet");
+    }
 
     static std::string partsString(const std::vector<std::string_view>& parts) {
         std::string out;
@@ -714,6 +723,9 @@ public:
             return reader.read(stream_);
         } catch (const Error& e) {
             throw Error("'" + path_ + "' cannot be read: " + e.what());
+        } catch (const std::bad_alloc&) {
+            throw Error("'" + path_ +
+                        "' cannot be read: there is not enough memory to read its active sheet.");
         }
     }
 
@@ -724,29 +736,19 @@ private:
     std::size_t active_ = 0;
 };
 
-std::string readFile(const std::string& path) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) throw Error("it is not a regular file.");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw Error("the file cannot be read.");
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec) throw Error("the file cannot be read.");
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(size));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    return bytes;
-}
-
-std::string workbookStream(std::string bytes) {
-    if (!xls::hasCfbMagic(bytes)) {
-        if (bytes.size() >= 4 && (bytes[0] == 0x09) &&
-            (bytes[1] == 0x00 || bytes[1] == 0x02 || bytes[1] == 0x04)) {
+// The workbook stream of a compound file; the other containers an Excel workbook came in are
+// named in the error.
+std::string workbookStream(std::unique_ptr<xls::ByteSource> source) {
+    char head[8] = {};
+    const std::string_view h(head, source->read(0, head, sizeof head));
+    if (!xls::hasCfbMagic(h)) {
+        if (h.size() >= 4 && (h[0] == 0x09) && (h[1] == 0x00 || h[1] == 0x02 || h[1] == 0x04)) {
             throw Error(
                 "it was saved in an older Excel format (BIFF2-4/Excel 2.0-4.0) that is not supported.");
         }
         throw Error("it is not an Excel workbook.");
     }
-    const xls::CompoundFile cfb(std::move(bytes));
+    const xls::CompoundFile cfb(std::move(source));
     if (const auto wb = cfb.findStream("Workbook")) return cfb.readStream(*wb);
     if (cfb.findStream("Book")) {
         throw Error("it was saved in an older Excel format (BIFF5/Excel 5.0-95) that is not supported.");
@@ -757,24 +759,27 @@ std::string workbookStream(std::string bytes) {
     throw Error("it is not an Excel workbook.");
 }
 
-} // namespace
-
-std::unique_ptr<Workbook> xls::openFromMemory(const std::string& name, std::string bytes) {
+std::unique_ptr<Workbook> openSource(const std::string& name, std::unique_ptr<xls::ByteSource> source) {
     try {
-        return std::make_unique<XlsWorkbook>(name, workbookStream(std::move(bytes)));
+        return std::make_unique<XlsWorkbook>(name, workbookStream(std::move(source)));
     } catch (const Error& e) {
         throw Error("'" + name + "' cannot be opened: " + e.what());
+    } catch (const std::bad_alloc&) {
+        throw Error("'" + name + "' cannot be opened: there is not enough memory to read it.");
     }
 }
 
+} // namespace
+
+std::unique_ptr<Workbook> xls::openFromMemory(const std::string& name, std::string bytes) {
+    return openSource(name, memorySource(std::move(bytes)));
+}
+
 std::unique_ptr<Workbook> openXls(const std::string& path) {
-    std::string bytes;
-    try {
-        bytes = readFile(path);
-    } catch (const Error& e) {
-        throw Error("'" + path + "' cannot be opened: " + e.what());
-    }
-    return xls::openFromMemory(path, std::move(bytes));
+    std::string why;
+    std::optional<RegularFile> file = RegularFile::open(path, why);
+    if (!file) throw Error("'" + path + "' cannot be opened: " + why + ".");
+    return openSource(path, xls::fileSource(std::move(*file)));
 }
 
 } // namespace tablora::sheet
