@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -137,12 +138,16 @@ std::unique_ptr<Workbook> Workbook::open(const std::string& path) {
         ::close(fd);
     else
         throw Error("'" + path + "' cannot be opened: " + std::strerror(errno) + ".");
-    switch (detectFormat(path)) {
-    case Format::Xlsx: return openXlsx(path);
-    case Format::Ods: return openOds(path);
-    case Format::Xls: return openXls(path);
-    case Format::DelimitedText: return openDelimitedText(path);
-    case Format::Unknown: break;
+    try {
+        switch (detectFormat(path)) {
+        case Format::Xlsx: return openXlsx(path);
+        case Format::Ods: return openOds(path);
+        case Format::Xls: return openXls(path);
+        case Format::DelimitedText: return openDelimitedText(path);
+        case Format::Unknown: break;
+        }
+    } catch (const std::bad_alloc&) {
+        throw Error("'" + path + "' cannot be read: there is not enough memory to open it.");
     }
     throw Error("'" + path + "' is not a workbook this program can read: " + why(path) + ".");
 }

@@ -4,6 +4,8 @@
 #include "sheet/sheet_common.h"
 #include "sheet/workbook.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/resource.h>
@@ -345,4 +347,31 @@ TEST(SheetCommon, QuotedInputIsShortAndOnOneLine) {
     EXPECT_EQ(cellName(11, 1), "B12");
     EXPECT_EQ(cellName(kMaxRows - 1, kMaxCols - 1), "XFD1048576");
     EXPECT_EQ(cellName(0, 26), "AA1");
+}
+
+// Copies a range whose text takes some 400 MB with 256 MB of memory in all; exits with 0 and the
+// message when that gives an Error.
+[[noreturn]] void copyLargeRangeWithLittleMemory() {
+    CopiedRange r;
+    r.rows = kMaxRows;
+    r.cols = 400;
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(256) << 20;
+    setrlimit(RLIMIT_AS, &limit);
+    try {
+        r.plainText();
+    } catch (const Error& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        std::exit(0);
+    } catch (...) {}
+    std::exit(1);
+}
+
+TEST(CopiedRange, RunningOutOfMemoryIsReportedInASentence) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#else
+    EXPECT_EXIT(copyLargeRangeWithLittleMemory(), ::testing::ExitedWithCode(0),
+                "^There is not enough memory to copy the range \\(1048576 rows by 400 columns\\) as text\\.");
+#endif
 }
