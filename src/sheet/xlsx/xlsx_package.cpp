@@ -127,9 +127,12 @@ Package::Package(const std::string& path)
         ::close(fd);
         fail(zipErrorText(err));
     }
-    if (const auto name = duplicateEntryName(zip_))
+    if (const auto name = duplicateEntryName(zip_)) {
+        zip_discard(zip_); // no destructor runs for an object whose constructor throws
+        zip_ = nullptr;
         fail("its ZIP archive holds two entries named " + quotedInput(*name) +
              ", so which one is meant cannot be told");
+    }
 }
 
 Package::~Package() {
