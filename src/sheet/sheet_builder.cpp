@@ -126,11 +126,16 @@ struct SheetBuilder::Impl {
                     pool.resize(last.textOffset);
                 else
                     deadText += last.textLength;
-                checkText(text.size());
-                fill(last, kind, text, format, color);
-                return;
+                last.textOffset = static_cast<std::uint32_t>(pool.size());
+                last.textLength = 0;
+                if (pool.size() + text.size() <= kMaxTextBytes) {
+                    fill(last, kind, text, format, color);
+                    return;
+                }
+                cellsSorted = false; // added once more below, after the pool is tidied
+            } else if (row < last.row || (row == last.row && col < last.col)) {
+                cellsSorted = false;
             }
-            if (row < last.row || (row == last.row && col < last.col)) cellsSorted = false;
         }
         checkText(text.size());
         RangeCell c;

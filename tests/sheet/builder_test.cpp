@@ -243,6 +243,20 @@ TEST(SheetBuilder, ACellWrittenAgainKeepsOnlyItsLastText) {
     }
 }
 
+TEST(SheetBuilder, CellsWrittenAgainNeverAddUpToTheTextLimit) {
+    // 600 MB of text written in all, more than a sheet may hold; 2 MB of it is shown.
+    const std::string big(1 << 20, 'x');
+    for (bool alternate : {false, true}) {
+        SheetBuilder b("S");
+        for (std::uint32_t i = 0; i < 600; ++i)
+            b.textCell(0, alternate ? i % 2 : 0, big + std::to_string(i), 0);
+        auto r = b.finish();
+        ASSERT_EQ(r->cells.size(), alternate ? 2u : 1u);
+        EXPECT_EQ(textAt(*r, 0, 0), big + (alternate ? "598" : "599"));
+        EXPECT_LT(r->textPool.size(), std::size_t{3} << 20);
+    }
+}
+
 TEST(SheetBuilder, CellsOutOfOrderStayCorrectWhileTheyAreTidied) {
     SheetBuilder b("S");
     // Column by column, with every cell of the first column written twice.
