@@ -6,6 +6,7 @@
 // with correct checksums), so mutations reach the XML readers instead of failing the checksum.
 #include "sheet/workbook.h"
 #include "sheet/xlsx/xlsx_package.h"
+#include "sheet/xml_feed.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -129,6 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const bool limited = [] {
         // Small enough for the fuzzer's memory limit; the checks are the same as at full size.
         tablora::sheet::xlsx::limits() = {32u << 20, 16u << 20, 64u << 20};
+        tablora::sheet::maxXmlTokenBytes() = 1u << 20;
         return true;
     }();
     (void)limited;

@@ -101,6 +101,15 @@ Rendered renderGeneral(double value) {
     return r;
 }
 
+std::size_t memoryOf(const numfmt_detail::Compiled& c) {
+    std::size_t bytes = sizeof c + c.numeric.size() * sizeof(int);
+    for (const Section& s : c.sections) {
+        bytes += sizeof s + s.tokens.size() * sizeof(numfmt_detail::Token);
+        for (const auto& t : s.tokens) bytes += t.text.size();
+    }
+    return bytes;
+}
+
 } // namespace
 
 NumberFormat::NumberFormat() = default;
@@ -115,11 +124,17 @@ NumberFormat NumberFormat::compile(std::string_view code) {
     try {
         auto c = std::make_shared<Compiled>();
         numfmt_detail::parseCode(code, *c);
-        if (!c->general) f.compiled_ = std::move(c);
+        // A code too large to hold is one the spreadsheet would not take either: it drops the
+        // format as damaged and shows the cells in General.
+        if (!c->general && memoryOf(*c) <= kMaxCompiledBytes) f.compiled_ = std::move(c);
     } catch (...) {
         // Out of memory while compiling: the format stays General.
     }
     return f;
+}
+
+std::size_t NumberFormat::compiledBytes() const {
+    return compiled_ ? memoryOf(*compiled_) : 0;
 }
 
 Rendered NumberFormat::number(double value, bool date1904) const try {

@@ -24,8 +24,14 @@ struct Rendered {
 // Numbers are rounded half away from zero on their 15-significant-digit decimal form.
 class NumberFormat {
 public:
-    // Never throws: a code that cannot be parsed renders as General.
+    // Never throws: a code that cannot be parsed renders as General, and so does one whose
+    // compiled form would pass kMaxCompiledBytes.
     static NumberFormat compile(std::string_view code);
+    // No code an application writes comes near this: Excel takes codes of up to 255 characters,
+    // which compile to some 12 KB at most.
+    static constexpr std::size_t kMaxCompiledBytes = 64 * 1024;
+    // The memory the compiled form holds (0 for General).
+    std::size_t compiledBytes() const;
     // The code of a built-in format id (0 to 49 and the other ids applications write), "" if none.
     static std::string builtinCode(int id);
 

@@ -3,6 +3,7 @@
 #include "sheet/workbook.h"
 
 #include <limits>
+#include <new>
 
 namespace tablora::sheet {
 
@@ -47,7 +48,7 @@ void appendCellText(std::string& out, std::string_view t) {
 
 } // namespace
 
-std::string CopiedRange::plainText() const {
+std::string CopiedRange::plainText() const try {
     std::string out;
     // Every cell separator and row end, plus the text itself.
     std::uint64_t size = textPool.size();
@@ -76,6 +77,9 @@ std::string CopiedRange::plainText() const {
         out.append("\r\n");
     }
     return out;
+} catch (const std::bad_alloc&) {
+    throw Error("There is not enough memory to copy the range (" + std::to_string(rows) + " rows by " +
+                std::to_string(cols) + " columns) as text.");
 }
 
 } // namespace tablora::sheet

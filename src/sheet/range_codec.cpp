@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace tablora::sheet {
 namespace {
@@ -127,7 +128,7 @@ constexpr double kMaxSizePt = 1.0e6;
 
 } // namespace
 
-std::string encodeRange(const CopiedRange& r) {
+std::string encodeRange(const CopiedRange& r) try {
     std::string out;
     out.reserve(64 + r.styles.size() * 64 + r.cells.size() * kCellBytes + r.textPool.size() +
                 (r.colWidthsPt.size() + r.rowHeightsPt.size()) * 8 + r.hiddenCols.size() +
@@ -186,9 +187,12 @@ std::string encodeRange(const CopiedRange& r) {
         w.u32(m.lastCol);
     }
     return out;
+} catch (const std::bad_alloc&) {
+    throw Error("There is not enough memory to copy the range (" + std::to_string(r.rows) + " rows by " +
+                std::to_string(r.cols) + " columns).");
 }
 
-std::shared_ptr<CopiedRange> decodeRange(std::string_view bytes) {
+std::shared_ptr<CopiedRange> decodeRange(std::string_view bytes) try {
     if (bytes.size() < sizeof kMagic + 4 || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
         fail("it is not in the range format");
     Reader in(bytes.substr(sizeof kMagic));
@@ -287,6 +291,8 @@ std::shared_ptr<CopiedRange> decodeRange(std::string_view bytes) {
     }
     if (in.remaining() != 0) fail("there is data after its end");
     return r;
+} catch (const std::bad_alloc&) {
+    fail("there is not enough memory for it");
 }
 
 } // namespace tablora::sheet

@@ -1,7 +1,10 @@
 #include "sheet/range_html.h"
 
+#include "sheet/workbook.h"
+
 #include <algorithm>
 #include <cstdio>
+#include <new>
 
 namespace tablora::sheet {
 namespace {
@@ -177,7 +180,7 @@ struct VisibleMerge {
 
 } // namespace
 
-std::string rangeToHtml(const CopiedRange& range) {
+std::string rangeToHtml(const CopiedRange& range) try {
     const std::uint32_t rows = range.rows, cols = range.cols;
     auto rowHidden = [&](std::uint32_t r) { return r < range.hiddenRows.size() && range.hiddenRows[r]; };
     auto colHidden = [&](std::uint32_t c) { return c < range.hiddenCols.size() && range.hiddenCols[c]; };
@@ -334,6 +337,9 @@ std::string rangeToHtml(const CopiedRange& range) {
     }
     out += "</table>\n</body></html>\n";
     return out;
+} catch (const std::bad_alloc&) {
+    throw Error("There is not enough memory to copy the range (" + std::to_string(range.rows) + " rows by " +
+                std::to_string(range.cols) + " columns) with its formatting.");
 }
 
 } // namespace tablora::sheet

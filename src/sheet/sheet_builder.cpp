@@ -7,7 +7,10 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <numeric>
 #include <string>
+#include <unordered_map>
 
 namespace tablora::sheet {
 
@@ -18,6 +21,13 @@ constexpr double kDefaultColumnWidthPt = 48.0;
 constexpr double kDefaultRowHeightPt = 15.0;
 // No sheet a document can take holds more displayed text than this.
 constexpr std::size_t kMaxTextBytes = std::size_t{512} << 20;
+// The number-format codes of one sheet and their compiled forms: a workbook holds a few hundred
+// codes of a few kilobytes at most. Codes beyond this show in General.
+constexpr std::size_t kMaxFormatBytes = std::size_t{64} << 20;
+// Cells, rows and merges that arrive out of order are put in order (and one address kept once)
+// whenever their number doubles, or the text pool does, past these.
+constexpr std::size_t kMinTidyEntries = 4096;
+constexpr std::size_t kMinTidyTextBytes = std::size_t{64} << 20;
 
 struct CellFormat {
     NumberFormat numberFormat;
@@ -82,14 +92,22 @@ struct SheetBuilder::Impl {
     std::vector<CellFormat> formats;
     double defaultColumnWidthPt = kDefaultColumnWidthPt;
     double defaultRowHeightPt = kDefaultRowHeightPt;
-    std::vector<ColumnSpan> columns;
+    // Each distinct number-format code compiled once, and the memory they take.
+    std::unordered_map<std::string, NumberFormat> codes;
+    std::size_t codeBytes = 0;
+    // Column spans by their first column, never overlapping: a later declaration cuts the earlier.
+    std::map<std::uint32_t, ColumnSpan> columns;
     std::vector<RowInfo> rows;
     bool rowsSorted = true;
+    std::size_t tidyRowsAt = kMinTidyEntries;
     std::vector<Merge> merges;
+    std::size_t tidyMergesAt = kMinTidyEntries;
 
     // Cells with absolute coordinates and their format index in `style`, until finish().
     std::shared_ptr<CopiedRange> range = std::make_shared<CopiedRange>();
     bool cellsSorted = true;
+    std::size_t tidyCellsAt = kMinTidyEntries, tidyTextAt = kMinTidyTextBytes;
+    std::size_t deadText = 0; // pool bytes no cell refers to any more
     RenderMemo memo;
 
     std::uint32_t checkFormat(std::uint32_t format) const { return format < formats.size() ? format : 0; }
@@ -98,24 +116,115 @@ struct SheetBuilder::Impl {
              const std::optional<Rgb>& color) {
         checkAddress(row, col);
         std::string& pool = range->textPool;
-        if (pool.size() + text.size() > kMaxTextBytes)
-            throw Error("The sheet holds more text than can be copied (over " +
-                        std::to_string(kMaxTextBytes >> 20) + " MB).");
         auto& cells = range->cells;
         if (!cells.empty()) {
             RangeCell& last = cells.back();
             if (last.row == row && last.col == col) {
-                // The same cell again: the later one wins. Its text goes to the end of the pool.
-                fill(last, kind, text, format, color);
-                return;
+                // The same cell again: the later one wins and its text takes the place of the
+                // earlier text, which is the last in the pool.
+                if (std::size_t{last.textOffset} + last.textLength == pool.size())
+                    pool.resize(last.textOffset);
+                else
+                    deadText += last.textLength;
+                last.textOffset = static_cast<std::uint32_t>(pool.size());
+                last.textLength = 0;
+                if (pool.size() + text.size() <= kMaxTextBytes) {
+                    fill(last, kind, text, format, color);
+                    return;
+                }
+                cellsSorted = false; // added once more below, after the pool is tidied
+            } else if (row < last.row || (row == last.row && col < last.col)) {
+                cellsSorted = false;
             }
-            if (row < last.row || (row == last.row && col < last.col)) cellsSorted = false;
         }
+        checkText(text.size());
         RangeCell c;
         c.row = row;
         c.col = col;
         fill(c, kind, text, format, color);
         cells.push_back(c);
+        if (!cellsSorted && (cells.size() >= tidyCellsAt || pool.size() >= tidyTextAt)) tidyCells();
+    }
+
+    void checkText(std::size_t more) {
+        if (range->textPool.size() + more <= kMaxTextBytes) return;
+        tidyCells(); // cells written again may have left text behind
+        if (range->textPool.size() + more > kMaxTextBytes)
+            throw Error("The sheet holds more text than can be copied (over " +
+                        std::to_string(kMaxTextBytes >> 20) + " MB).");
+    }
+
+    // Puts the cells in order, keeps the last one written at each address, and drops the text no
+    // cell refers to any more once it is a third of the pool.
+    void tidyCells() {
+        auto& cells = range->cells;
+        std::string& pool = range->textPool;
+        if (!cellsSorted) {
+            // Stable, so among cells at one address the one added last stays last.
+            std::stable_sort(cells.begin(), cells.end(), [](const RangeCell& a, const RangeCell& b) {
+                return a.row != b.row ? a.row < b.row : a.col < b.col;
+            });
+            std::size_t out = 0;
+            for (std::size_t i = 0; i < cells.size(); ++i) {
+                if (out > 0 && cells[out - 1].row == cells[i].row && cells[out - 1].col == cells[i].col) {
+                    deadText += cells[out - 1].textLength;
+                    cells[out - 1] = cells[i];
+                } else {
+                    cells[out++] = cells[i];
+                }
+            }
+            cells.resize(out);
+            cellsSorted = true;
+        }
+        if (deadText > 0 && deadText >= pool.size() / 3) {
+            std::string live;
+            live.reserve(pool.size() - std::min(deadText, pool.size()));
+            for (RangeCell& c : cells) {
+                const std::size_t from = c.textOffset;
+                c.textOffset = static_cast<std::uint32_t>(live.size());
+                live.append(pool, from, c.textLength);
+            }
+            pool.swap(live);
+            deadText = 0;
+        }
+        tidyCellsAt = std::max(kMinTidyEntries, 2 * cells.size());
+        tidyTextAt = std::max(kMinTidyTextBytes, 2 * pool.size());
+    }
+
+    // Rows in order, the last declaration of each row kept.
+    void tidyRows() {
+        if (!rowsSorted)
+            std::stable_sort(rows.begin(), rows.end(),
+                             [](const RowInfo& a, const RowInfo& b) { return a.row < b.row; });
+        std::size_t out = 0;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (out > 0 && rows[out - 1].row == rows[i].row)
+                rows[out - 1] = rows[i];
+            else
+                rows[out++] = rows[i];
+        }
+        rows.resize(out);
+        rowsSorted = true;
+        tidyRowsAt = std::max(kMinTidyEntries, 2 * rows.size());
+    }
+
+    // Each merged area once, in the order first declared.
+    void tidyMerges() {
+        const auto key = [](const Merge& m) {
+            return std::tie(m.firstRow, m.firstCol, m.lastRow, m.lastCol);
+        };
+        std::vector<std::uint32_t> order(merges.size());
+        std::iota(order.begin(), order.end(), 0u);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::uint32_t a, std::uint32_t b) { return key(merges[a]) < key(merges[b]); });
+        std::vector<bool> again(merges.size(), false);
+        for (std::size_t i = 1; i < order.size(); ++i)
+            if (key(merges[order[i]]) == key(merges[order[i - 1]])) again[order[i]] = true;
+        std::size_t out = 0;
+        for (std::size_t i = 0; i < merges.size(); ++i)
+            if (!again[i]) merges[out++] = merges[i];
+        merges.resize(out);
+        tidyMergesAt = std::max(kMinTidyEntries, 2 * merges.size());
     }
 
     void fill(RangeCell& c, CellKind kind, std::string_view text, std::uint32_t format,
@@ -145,8 +254,15 @@ void SheetBuilder::setDate1904(bool on) {
 }
 
 std::uint32_t SheetBuilder::addFormat(const CellStyle& style, std::string_view numberFormatCode) {
+    Impl& d = *impl_;
     CellFormat f;
-    f.numberFormat = NumberFormat::compile(numberFormatCode);
+    if (auto it = d.codes.find(std::string(numberFormatCode)); it != d.codes.end()) {
+        f.numberFormat = it->second;
+    } else if (d.codeBytes < kMaxFormatBytes) {
+        f.numberFormat = NumberFormat::compile(numberFormatCode);
+        d.codeBytes += numberFormatCode.size() + f.numberFormat.compiledBytes();
+        d.codes.emplace(numberFormatCode, f.numberFormat);
+    }
     f.general = f.numberFormat.isGeneral();
     impl_->styles.push_back(style);
     impl_->formats.push_back(std::move(f));
@@ -166,7 +282,31 @@ void SheetBuilder::setColumns(std::uint32_t firstCol, std::uint32_t lastCol, dou
     if (firstCol >= kMaxCols) return;
     lastCol = std::min(lastCol, kMaxCols - 1);
     if (!(widthPt >= 0 && widthPt < 1e6)) widthPt = impl_->defaultColumnWidthPt;
-    impl_->columns.push_back({firstCol, lastCol, widthPt, hidden});
+    auto& spans = impl_->columns;
+    auto it = spans.lower_bound(firstCol);
+    if (it != spans.end() && it->first == firstCol && it->second.last == lastCol) {
+        it->second = {firstCol, lastCol, widthPt, hidden}; // the same columns again
+        return;
+    }
+    if (it != spans.begin()) {
+        // A span from before reaching into the new one keeps the part before it (and after it).
+        ColumnSpan& before = std::prev(it)->second;
+        if (before.last >= firstCol) {
+            if (before.last > lastCol)
+                spans.emplace(lastCol + 1,
+                              ColumnSpan{lastCol + 1, before.last, before.widthPt, before.hidden});
+            before.last = firstCol - 1;
+        }
+    }
+    while (it != spans.end() && it->first <= lastCol) {
+        const ColumnSpan old = it->second;
+        it = spans.erase(it);
+        if (old.last > lastCol) {
+            spans.emplace(lastCol + 1, ColumnSpan{lastCol + 1, old.last, old.widthPt, old.hidden});
+            break;
+        }
+    }
+    spans.emplace(firstCol, ColumnSpan{firstCol, lastCol, widthPt, hidden});
 }
 
 void SheetBuilder::setRow(std::uint32_t row, double heightPt, bool hidden) {
@@ -181,6 +321,7 @@ void SheetBuilder::setRow(std::uint32_t row, double heightPt, bool hidden) {
         if (row < rows.back().row) impl_->rowsSorted = false;
     }
     rows.push_back({row, static_cast<float>(heightPt), hidden});
+    if (!impl_->rowsSorted && rows.size() >= impl_->tidyRowsAt) impl_->tidyRows();
 }
 
 void SheetBuilder::reserveCells(std::size_t count) {
@@ -277,28 +418,17 @@ void SheetBuilder::merge(const Merge& absolute) {
     checkAddress(m.lastRow, m.lastCol);
     if (m.firstRow == m.lastRow && m.firstCol == m.lastCol) return; // one cell is no merge
     impl_->merges.push_back(m);
+    if (impl_->merges.size() >= impl_->tidyMergesAt) impl_->tidyMerges();
 }
 
 std::shared_ptr<CopiedRange> SheetBuilder::finish() {
     Impl& d = *impl_;
+    if (!d.cellsSorted || d.deadText > 0) d.tidyCells();
+    d.tidyMerges();
     std::shared_ptr<CopiedRange> range = std::move(d.range);
     d.range = std::make_shared<CopiedRange>();
+    d.deadText = 0;
     auto& cells = range->cells;
-
-    if (!d.cellsSorted) {
-        // Stable, so among cells at one address the one added last stays last.
-        std::stable_sort(cells.begin(), cells.end(), [](const RangeCell& a, const RangeCell& b) {
-            return a.row != b.row ? a.row < b.row : a.col < b.col;
-        });
-        std::size_t out = 0;
-        for (std::size_t i = 0; i < cells.size(); ++i) {
-            if (out > 0 && cells[out - 1].row == cells[i].row && cells[out - 1].col == cells[i].col)
-                cells[out - 1] = cells[i];
-            else
-                cells[out++] = cells[i];
-        }
-        cells.resize(out);
-    }
 
     // The used range: every cell and every merged area.
     std::uint32_t firstRow = std::numeric_limits<std::uint32_t>::max(), lastRow = 0;
@@ -349,7 +479,7 @@ std::shared_ptr<CopiedRange> SheetBuilder::finish() {
     // Column widths and hidden columns; later declarations win.
     range->colWidthsPt.assign(range->cols, d.defaultColumnWidthPt);
     range->hiddenCols.assign(range->cols, false);
-    for (const ColumnSpan& span : d.columns) {
+    for (const auto& [first, span] : d.columns) {
         if (span.last < firstCol || span.first > lastCol) continue;
         std::uint32_t from = std::max(span.first, firstCol), to = std::min(span.last, lastCol);
         for (std::uint32_t c = from; c <= to; ++c) {
@@ -360,9 +490,7 @@ std::shared_ptr<CopiedRange> SheetBuilder::finish() {
 
     range->rowHeightsPt.assign(range->rows, d.defaultRowHeightPt);
     range->hiddenRows.assign(range->rows, false);
-    if (!d.rowsSorted)
-        std::stable_sort(d.rows.begin(), d.rows.end(),
-                         [](const RowInfo& a, const RowInfo& b) { return a.row < b.row; });
+    if (!d.rowsSorted) d.tidyRows();
     for (const RowInfo& r : d.rows) {
         if (r.row < firstRow || r.row > lastRow) continue;
         range->rowHeightsPt[r.row - firstRow] = r.heightPt;

@@ -45,6 +45,28 @@ void Utf16Decoder::finish(std::string& out) {
     pendingHigh_ = 0;
 }
 
+std::string quotedInput(std::string_view text) {
+    constexpr std::size_t kMaxCharacters = 100;
+    std::string out = "'";
+    std::size_t characters = 0, i = 0;
+    for (; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const bool continuation = (c & 0xC0) == 0x80;
+        if (!continuation && characters++ == kMaxCharacters) break;
+        out.push_back(c < 0x20 || c == 0x7F ? ' ' : static_cast<char>(c));
+    }
+    if (i < text.size()) out += "...";
+    out += '\'';
+    return out;
+}
+
+std::string cellName(std::uint32_t row, std::uint32_t col) {
+    std::string letters;
+    for (std::uint64_t c = std::uint64_t{col} + 1; c > 0; c = (c - 1) / 26)
+        letters.insert(letters.begin(), static_cast<char>('A' + (c - 1) % 26));
+    return letters + std::to_string(std::uint64_t{row} + 1);
+}
+
 std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
     y -= m <= 2;
     const std::int64_t era = (y >= 0 ? y : y - 399) / 400;

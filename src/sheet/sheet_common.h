@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace tablora::sheet {
 
@@ -22,6 +23,14 @@ public:
 private:
     std::uint16_t pendingHigh_ = 0;
 };
+
+// A piece of the input quoted for an error message: in single quotes, cut after 100 characters
+// (with "..." after the cut, never inside a UTF-8 sequence), line breaks and other control
+// characters shown as spaces, so that no message grows with the input.
+std::string quotedInput(std::string_view text);
+
+// A cell's name in A1 notation from its 0-based row and column ("B12").
+std::string cellName(std::uint32_t row, std::uint32_t col);
 
 // Days since 1970-01-01 of a proleptic Gregorian date.
 std::int64_t daysFromCivil(std::int64_t year, unsigned month, unsigned day);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <unistd.h>
@@ -123,12 +124,16 @@ Format detectFormat(const std::string& path) {
 std::unique_ptr<Workbook> Workbook::open(const std::string& path) {
     if (std::string reason = notAFile(path); !reason.empty())
         throw Error("'" + path + "' cannot be opened: " + reason + ".");
-    switch (detectFormat(path)) {
-    case Format::Xlsx: return openXlsx(path);
-    case Format::Ods: return openOds(path);
-    case Format::Xls: return openXls(path);
-    case Format::DelimitedText: return openDelimitedText(path);
-    case Format::Unknown: break;
+    try {
+        switch (detectFormat(path)) {
+        case Format::Xlsx: return openXlsx(path);
+        case Format::Ods: return openOds(path);
+        case Format::Xls: return openXls(path);
+        case Format::DelimitedText: return openDelimitedText(path);
+        case Format::Unknown: break;
+        }
+    } catch (const std::bad_alloc&) {
+        throw Error("'" + path + "' cannot be read: there is not enough memory to open it.");
     }
     throw Error("'" + path + "' is not a workbook this program can read: " + why(path) + ".");
 }

@@ -1,14 +1,30 @@
 #include "range_lookup.h"
 #include "sheet/numfmt.h"
 #include "sheet/sheet_builder.h"
+#include "sheet/sheet_common.h"
 #include "sheet/workbook.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/resource.h>
+#include <utility>
+#include <vector>
 
 using namespace tablora::sheet;
 
 using tablora::sheet::test::textAt;
+
+namespace {
+
+long peakRssKb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+} // namespace
 
 TEST(SheetBuilder, UsedRangeStartsAtFirstCellWithAValue) {
     SheetBuilder b("Data");
@@ -196,4 +212,180 @@ TEST(CopiedRange, PlainTextOfAVastEmptyRangeIsRefused) {
     auto r = b.finish();
     EXPECT_EQ(r->cells.size(), 2u);
     EXPECT_THROW(r->plainText(), Error);
+}
+
+// A cell, row or merge written again takes the place of the earlier one: the builder holds what
+// the sheet shows, not every record the file repeats.
+TEST(SheetBuilder, ACellWrittenAgainKeepsOnlyItsLastText) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> order; // addresses, written in turn
+    };
+    const Case cases[] = {
+        {"the same cell over and over", {{0, 0}}},
+        {"two cells in turn", {{0, 0}, {0, 1}}},
+        {"three cells backwards", {{2, 0}, {1, 0}, {0, 0}}},
+    };
+    for (const Case& c : cases) {
+        SheetBuilder b("S");
+        const int rounds = 30000;
+        for (int i = 0; i < rounds; ++i)
+            for (const auto& [row, col] : c.order)
+                b.textCell(row, col, "text written in round " + std::to_string(i), 0);
+        auto r = b.finish();
+        ASSERT_EQ(r->cells.size(), c.order.size()) << c.what;
+        for (const auto& [row, col] : c.order)
+            EXPECT_EQ(textAt(*r, row - r->sheetRow, col - r->sheetCol),
+                      "text written in round " + std::to_string(rounds - 1))
+                << c.what;
+        // The texts written before are gone, not kept beside the last ones.
+        EXPECT_LT(r->textPool.size(), 100 * c.order.size()) << c.what;
+    }
+}
+
+TEST(SheetBuilder, CellsWrittenAgainNeverAddUpToTheTextLimit) {
+    // 600 MB of text written in all, more than a sheet may hold; 2 MB of it is shown.
+    const std::string big(1 << 20, 'x');
+    for (bool alternate : {false, true}) {
+        SheetBuilder b("S");
+        for (std::uint32_t i = 0; i < 600; ++i)
+            b.textCell(0, alternate ? i % 2 : 0, big + std::to_string(i), 0);
+        auto r = b.finish();
+        ASSERT_EQ(r->cells.size(), alternate ? 2u : 1u);
+        EXPECT_EQ(textAt(*r, 0, 0), big + (alternate ? "598" : "599"));
+        EXPECT_LT(r->textPool.size(), std::size_t{3} << 20);
+    }
+}
+
+TEST(SheetBuilder, CellsOutOfOrderStayCorrectWhileTheyAreTidied) {
+    SheetBuilder b("S");
+    // Column by column, with every cell of the first column written twice.
+    for (std::uint32_t col = 0; col < 3; ++col)
+        for (std::uint32_t row = 0; row < 10000; ++row) b.numberCell(row, col, row * 10 + col, 0);
+    for (std::uint32_t row = 0; row < 10000; ++row) b.textCell(row, 0, "again", 0);
+    auto r = b.finish();
+    ASSERT_EQ(r->cells.size(), 30000u);
+    for (std::uint32_t row : {0u, 4095u, 9999u}) {
+        EXPECT_EQ(textAt(*r, row, 0), "again");
+        EXPECT_EQ(textAt(*r, row, 2), std::to_string(row * 10 + 2));
+    }
+}
+
+TEST(SheetBuilder, RepeatedMergesAndRowsAreKeptOnce) {
+    SheetBuilder b("S");
+    b.textCell(0, 0, "x", 0);
+    for (int i = 0; i < 20000; ++i) {
+        b.merge({0, 0, 0, 3});          // A1:D1
+        b.merge({2, 0, 3, 0});          // A3:A4
+        b.setRow(2, 10 + i % 7, false); // rows 3 and 2 in turn
+        b.setRow(1, 30, i % 2 == 1);
+    }
+    auto r = b.finish();
+    EXPECT_EQ(r->merges, (std::vector<Merge>{{0, 0, 0, 3}, {2, 0, 3, 0}})); // as first declared
+    EXPECT_EQ(r->rowHeightsPt, (std::vector<double>{15, 30, 10 + 19999 % 7, 15}));
+    EXPECT_EQ(r->hiddenRows, (std::vector<bool>{false, true, false, false}));
+}
+
+TEST(SheetBuilder, OverlappingColumnSpansLaterDeclarationsWin) {
+    struct Span {
+        std::uint32_t first, last;
+        double width;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Span> spans;
+        std::vector<double> widths; // of columns A to F
+    };
+    const Case cases[] = {
+        {"inside an earlier span", {{0, 5, 10}, {2, 3, 20}}, {10, 10, 20, 20, 10, 10}},
+        {"over its start", {{2, 5, 10}, {0, 3, 20}}, {20, 20, 20, 20, 10, 10}},
+        {"over its end", {{0, 3, 10}, {2, 5, 20}}, {10, 10, 20, 20, 20, 20}},
+        {"over several", {{0, 0, 1}, {1, 1, 2}, {2, 2, 3}, {4, 5, 4}, {1, 4, 9}}, {1, 9, 9, 9, 9, 4}},
+        {"exactly again", {{1, 2, 10}, {1, 2, 20}}, {48, 20, 20, 48, 48, 48}},
+        {"backwards and beyond the sheet", {{5, 3, 10}, {4, 99999, 20}}, {48, 48, 48, 10, 20, 20}},
+    };
+    for (const Case& c : cases) {
+        SheetBuilder b("S");
+        for (const Span& s : c.spans) b.setColumns(s.first, s.last, s.width, false);
+        b.textCell(0, 0, "a", 0);
+        b.textCell(0, 5, "f", 0);
+        EXPECT_EQ(b.finish()->colWidthsPt, c.widths) << c.what;
+    }
+    // Many declarations over the whole width cost their number, not their width.
+    SheetBuilder b("S");
+    for (int i = 0; i < 200000; ++i) b.setColumns(0, kMaxCols - 1, 10 + i % 3, false);
+    b.textCell(0, kMaxCols - 1, "z", 0);
+    b.textCell(0, 0, "a", 0);
+    auto r = b.finish();
+    EXPECT_EQ(r->colWidthsPt.size(), kMaxCols);
+    EXPECT_EQ(r->colWidthsPt.back(), 10 + 199999 % 3);
+}
+
+TEST(SheetBuilder, OneNumberFormatCodeSharedByManyFormatsIsHeldOnce) {
+    SheetBuilder b("S");
+    const std::string code(1000, '0'); // a thousand digit placeholders: some 50 KB compiled
+    std::uint32_t last = 0;
+    const long before = peakRssKb();
+    for (int i = 0; i < 20000; ++i) last = b.addFormat(CellStyle{}, code);
+    EXPECT_LT(peakRssKb() - before, 100 * 1024); // not a gigabyte of copies
+    b.numberCell(0, 0, 7, last);
+    EXPECT_EQ(textAt(*b.finish(), 0, 0), std::string(999, '0') + "7");
+}
+
+TEST(SheetBuilder, NumberFormatsPastTheirMemoryShowInGeneral) {
+    SheetBuilder b("S");
+    std::vector<std::uint32_t> formats;
+    for (int i = 0; i < 2000; ++i) // distinct codes of some 50 KB each when compiled
+        formats.push_back(b.addFormat(CellStyle{}, std::string(1000, '0') + "\"" + std::to_string(i) + "\""));
+    b.numberCell(0, 0, 7, formats.front());
+    b.numberCell(0, 1, 7, formats.back());
+    auto r = b.finish();
+    EXPECT_EQ(textAt(*r, 0, 0), std::string(999, '0') + "70");
+    EXPECT_EQ(textAt(*r, 0, 1), "7");
+}
+
+TEST(SheetCommon, QuotedInputIsShortAndOnOneLine) {
+    struct Case {
+        std::string input, quoted;
+    };
+    const Case cases[] = {
+        {"12x", "'12x'"},
+        {"", "''"},
+        {"two\nlines\t!", "'two lines !'"},
+        {std::string(100, 'a'), "'" + std::string(100, 'a') + "'"},
+        {std::string(10 << 20, '7'), "'" + std::string(100, '7') + "...'"},
+        {std::string(99, 'a') + "\xC3\xA9\xC3\xA9", "'" + std::string(99, 'a') + "\xC3\xA9...'"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(quotedInput(c.input), c.quoted) << c.input.substr(0, 20);
+    EXPECT_EQ(cellName(0, 0), "A1");
+    EXPECT_EQ(cellName(11, 1), "B12");
+    EXPECT_EQ(cellName(kMaxRows - 1, kMaxCols - 1), "XFD1048576");
+    EXPECT_EQ(cellName(0, 26), "AA1");
+}
+
+// Copies a range whose text takes some 400 MB with 256 MB of memory in all; exits with 0 and the
+// message when that gives an Error.
+[[noreturn]] void copyLargeRangeWithLittleMemory() {
+    CopiedRange r;
+    r.rows = kMaxRows;
+    r.cols = 400;
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(256) << 20;
+    setrlimit(RLIMIT_AS, &limit);
+    try {
+        r.plainText();
+    } catch (const Error& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        std::exit(0);
+    } catch (...) {}
+    std::exit(1);
+}
+
+TEST(CopiedRange, RunningOutOfMemoryIsReportedInASentence) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#else
+    EXPECT_EXIT(copyLargeRangeWithLittleMemory(), ::testing::ExitedWithCode(0),
+                "^There is not enough memory to copy the range \\(1048576 rows by 400 columns\\) as text\\.");
+#endif
 }

@@ -750,6 +750,9 @@ TEST(NumberFormat, UnparseableCodesAndUnmatchedConditionsRenderAsGeneral) {
         {1234.5, "0\"unterminated", "1235unterminated"},
         {1234.5, "0\\", "1235"},
         {1234.5, std::string(5000, '0').c_str(), "1234.5"},
+        // Too large to hold once compiled: four thousand placeholders, each one a token.
+        {1234.5, std::string(4095, '0').c_str(), "1234.5"},
+        {1234.5, ("\"" + std::string(4000, 'x') + "\"0").c_str(), std::string(4000, 'x') + "1235"},
         {1234.5, "[>100]0", "1235"},
         {50, "[>100]0", "50"},
         {-50, "[>100]0", "-50"},

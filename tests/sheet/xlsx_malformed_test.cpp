@@ -2,6 +2,7 @@
 // and memory.
 #include "sheet/workbook.h"
 #include "sheet/xlsx/xlsx_package.h"
+#include "sheet/xml_feed.h"
 #include "xlsx_test_support.h"
 
 #include <gmock/gmock.h>
@@ -192,5 +193,100 @@ TEST(XlsxMalformed, BrokenStructure) {
         const std::string path = dir.file("broken.xlsx");
         writeZip(path, c.parts);
         EXPECT_THAT(readError(path), AllOf(HasSubstr("'" + path + "'"), HasSubstr(c.message))) << c.what;
+    }
+}
+
+TEST(XlsxMalformed, OneHugeXmlTokenIsRefused) {
+    TempDir dir;
+    const std::size_t saved = maxXmlTokenBytes();
+    maxXmlTokenBytes() = 1 << 20; // lowered to keep the test small; the mechanism is the same at 16 MB
+    struct Case {
+        const char* what;
+        std::string before; // what comes before the cells, inside the worksheet
+    };
+    const Case cases[] = {
+        {"a comment", "<!--" + std::string(3 << 20, ' ') + "-->"},
+        {"an attribute", "<sheetPr codeName=\"" + std::string(3 << 20, 'x') + "\"/>"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.file("token.xlsx");
+        writeZip(path, minimalWorkbook(sheetXml("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>", c.before)));
+        EXPECT_EQ(readError(path),
+                  "'" + path +
+                      "' cannot be read: its part 'xl/worksheets/sheet1.xml' holds a single XML "
+                      "token longer than 1 MB, which no workbook holds.")
+            << c.what;
+    }
+    // Below the limit it is read as usual.
+    const std::string path = dir.file("fine.xlsx");
+    writeZip(path, minimalWorkbook(sheetXml("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>",
+                                            "<!--" + std::string(900000, ' ') + "-->")));
+    EXPECT_EQ(Workbook::open(path)->copyActiveSheetUsedRange()->plainText(), "1\r\n");
+    maxXmlTokenBytes() = saved;
+}
+
+TEST(XlsxMalformed, TwoEntriesOfOneNameAreRefused) {
+    TempDir dir;
+    for (const char* second : {"xl/worksheets/sheet1.xml", "XL/Worksheets/Sheet1.xml"}) {
+        auto parts = minimalWorkbook(sheetXml("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"));
+        parts.push_back({second, sheetXml("<row r=\"1\"><c r=\"A1\"><v>2</v></c></row>")});
+        const std::string path = dir.file("twice.xlsx");
+        writeZip(path, parts);
+        EXPECT_THAT(readError(path), AllOf(HasSubstr("'" + path +
+                                                     "' cannot be read: its ZIP archive holds two "
+                                                     "entries named '"),
+                                           HasSubstr("which one is meant cannot be told.")))
+            << second;
+    }
+}
+
+TEST(XlsxMalformed, SharedStringReferencesThatLeadNowhere) {
+    TempDir dir;
+    const std::string oneString = "<sst><si><t>only</t></si></sst>";
+    struct Case {
+        const char* value;
+        std::string sharedStrings;
+        std::string message; // "" when the cell reads fine
+    };
+    const Case cases[] = {
+        {"0", oneString, ""},
+        {"1", oneString,
+         "its active sheet's cell B2 refers to shared string 1, but the workbook holds only 1."},
+        {"99999999999999999999", oneString,
+         "its active sheet's cell B2 has a malformed shared-string number "
+         "'99999999999999999999'."},
+        {"x1", oneString, "its active sheet's cell B2 has a malformed shared-string number 'x1'."},
+        {"0", "",
+         "its active sheet's cell B2 refers to shared string 0, but the workbook has no shared strings."},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.file("sst.xlsx");
+        writeZip(path, minimalWorkbook(sheetXml(std::string("<row r=\"2\"><c r=\"B2\" t=\"s\"><v>") +
+                                                c.value + "</v></c></row>"),
+                                       c.sharedStrings));
+        if (c.message.empty())
+            EXPECT_EQ(Workbook::open(path)->copyActiveSheetUsedRange()->plainText(), "only\r\n");
+        else
+            EXPECT_EQ(readError(path), "'" + path + "' cannot be read: " + c.message) << c.value;
+    }
+}
+
+TEST(XlsxMalformed, MessagesQuoteAtMostAHundredCharactersOfTheInput) {
+    TempDir dir;
+    const std::string huge(1 << 20, '7');
+    struct Case {
+        const char* what;
+        std::string sheetData, message;
+    };
+    const Case cases[] = {
+        {"row number", "<row r=\"x" + huge + "\"/>",
+         "its active sheet has a row with a malformed number 'x" + huge.substr(0, 99) + "...'."},
+        {"cell address", "<row r=\"1\"><c r=\"A" + huge + "x\"><v>1</v></c></row>",
+         "its active sheet has a cell with a malformed address 'A" + huge.substr(0, 99) + "...'."},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.file("long.xlsx");
+        writeZip(path, minimalWorkbook(sheetXml(c.sheetData)));
+        EXPECT_EQ(readError(path), "'" + path + "' cannot be read: " + c.message) << c.what;
     }
 }

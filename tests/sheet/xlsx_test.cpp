@@ -279,7 +279,7 @@ TEST(XlsxHandWritten, InlineStringsCellsWithoutAddressesAndEscapes) {
                 "<c t=\"inlineStr\"><is><r><t>rich </t></r><r><rPr><b/></rPr><t>run</t></r>"
                 "<rPh><t>PHONETIC</t></rPh></is></c>"
                 "<c t=\"e\"><v>#N/A</v></c><c t=\"b\"><v>1</v></c><c t=\"d\"><v>2024-03-15T12:00:00</v></c>"
-                "<c t=\"s\"><v>0</v></c><c t=\"s\"><v>99</v></c><c><v>not a number</v></c></row>"
+                "<c t=\"s\"><v>0</v></c><c t=\"s\"><v></v></c><c><v>not a number</v></c></row>"
                 "<row><c t=\"str\"><v>a_x000D__x000A_b</v></c><c><v> 7 </v></c></row>"),
             "<sst><si><t xml:space=\"preserve\"> lead_x005F_x0041_</t>"
             "<rPh><t>x</t></rPh></si></sst>"));
@@ -293,7 +293,7 @@ TEST(XlsxHandWritten, InlineStringsCellsWithoutAddressesAndEscapes) {
     EXPECT_EQ(textAt(*r, 0, 4), "TRUE");
     EXPECT_EQ(textAt(*r, 0, 5), "45366.5"); // a date value in General
     EXPECT_EQ(textAt(*r, 0, 6), " lead_x0041_");
-    EXPECT_EQ(textAt(*r, 0, 7), "<none>"); // no such shared string
+    EXPECT_EQ(textAt(*r, 0, 7), "<none>"); // a shared-string cell without a number is blank
     EXPECT_EQ(textAt(*r, 0, 8), "not a number");
     EXPECT_EQ(textAt(*r, 1, 0), "a\r\nb");
     EXPECT_EQ(textAt(*r, 1, 1), "7");

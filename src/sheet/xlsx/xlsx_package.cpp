@@ -1,7 +1,11 @@
 #include "sheet/xlsx/xlsx_package.h"
 
+#include "sheet/sheet_common.h"
 #include "sheet/workbook.h"
+#include "sheet/xml_feed.h"
+#include "sheet/zip_entries.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -123,6 +127,12 @@ Package::Package(const std::string& path)
         ::close(fd);
         fail(zipErrorText(err));
     }
+    if (const auto name = duplicateEntryName(zip_)) {
+        zip_discard(zip_); // no destructor runs for an object whose constructor throws
+        zip_ = nullptr;
+        fail("its ZIP archive holds two entries named " + quotedInput(*name) +
+             ", so which one is meant cannot be told");
+    }
 }
 
 Package::~Package() {
@@ -147,8 +157,9 @@ std::uint64_t Package::storedSize(const std::string& part) const {
 bool Package::read(const std::string& part, XmlHandler& handler, bool worksheet) {
     const zip_int64_t index = zip_name_locate(zip_, part.c_str(), ZIP_FL_NOCASE);
     if (index < 0) return false;
+    const std::string name = quotedInput(part); // part names come from the file
     zip_file_t* file = zip_fopen_index(zip_, static_cast<zip_uint64_t>(index), 0);
-    if (!file) fail(zipErrorText(zip_error_code_zip(zip_get_error(zip_))) + " (" + part + ")");
+    if (!file) fail(zipErrorText(zip_error_code_zip(zip_get_error(zip_))) + " (" + name + ")");
     XML_Parser parser = XML_ParserCreate(nullptr);
     if (!parser) {
         zip_fclose(file);
@@ -171,23 +182,24 @@ bool Package::read(const std::string& part, XmlHandler& handler, bool worksheet)
 
     const std::uint64_t partLimit = worksheet ? limits_.sheetPart : limits_.otherPart;
     std::uint64_t partBytes = 0;
+    XmlFeed feed(parser, name, [this](const std::string& why) { fail(why); });
     for (;;) {
-        void* buffer = XML_GetBuffer(parser, kChunk);
-        if (!buffer) fail("there is not enough memory");
-        const zip_int64_t n = zip_fread(file, buffer, kChunk);
-        if (n < 0) fail(zipErrorText(zip_error_code_zip(zip_file_get_error(file))) + " (" + part + ")");
+        const std::span<char> room = feed.space();
+        const zip_int64_t n = zip_fread(file, room.data(), std::min<zip_uint64_t>(room.size(), kChunk));
+        if (n < 0) fail(zipErrorText(zip_error_code_zip(zip_file_get_error(file))) + " (" + name + ")");
         partBytes += static_cast<std::uint64_t>(n);
         total_ += static_cast<std::uint64_t>(n);
         if (partBytes > partLimit)
-            fail("its part " + part + " unpacks to more than " + sizeText(partLimit) +
+            fail("its part " + name + " unpacks to more than " + sizeText(partLimit) +
                  ", more than a workbook holds");
         if (total_ > limits_.workbook)
             fail("it unpacks to more than " + sizeText(limits_.workbook) + ", more than a workbook holds");
-        if (XML_ParseBuffer(parser, static_cast<int>(n), n == 0) == XML_STATUS_ERROR) {
+        const XML_Status status = n == 0 ? feed.finish() : feed.filled(static_cast<std::size_t>(n));
+        if (status == XML_STATUS_ERROR) {
             if (s.error) std::rethrow_exception(s.error);
             if (s.doctype)
-                fail("its part " + part + " holds a document type declaration, which workbooks never do");
-            fail("its part " + part + " is not well-formed XML (" +
+                fail("its part " + name + " holds a document type declaration, which workbooks never do");
+            fail("its part " + name + " is not well-formed XML (" +
                  XML_ErrorString(XML_GetErrorCode(parser)) + " at line " +
                  std::to_string(XML_GetCurrentLineNumber(parser)) + ")");
         }

@@ -620,6 +620,7 @@ private:
 // Shared strings: one pool, an offset and a length per string.
 
 struct SharedStrings {
+    bool read = false; // the workbook has a shared-strings part
     std::string pool;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> items;
     std::string_view at(std::size_t i) const {
@@ -650,7 +651,7 @@ public:
         } else if (name == "si" && inItem_) {
             inItem_ = false;
             decodeEscapes(s_.pool, start_);
-            if (s_.pool.size() > 0xFFFFFFFFu) throw Error("too much shared text");
+            if (s_.pool.size() > 0xFFFFFFFFu) throw Error("its shared strings hold more than 4 GB of text");
             s_.items.emplace_back(static_cast<std::uint32_t>(start_),
                                   static_cast<std::uint32_t>(s_.pool.size() - start_));
         }
@@ -744,7 +745,8 @@ public:
 
     void text(const char* t, int n) override {
         if (value_.size() + static_cast<std::size_t>(n) > kMaxCellText)
-            package_.fail("a cell holds too much text");
+            package_.fail("its active sheet has a cell " + cellName(cellRow_, cellCol_) +
+                          " holding more than 1 MB of text, more than a cell holds");
         value_.append(t, static_cast<std::size_t>(n));
     }
 
@@ -804,7 +806,7 @@ private:
         if (r) {
             std::uint64_t n = 0;
             if (!parseInt(std::string_view(r), n) || n == 0)
-                package_.fail("its active sheet has a row with a malformed number '" + std::string(r) + "'");
+                package_.fail("its active sheet has a row with a malformed number " + quotedInput(r));
             row_ = static_cast<std::int64_t>(n - 1);
         } else {
             ++row_;
@@ -835,8 +837,7 @@ private:
         if (r) {
             std::uint32_t row, col;
             if (!parseAddress(r, row, col))
-                package_.fail("its active sheet has a cell with a malformed address '" +
-                              std::string(r).substr(0, 40) + "'");
+                package_.fail("its active sheet has a cell with a malformed address " + quotedInput(r));
             if (row >= kMaxRows || col >= kMaxCols) beyond(row, col);
             row_ = row;
             col_ = col;
@@ -895,8 +896,10 @@ private:
             std::size_t i;
             if (parseInt(std::string_view(value_), i) && i < sst_.items.size())
                 b_.textCell(r, c, sst_.at(i), f);
-            else
+            else if (value_.empty())
                 blank(r, c, f);
+            else
+                badSharedString(r, c);
             return;
         }
         case Type::String:
@@ -923,6 +926,18 @@ private:
             return;
         }
         }
+    }
+
+    [[noreturn]] void badSharedString(std::uint32_t r, std::uint32_t c) const {
+        const std::string cell = "its active sheet's cell " + cellName(r, c);
+        std::size_t i;
+        if (!parseInt(std::string_view(value_), i))
+            package_.fail(cell + " has a malformed shared-string number " + quotedInput(value_));
+        if (!sst_.read)
+            package_.fail(cell + " refers to shared string " + std::to_string(i) +
+                          ", but the workbook has no shared strings");
+        package_.fail(cell + " refers to shared string " + std::to_string(i) +
+                      ", but the workbook holds only " + std::to_string(sst_.items.size()));
     }
 
     // A cell without a value counts for the used range only in a format other than the workbook's
@@ -1008,12 +1023,12 @@ public:
             if (r.id == active.relId) {
                 sheetPart_ = resolveTarget(base, r.target);
                 if (!endsWith(r.type, "/worksheet"))
-                    package_.fail("its active sheet '" + sheetName_ +
-                                  "' is a chart or dialog sheet, which has no cells");
+                    package_.fail("its active sheet " + quotedInput(sheetName_) +
+                                  " is a chart or dialog sheet, which has no cells");
                 break;
             }
         if (sheetPart_.empty())
-            package_.fail("its active sheet '" + sheetName_ + "' has no part in the package");
+            package_.fail("its active sheet " + quotedInput(sheetName_) + " has no part in the package");
     }
 
     std::string activeSheetName() const override { return sheetName_; }
@@ -1025,8 +1040,13 @@ public:
             package_.fail("there is not enough memory to read its active sheet");
         } catch (const Error& e) {
             const std::string prefix = "'" + package_.path() + "'";
-            if (std::string_view(e.what()).starts_with(prefix)) throw;
-            package_.fail(std::string("its active sheet cannot be copied: ") + e.what());
+            std::string_view why(e.what());
+            if (why.starts_with(prefix)) throw;
+            if (why.ends_with('.')) why.remove_suffix(1); // the sentence goes on
+            std::string text(why);
+            if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
+                text[0] = static_cast<char>(text[0] - 'A' + 'a');
+            package_.fail("its active sheet cannot be copied: " + text);
         }
     }
 
@@ -1051,13 +1071,13 @@ private:
         SharedStrings sst;
         if (!sharedStringsPart_.empty()) {
             SharedStringsHandler handler(sst);
-            package_.read(sharedStringsPart_, handler);
+            sst.read = package_.read(sharedStringsPart_, handler);
         }
         // A compressed cell takes a few bytes; the guess only saves regrowing the cell store.
         builder.reserveCells(static_cast<std::size_t>(package_.storedSize(sheetPart_) / 4));
         SheetHandler sheet(builder, sst, formatOf, date1904_, package_);
         if (!package_.read(sheetPart_, sheet, true))
-            package_.fail("its active sheet's part " + sheetPart_ + " is missing");
+            package_.fail("its active sheet's part " + quotedInput(sheetPart_) + " is missing");
         return builder.finish();
     }
 
