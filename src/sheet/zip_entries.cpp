@@ -6,7 +6,7 @@
 
 namespace tablora::sheet {
 
-std::optional<std::string> duplicateEntryName(zip_t* zip) {
+std::optional<std::string> duplicateEntryName(zip_t* zip, NameCase nameCase) {
     const zip_int64_t count = zip_get_num_entries(zip, 0);
     std::vector<std::string> names;
     names.reserve(static_cast<std::size_t>(std::max<zip_int64_t>(count, 0)));
@@ -15,7 +15,9 @@ std::optional<std::string> duplicateEntryName(zip_t* zip) {
         if (!name) continue;
         names.emplace_back(name);
     }
-    const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
+    const auto lower = [&](unsigned char c) {
+        return nameCase == NameCase::Ignored && c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
+    };
     const auto less = [&](const std::string& a, const std::string& b) {
         return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) {
             return lower(static_cast<unsigned char>(x)) < lower(static_cast<unsigned char>(y));

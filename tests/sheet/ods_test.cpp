@@ -4,6 +4,7 @@
 #include "sheet/ods/ods_reader.h"
 #include "sheet/readers.h"
 #include "sheet/sheet_builder.h"
+#include "sheet/xml_feed.h"
 
 #include <atomic>
 #include <cstdint>
@@ -616,6 +617,28 @@ TEST(OdsBadInput, TwoPartsOfTheSameNameAreRefused) {
                                     c.renamed + "', so it is damaged.");
         }
     }
+}
+
+TEST(OdsBadInput, OneHugeXmlTokenIsRefused) {
+    const std::size_t saved = maxXmlTokenBytes();
+    maxXmlTokenBytes() = 1 << 20; // lowered to keep the test small; the mechanism is the same at 16 MB
+    const std::string table =
+        R"(<table:table table:name="S"><table:table-row><table:table-cell office:value-type="float" office:value="1"/></table:table-row></table:table>)";
+    const std::string comment = "<!--" + std::string(3 << 20, ' ') + "-->";
+    try {
+        openOdsMemory(makeOds(Parts{content("", comment + table)}), "'token.ods'");
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.what(), std::string("'token.ods' cannot be opened: its part content.xml holds a "
+                                        "single XML token longer than 1 MB, which no workbook holds."));
+    }
+    // Below the limit it is read as usual.
+    const std::string fine = "<!--" + std::string(900000, ' ') + "-->";
+    EXPECT_EQ(openOdsMemory(makeOds(Parts{content("", fine + table)}), "'fine.ods'")
+                  ->copyActiveSheetUsedRange()
+                  ->plainText(),
+              "1\r\n");
+    maxXmlTokenBytes() = saved;
 }
 
 TEST(OdsBadInput, RunningOutOfMemoryIsASentence) {

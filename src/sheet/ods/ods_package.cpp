@@ -1,10 +1,12 @@
 #include "sheet/ods/ods_package.h"
 
+#include "sheet/sheet_common.h"
 #include "sheet/workbook.h"
+#include "sheet/xml_feed.h"
+#include "sheet/zip_entries.h"
 
 #include <exception>
 #include <filesystem>
-#include <unordered_set>
 #include <vector>
 #include <zip.h>
 
@@ -56,15 +58,9 @@ std::unique_ptr<Archive> Archive::checked(std::unique_ptr<Archive> archive) {
     return archive;
 }
 
-// Two entries of one name leave it open which one a reader sees: only damage or deceit writes them.
 void Archive::refuseDuplicateNames() const {
-    const zip_int64_t count = zip_get_num_entries(z_, 0);
-    std::unordered_set<std::string_view> seen;
-    for (zip_int64_t i = 0; i < count; ++i) {
-        const char* name = zip_get_name(z_, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
-        if (name && !seen.insert(name).second)
-            fail("it holds two parts named " + quote(name) + ", so it is damaged.");
-    }
+    if (const auto name = duplicateEntryName(z_, NameCase::Significant))
+        fail("it holds two parts named " + quotedInput(*name) + ", so it is damaged.");
 }
 
 Archive::Archive(zip_t* z, std::string what, const OdsLimits& limits)
@@ -200,20 +196,10 @@ void parseXml(Archive& zip, const char* part, XmlHandler& handler) {
                      std::to_string(XML_GetCurrentLineNumber(p)) + ").");
         return true;
     };
-    zip.stream(*index, part, zip.limits().maxPartBytes, [&](const char* data, std::size_t n) {
-        return check(XML_Parse(p, data, static_cast<int>(n), XML_FALSE));
-    });
-    if (!stopped) check(XML_Parse(p, nullptr, 0, XML_TRUE));
-}
-
-std::string quote(std::string_view text) {
-    constexpr std::size_t kMaxChars = 100;
-    std::size_t chars = 0, end = 0;
-    for (; end < text.size(); ++end) {
-        bool starts = (static_cast<unsigned char>(text[end]) & 0xC0) != 0x80;
-        if (starts && ++chars > kMaxChars) break;
-    }
-    return "'" + std::string(text.substr(0, end)) + (end < text.size() ? "...'" : "'");
+    XmlFeed feed(p, part, [&](const std::string& why) { zip.fail(why + "."); });
+    zip.stream(*index, part, zip.limits().maxPartBytes,
+               [&](const char* data, std::size_t n) { return check(feed.feed(data, n)); });
+    if (!stopped) check(feed.finish());
 }
 
 } // namespace tablora::sheet::ods

@@ -65,7 +65,4 @@ public:
 // exception cross expat: it is kept and rethrown afterwards.
 void parseXml(Archive& zip, const char* part, XmlHandler& handler);
 
-// Text from the file for an error message: quoted, and cut after 100 characters.
-std::string quote(std::string_view text);
-
 } // namespace tablora::sheet::ods

@@ -4,6 +4,7 @@
 #include "sheet/ods/ods_styles.h"
 #include "sheet/ods/ods_values.h"
 #include "sheet/sheet_builder.h"
+#include "sheet/sheet_common.h"
 
 #include <algorithm>
 #include <cmath>
@@ -293,7 +294,7 @@ void TableReader::rowEnd() {
 }
 
 void TableReader::beyond(bool value, bool row) const {
-    zip_.fail("its sheet " + quote(name_) + " holds " + (value ? "a value" : "a formatted cell") +
+    zip_.fail("its sheet " + quotedInput(name_) + " holds " + (value ? "a value" : "a formatted cell") +
               (row ? " beyond the last row of a sheet (1,048,576)."
                    : " beyond the last column of a sheet (XFD, 16,384)."));
 }

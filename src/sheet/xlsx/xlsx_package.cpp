@@ -1,5 +1,6 @@
 #include "sheet/xlsx/xlsx_package.h"
 
+#include "sheet/file_open.h"
 #include "sheet/sheet_common.h"
 #include "sheet/workbook.h"
 #include "sheet/xml_feed.h"
@@ -10,8 +11,7 @@
 #include <cstring>
 #include <exception>
 #include <expat.h>
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <optional>
 #include <unistd.h>
 #include <zip.h>
 
@@ -113,14 +113,10 @@ Package::Package(const std::string& path)
     : path_(path)
     , limits_(limits()) {
     // Never block on anything but a regular file, even one swapped in after a check.
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) fail(std::string("the file cannot be opened (") + std::strerror(errno) + ")");
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        fail("it is not a regular file");
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::string why;
+    std::optional<RegularFile> file = RegularFile::open(path, why);
+    if (!file) fail(why);
+    const int fd = file->release();
     int err = 0;
     zip_ = zip_fdopen(fd, ZIP_RDONLY, &err);
     if (!zip_) {
