@@ -146,21 +146,6 @@ bool sameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// A PATH argument as the walk is to see it: one that ends in "." or ".." (trailing slashes aside)
-// names a folder by a name the walk would take for a hidden one, so it goes by its real name.
-std::string walkablePath(const std::string& path) {
-    std::string p = path;
-    while (p.size() > 1 && p.back() == '/') p.pop_back();
-    auto slash = p.rfind('/');
-    std::string last = slash == std::string::npos ? p : p.substr(slash + 1);
-    if (last != "." && last != "..") return path;
-    char* real = ::realpath(p.c_str(), nullptr);
-    if (!real) return path;
-    std::string resolved = real;
-    std::free(real);
-    return resolved;
-}
-
 int runImport(const std::vector<std::string>& args) {
     int option = 1;
     std::string separator, output;
@@ -213,15 +198,14 @@ int runImport(const std::vector<std::string>& args) {
         return usageError("cannot write '" + output + "': the output's name must end in " +
                           doc::kSaveExtensions);
 
-    for (auto& p : paths) p = walkablePath(p);
     platform::PosixFileSystem fileSystem;
-    std::vector<std::string> expanded;
-    try {
-        expanded = filelist::ExpandPathArguments(fileSystem, paths);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 1;
-    }
+    // A folder that cannot be walked is reported; the other PATHs are imported all the same.
+    int walkFailures = 0;
+    std::vector<std::string> expanded =
+        filelist::ExpandPathArguments(fileSystem, paths, [&](const std::string& why) {
+            std::fprintf(stderr, "%s\n", why.c_str());
+            ++walkFailures;
+        });
     // A folder walk passes over the output itself: a second run does not import the first one's
     // document.
     if (existing)
@@ -258,7 +242,7 @@ int runImport(const std::vector<std::string>& args) {
     }
     std::fprintf(stderr, "Wrote %s: %zu workbooks, %d imported, %d failed.\n", output.c_str(),
                  expanded.size(), tally.imported(), tally.failed());
-    return box.errorReports() > 0 ? 1 : 0;
+    return box.errorReports() > 0 || walkFailures > 0 ? 1 : 0;
 }
 
 // Standard input, output and error are open from the start: a file the program opens never takes

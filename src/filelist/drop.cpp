@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 
 namespace tablora::filelist {
 
@@ -178,14 +179,18 @@ void DropQueue::run(const std::function<void(const std::vector<std::string>&)>& 
     }
 }
 
-std::vector<std::string> ExpandPathArguments(platform::FileSystem& fs, const std::vector<std::string>& args) {
-    std::vector<std::string> paths;
-    paths.reserve(args.size());
-    for (const auto& a : args) paths.push_back(withoutTrailingSlashes(a));
+std::vector<std::string> ExpandPathArguments(platform::FileSystem& fs, const std::vector<std::string>& args,
+                                             const std::function<void(const std::string&)>& report) {
     platform::MemoryList list;
     NoEvents events;
-    int line = 100;
-    appendDropped(fs, events, list, paths, line);
+    for (const auto& a : args) {
+        int line = 100;
+        try {
+            appendDropped(fs, events, list, {withoutTrailingSlashes(a)}, line);
+        } catch (const std::exception& e) {
+            report(e.what());
+        }
+    }
     return list.texts();
 }
 

@@ -59,8 +59,9 @@ private:
 bool IsDroppedFolder(platform::FileSystem& fs, const std::string& path);
 
 // The command line's PATH arguments expanded exactly as a drop: files unchanged, folders walked.
-// A trailing "/" typed after a folder name is dropped first. Throws std::runtime_error when a
-// folder cannot be walked.
-std::vector<std::string> ExpandPathArguments(platform::FileSystem& fs, const std::vector<std::string>& args);
+// A trailing "/" typed after a folder name is dropped first. A folder that cannot be walked is
+// reported with what went wrong, and the other arguments are expanded all the same.
+std::vector<std::string> ExpandPathArguments(platform::FileSystem& fs, const std::vector<std::string>& args,
+                                             const std::function<void(const std::string&)>& report);
 
 } // namespace tablora::filelist

@@ -163,14 +163,23 @@ TEST(DragOver, FileUrlsBecomePaths) {
 
 TEST(CommandLinePaths, ExpandedAsADrop) {
     Drop d;
+    Texts reports;
+    auto expand = [&](const Texts& args) {
+        return ExpandPathArguments(d.fs, args, [&](const std::string& why) { reports.push_back(why); });
+    };
     EXPECT_EQ(
-        ExpandPathArguments(d.fs, {"/files/b.txt", "/F/", "/missing.xlsx", "/B"}),
+        expand({"/files/b.txt", "/F/", "/missing.xlsx", "/B"}),
         (Texts{"/files/b.txt", "/F/x.xlsx", "/F/y.csv", "/F/Sub/z.xls", "/missing.xlsx", "/B/b1.xlsx"}));
     // "." and ".." name folders too.
-    EXPECT_EQ(ExpandPathArguments(d.fs, {"/F/Sub/.", "/F/Sub/.."}),
+    EXPECT_EQ(expand({"/F/Sub/.", "/F/Sub/.."}),
               (Texts{"/F/Sub/./z.xls", "/F/Sub/../x.xlsx", "/F/Sub/../y.csv", "/F/Sub/../Sub/z.xls"}));
+    EXPECT_TRUE(reports.empty());
+    // A folder that cannot be walked is reported; the arguments around it are still expanded.
     d.fs.failListing("/F/Sub");
-    EXPECT_THROW(ExpandPathArguments(d.fs, {"/F"}), std::runtime_error);
+    EXPECT_EQ(expand({"/files/b.txt", "/F", "/B"}), (Texts{"/files/b.txt", "/B/b1.xlsx"}));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], "Input/output error");
     d.fs.denyReading("/B");
-    EXPECT_EQ(ExpandPathArguments(d.fs, {"/B", "/A"}), (Texts{"/B", "/A/a1.xlsx", "/A/Deep/a2.xlsx"}));
+    EXPECT_EQ(expand({"/B", "/A"}), (Texts{"/B", "/A/a1.xlsx", "/A/Deep/a2.xlsx"}));
+    EXPECT_EQ(reports.size(), 1u);
 }

@@ -22,6 +22,11 @@ namespace stdfs = std::filesystem;
 
 namespace {
 
+// Walks here are expected to succeed: any report fails the test.
+void noReport(const std::string& why) {
+    ADD_FAILURE() << why;
+}
+
 class Tree {
 public:
     Tree() {
@@ -91,7 +96,7 @@ TEST(WalkOnDisk, CommandLineFoldersAndFiles) {
     t.file("In/.hidden/secret.xlsx");
     t.file("notes.txt");
     PosixFileSystem disk;
-    EXPECT_EQ(ExpandPathArguments(disk, {t.path("In/"), t.path("notes.txt"), t.path("In/.hidden")}),
+    EXPECT_EQ(ExpandPathArguments(disk, {t.path("In/"), t.path("notes.txt"), t.path("In/.hidden")}, noReport),
               (Texts{t.path("In/Book1.xlsx"), t.path("In/Sub/Data.xls"), t.path("notes.txt"),
                      t.path("In/.hidden")}));
 }
@@ -121,7 +126,7 @@ TEST(WalkOnDisk, UnreadableFoldersAreLeftOutLinksStayInTheTreeAndQuestionMarksAr
     const std::string seen = tablora::testing::runUnprivileged([&] {
         PosixFileSystem disk;
         std::string out;
-        for (const auto& p : ExpandPathArguments(disk, {t.path("R")})) out += p + "\n";
+        for (const auto& p : ExpandPathArguments(disk, {t.path("R")}, noReport)) out += p + "\n";
         return out;
     });
     chmod(t.path("R/lost+found").c_str(), 0700);
