@@ -138,6 +138,7 @@ int runImport(const std::vector<std::string>& args) {
     platform::MemoryClipboard clipboard;
     SaveToFile saver(output);
     platform::engine::WordEngine word(clipboard, saver);
+    word.setOutputFormat(doc::formatForPath(output));
     platform::engine::ExcelEngine excel(clipboard);
     cli::StderrMessageBox box(/*quiet=*/true);
     cli::NoWindow window;
