@@ -84,4 +84,13 @@ std::string documentHtml(const Document& doc) {
     return all;
 }
 
+std::string rangeHtml(const sheet::CopiedRange& range) {
+    std::string page = sheet::kRangeHtmlStart;
+    XmlOut out([&](std::string_view chunk) { page.append(chunk); });
+    writeTable(out, range);
+    out.flush();
+    page += sheet::kRangeHtmlEnd;
+    return page;
+}
+
 } // namespace tablora::doc

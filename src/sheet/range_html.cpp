@@ -284,9 +284,7 @@ std::string rangeToHtml(const CopiedRange& range) {
     std::string out;
     out.reserve(512 + range.cells.size() * 120 + range.textPool.size() +
                 std::size_t(visibleRowsBefore[rows]) * 40 + std::size_t(cols) * 8);
-    out +=
-        "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><meta name=\"generator\" content=\"Tablora\">"
-        "<style>td{padding:0 2pt}</style></head><body>\n";
+    out += kRangeHtmlStart;
     markup.begin(out);
 
     auto findCell = [&](std::uint32_t row, std::uint32_t col) -> const RangeCell* {
@@ -350,7 +348,7 @@ std::string rangeToHtml(const CopiedRange& range) {
         HtmlTableMarkup::endRow(out);
     }
     HtmlTableMarkup::end(out);
-    out += "</body></html>\n";
+    out += kRangeHtmlEnd;
     return out;
 }
 

@@ -13,6 +13,11 @@ namespace tablora::sheet {
 // Hidden rows and columns are left out; covered cells of merged areas are left out. Runs of empty
 // unformatted cells become one cell with a colspan, so the size grows with the cells that exist.
 std::string rangeToHtml(const CopiedRange& range);
+// What stands before and after the table in that document.
+inline constexpr const char* kRangeHtmlStart =
+    "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><meta name=\"generator\" content=\"Tablora\">"
+    "<style>td{padding:0 2pt}</style></head><body>\n";
+inline constexpr const char* kRangeHtmlEnd = "</body></html>\n";
 
 // The markup of that table, piece by piece, for writers that lay out the rows themselves.
 class HtmlTableMarkup {

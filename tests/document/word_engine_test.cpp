@@ -1,4 +1,5 @@
 #include "document/docx_writer.h"
+#include "document/html_writer.h"
 #include "platform/engine/excel_engine.h"
 #include "platform/engine/word_engine.h"
 #include "platform/fake/fakes.h"
@@ -294,6 +295,13 @@ TEST_F(WordEngineTest, APasteThatTheOutputFormatCannotHoldIsRefusedAndChangesNot
     content->r = wide;
     clipboard.setContent(content);
     EXPECT_NO_THROW(app->selectionPaste());
+}
+
+TEST(ExcelEngine, ACopyOffersItsHtmlAsTheHtmlWriterLaysItOut) {
+    // Overlapping merged areas (malformed input) cost no more than any others.
+    auto r = corners(3, 3);
+    r->merges = {{0, 0, 1, 1}, {1, 1, 2, 2}};
+    EXPECT_EQ(rangeClipboardContent(r)->data(mime::kHtml), doc::rangeHtml(*r));
 }
 
 TEST(ExcelEngine, ACopyAfterAFailedOpenSaysTheOpenFailed) {

@@ -107,6 +107,11 @@ TEST(HtmlWriter, OverlappingMergedAreasFollowTheLayoutOfEveryWriter) {
     EXPECT_EQ(cellsOf(rows[2]), 3u) << rows[2];
 }
 
+TEST(HtmlWriter, ARangeAloneIsThePageACopyOffers) {
+    for (const auto& range : {formattedReport(), smallRange()})
+        EXPECT_EQ(rangeHtml(*range), sheet::rangeToHtml(*range));
+}
+
 TEST(HtmlWriter, AVastSparseRangeCostsItsCellsNotItsArea) {
     auto r = std::make_shared<sheet::CopiedRange>();
     r->rows = 2000;

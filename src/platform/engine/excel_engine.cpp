@@ -1,9 +1,9 @@
 #include "platform/engine/excel_engine.h"
 
+#include "document/html_writer.h"
 #include "platform/clipboard.h"
 #include "sheet/range.h"
 #include "sheet/range_codec.h"
-#include "sheet/range_html.h"
 #include "sheet/workbook.h"
 
 #include <stdexcept>
@@ -19,7 +19,7 @@ public:
     std::vector<std::string> formats() const override { return {mime::kRange, mime::kHtml, mime::kText}; }
     std::string data(const std::string& format) const override {
         if (format == mime::kText) return range_->plainText();
-        if (format == mime::kHtml) return sheet::rangeToHtml(*range_);
+        if (format == mime::kHtml) return doc::rangeHtml(*range_);
         if (format == mime::kRange) return sheet::encodeRange(*range_);
         return {};
     }
