@@ -224,6 +224,7 @@ int runImport(const std::vector<std::string>& args) {
     Tally tally;
     SaveToFile saver(output, tally);
     platform::engine::WordEngine word(clipboard, saver);
+    word.setOutputFormat(doc::formatForPath(output));
     platform::engine::ExcelEngine excel(clipboard);
     cli::TerminalProgress progress;
     cli::StderrMessageBox box(/*quiet=*/true, &progress);

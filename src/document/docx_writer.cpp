@@ -429,7 +429,37 @@ std::string coreXml() {
            "</dcterms:modified></cp:coreProperties>";
 }
 
+std::string sizeText(std::uint64_t limit) {
+    if ((limit + 1) % (std::uint64_t{1} << 30) == 0) return std::to_string((limit + 1) >> 30) + " GB";
+    return std::to_string(limit) + " bytes";
+}
+
 } // namespace
+
+DocxLimits& docxLimits() {
+    static DocxLimits limits;
+    return limits;
+}
+
+std::uint64_t docxTableBytesFloor(const sheet::CopiedRange& range) {
+    TableWalk walk(range);
+    return walk.visibleRowCount() * walk.columnWidthsPt().size() * kDocxMinBytesPerCell;
+}
+
+void checkDocxCanHold(std::uint64_t documentBytes, const sheet::CopiedRange& range) {
+    const DocxLimits& limits = docxLimits();
+    TableWalk walk(range);
+    const std::uint64_t columns = walk.columnWidthsPt().size();
+    const std::string what = "The range (" + std::to_string(walk.visibleRowCount()) + " rows by " +
+                             std::to_string(columns) + " columns shown) cannot go into a .docx document: ";
+    if (columns > limits.maxTableColumns)
+        throw std::runtime_error(what + "a Word table has at most " + std::to_string(limits.maxTableColumns) +
+                                 " columns.");
+    const std::uint64_t bytes = documentBytes + walk.visibleRowCount() * columns * kDocxMinBytesPerCell;
+    if (bytes > limits.maxDocumentXmlBytes)
+        throw std::runtime_error(what + "with it the document would pass the " +
+                                 sizeText(limits.maxDocumentXmlBytes) + " that a .docx can hold.");
+}
 
 std::uint64_t generateDocumentXml(const Document& doc, const std::function<void(std::string_view)>& sink) {
     XmlOut out(sink);
@@ -453,17 +483,13 @@ std::uint64_t generateDocumentXml(const Document& doc, const std::function<void(
 }
 
 DocxStats writeDocx(const Document& doc, const std::string& path, int compressionLevel) {
-    // An empty cell takes at least 80 bytes of XML; a part beyond 4 GiB cannot be stored. A range
-    // that large (a hostile used range) is refused before anything is written.
-    std::uint64_t gridCells = 0;
+    // A range that large (a hostile used range) is refused before anything is written.
+    std::uint64_t floor = 0;
     for (const Block& b : doc.blocks())
-        if (const auto* t = std::get_if<Table>(&b); t && *t) {
-            TableWalk walk(**t);
-            gridCells += walk.visibleRowCount() * walk.columnWidthsPt().size();
-        }
-    if (gridCells > 0xFFFFFFFFull / 80)
+        if (const auto* t = std::get_if<Table>(&b); t && *t) floor += docxTableBytesFloor(**t);
+    if (floor > docxLimits().maxDocumentXmlBytes)
         throw std::runtime_error("Cannot save \"" + path + "\": the document is too large for the format (" +
-                                 std::to_string(gridCells) + " table cells).");
+                                 std::to_string(floor / kDocxMinBytesPerCell) + " table cells).");
     AtomicFile file(path);
     ZipWriter zip(file, compressionLevel);
     zip.addEntry("[Content_Types].xml", kContentTypes);

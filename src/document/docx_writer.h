@@ -27,6 +27,23 @@ struct DocxStats {
     std::uint64_t fileBytes = 0;
 };
 
+// What a .docx can hold. Word opens no table wider than 63 columns, and a zip entry (here
+// word/document.xml) must stay below 4 GiB; every table cell takes at least 80 bytes of it.
+// Tests lower the limits.
+struct DocxLimits {
+    std::uint32_t maxTableColumns = 63;
+    std::uint64_t maxDocumentXmlBytes = 0xFFFFFFFFull;
+};
+DocxLimits& docxLimits();
+inline constexpr std::uint64_t kDocxMinBytesPerCell = 80;
+
+// The least word/document.xml a table takes (its visible cells times 80 bytes).
+std::uint64_t docxTableBytesFloor(const sheet::CopiedRange& range);
+// Throws std::runtime_error saying why when `range`, pasted into a document whose tables already
+// take `documentBytes` (the sum of their floors), would give a document that cannot be saved as
+// .docx: a table wider than Word's column limit, or more than 4 GiB.
+void checkDocxCanHold(std::uint64_t documentBytes, const sheet::CopiedRange& range);
+
 // Generates word/document.xml, handing it to `sink` chunk by chunk. Returns its size.
 std::uint64_t generateDocumentXml(const Document& doc, const std::function<void(std::string_view)>& sink);
 

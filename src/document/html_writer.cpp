@@ -1,6 +1,7 @@
 #include "document/html_writer.h"
 
 #include "document/atomic_file.h"
+#include "document/table_walk.h"
 #include "document/xml_out.h"
 #include "sheet/range_html.h"
 
@@ -24,15 +25,25 @@ void writeText(XmlOut& out, std::string_view text) {
     }
 }
 
-// The table exactly as a copy of the range offers it as HTML, so a saved page and a paste look
-// the same. One table's markup is held at a time.
+// The table in the markup a copy of the range offers as HTML, laid out by the walk that every
+// writer uses, so a saved page and a paste look the same. One row's markup is held at a time.
 void writeTable(XmlOut& out, const sheet::CopiedRange& range) {
-    const std::string page = sheet::rangeToHtml(range);
-    const auto begin = page.find("<table");
-    const auto end = page.rfind("</table>");
-    if (begin == std::string::npos || end == std::string::npos || end < begin) return;
-    out.raw(std::string_view(page).substr(begin, end + 8 - begin));
-    out.raw("\n");
+    TableWalk walk(range, /*joinBlanks=*/true);
+    if (!walk.hasContent()) return;
+    const sheet::HtmlTableMarkup markup(range);
+    std::string row;
+    markup.begin(row);
+    std::vector<GridCell> cells;
+    while (walk.nextRow(cells)) {
+        markup.beginRow(row, walk.row());
+        for (const GridCell& g : cells)
+            if (g.vmerge != GridCell::VMerge::Continue) markup.cell(row, g.cell, g.span, g.rowSpan);
+        sheet::HtmlTableMarkup::endRow(row);
+        out.raw(row);
+        row.clear();
+    }
+    sheet::HtmlTableMarkup::end(row);
+    out.raw(row);
 }
 
 void generate(const Document& doc, const std::function<void(std::string_view)>& sink) {
@@ -71,6 +82,15 @@ std::string documentHtml(const Document& doc) {
     std::string all;
     generate(doc, [&](std::string_view chunk) { all.append(chunk); });
     return all;
+}
+
+std::string rangeHtml(const sheet::CopiedRange& range) {
+    std::string page = sheet::kRangeHtmlStart;
+    XmlOut out([&](std::string_view chunk) { page.append(chunk); });
+    writeTable(out, range);
+    out.flush();
+    page += sheet::kRangeHtmlEnd;
+    return page;
 }
 
 } // namespace tablora::doc

@@ -12,5 +12,8 @@ namespace tablora::doc {
 void writeHtml(const Document& doc, const std::string& path);
 // The same page, in memory.
 std::string documentHtml(const Document& doc);
+// The HTML a copy of the range offers: sheet::rangeToHtml's page, with the table laid out as this
+// writer lays it out (the cost follows the range's cells, whatever its merged areas).
+std::string rangeHtml(const sheet::CopiedRange& range);
 
 } // namespace tablora::doc

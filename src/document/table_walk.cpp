@@ -4,8 +4,9 @@
 
 namespace tablora::doc {
 
-TableWalk::TableWalk(const sheet::CopiedRange& range)
-    : range_(range) {
+TableWalk::TableWalk(const sheet::CopiedRange& range, bool joinBlanks)
+    : range_(range)
+    , joinBlanks_(joinBlanks) {
     const std::uint32_t cols = range.cols;
     visBefore_.resize(static_cast<std::size_t>(cols) + 1);
     widthBefore_.resize(static_cast<std::size_t>(cols) + 1);
@@ -104,6 +105,7 @@ bool TableWalk::nextRow(std::vector<GridCell>& cells) {
                 g.widthPt = widthBefore_[act.m.lastCol + 1] - widthBefore_[c];
                 g.cell = find(act.m.firstRow, act.m.firstCol);
                 g.style = g.cell ? g.cell->style : 0;
+                g.merged = true;
                 if (act.visibleRows > 1) {
                     g.vmerge =
                         r == act.firstVisibleRow ? GridCell::VMerge::Restart : GridCell::VMerge::Continue;
@@ -123,6 +125,17 @@ bool TableWalk::nextRow(std::vector<GridCell>& cells) {
             if (cellCursor_ < all.size() && all[cellCursor_].row == r && all[cellCursor_].col == c) {
                 g.cell = &all[cellCursor_];
                 g.style = g.cell->style;
+            } else if (joinBlanks_) {
+                // Up to the next stored cell (shown or not) or merged area.
+                std::uint32_t end = range_.cols;
+                if (cellCursor_ < all.size() && all[cellCursor_].row == r)
+                    end = std::min(end, all[cellCursor_].col);
+                if (a < active_.size()) end = std::min(end, active_[a].m.firstCol);
+                g.span = visBefore_[end] - visBefore_[c];
+                g.widthPt = widthBefore_[end] - widthBefore_[c];
+                cells.push_back(g);
+                vi = visBefore_[end];
+                continue;
             }
             cells.push_back(g);
             ++vi;

@@ -24,11 +24,15 @@ struct GridCell {
     std::uint32_t rowSpan = 1; // visible rows covered (on Restart)
     double widthPt = 0;
     VMerge vmerge = VMerge::None; // Continue: a lower row of a merged area, shows nothing
+    bool merged = false;          // the cell of a merged area
 };
 
 class TableWalk {
 public:
-    explicit TableWalk(const sheet::CopiedRange& range);
+    // With `joinBlanks`, each run of columns of a row that holds no stored cell and no merged area
+    // comes as one cell (null, not merged) spanning its visible columns, so a row costs what its
+    // cells cost, not its width. Without it every visible column has a cell of its own.
+    explicit TableWalk(const sheet::CopiedRange& range, bool joinBlanks = false);
 
     // False when no row or no column is visible: there is nothing to lay out.
     bool hasContent() const { return !visibleCols_.empty() && visibleRowCount_ > 0; }
@@ -53,6 +57,7 @@ private:
     void updateMerges(std::uint32_t r);
 
     const sheet::CopiedRange& range_;
+    bool joinBlanks_;
     std::vector<std::uint32_t> visibleCols_;
     std::vector<double> visibleWidths_;
     std::vector<std::uint32_t> visBefore_; // visible columns before column c (size cols + 1)

@@ -44,7 +44,7 @@ void generate(const Document& doc, const std::function<void(std::string_view)>& 
         }
         const Table& t = std::get<Table>(b);
         if (!t) continue;
-        TableWalk walk(*t);
+        TableWalk walk(*t, /*joinBlanks=*/true);
         while (walk.nextRow(cells)) {
             bool first = true;
             for (const GridCell& g : cells) {

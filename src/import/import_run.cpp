@@ -76,27 +76,31 @@ void ImportRun::walk(platform::WordApplication& word, FailureTrap& trap) {
             c_.progress.setValue(static_cast<double>(i) / count * 100.0);
         });
         // A workbook whose content could not be obtained contributes nothing: neither the previous
-        // workbook's content nor whatever else the clipboard holds is inserted in its place.
-        bool obtained = trap.step(116, [&] { path = c_.list.text(c_.list.item(i)); });
+        // workbook's content nor whatever else the clipboard holds is inserted in its place. An
+        // entry that cannot be read is not extracted either.
+        if (!trap.step(116, [&] { path = c_.list.text(c_.list.item(i)); })) continue;
         bool copied = false;
         trap.step(118, [&] { copied = CopyExcelFileToClipboard(path, c_.excel, c_.box); });
-        obtained = obtained && copied;
-        std::string text;
-        obtained = obtained && trap.step(120, [&] { text = c_.clipboard.text(); });
         auto done = [&](bool inserted) {
             if (c_.observer) c_.observer->workbookDone(path, inserted);
         };
-        if (!obtained) {
+        if (!copied) {
             done(false);
             continue;
         }
+        // The clipboard is read here in every format; its text is made only by a text format, in
+        // one pass with its separator. The paste never uses the text, so a failed read here does
+        // not keep it from pasting.
+        std::shared_ptr<const platform::ClipboardContent> content;
+        const bool read = trap.step(120, [&] { content = c_.clipboard.content(); });
 
         auto typeSeparated = [&](int line, const std::function<std::string()>& separator) {
-            trap.step(line, [&] {
-                const std::string sep = separator(); // read first: a failed read leaves the text whole
-                text = separateColumns(std::move(text), sep);
-            });
-            return trap.step(line + 2, [&] { word.selectionTypeText(text); });
+            if (!read) return false;
+            std::string sep = "\t"; // a separator that cannot be read leaves the text as copied
+            trap.step(line, [&] { sep = separator(); });
+            std::string text;
+            return trap.step(line, [&] { text = separatedText(*content, sep); }) &&
+                   trap.step(line + 2, [&] { word.selectionTypeText(text); });
         };
         bool inserted = false;
         if (trap.test(122, [&] { return c_.options.isSelected(1); }))

@@ -1,13 +1,22 @@
 #include "import/word_output.h"
 
 #include "platform/automation.h"
+#include "platform/clipboard.h"
 #include "platform/message_box.h"
+#include "sheet/range.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace tablora::import {
 
 std::string separateColumns(std::string text, std::string_view separator) {
+    if (separator.size() > 1) {
+        const auto tabs = static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\t'));
+        const std::uint64_t size = text.size() + tabs * (separator.size() - 1);
+        if (size > sheet::maxCopyTextBytes())
+            throw std::runtime_error("The text is too large to insert: " + sheet::copyTextSizeReason(size));
+    }
     if (separator.size() == 1) { // a space or a comma: in place, no second copy of a large text
         std::replace(text.begin(), text.end(), '\t', separator.front());
         return text;
@@ -21,6 +30,11 @@ std::string separateColumns(std::string text, std::string_view separator) {
             out.push_back(c);
     }
     return out;
+}
+
+std::string separatedText(const platform::ClipboardContent& content, std::string_view separator) {
+    if (auto range = content.range()) return range->plainText(separator);
+    return separateColumns(content.data(platform::mime::kText), separator);
 }
 
 bool IsWordRunning(platform::WordServer& word) {

@@ -5,14 +5,22 @@
 #include <string_view>
 
 namespace tablora::platform {
+class ClipboardContent;
 class MessageBox;
 class WordServer;
 } // namespace tablora::platform
 
 namespace tablora::import {
 
-// Every tab character of `text` replaced by `separator`; nothing else changes.
+// Every tab character of `text` replaced by `separator`; nothing else changes. In place for a
+// one-character separator, otherwise into one new buffer. Throws std::runtime_error, before
+// building anything, when the result would pass sheet::maxCopyTextBytes().
 std::string separateColumns(std::string text, std::string_view separator);
+
+// The clipboard's plain text with its columns separated by `separator`. A range copied by this
+// process is written out once, straight with the separator; its text is never built with tabs
+// first. Throws as separateColumns when the text would be too large.
+std::string separatedText(const platform::ClipboardContent& content, std::string_view separator);
 
 // True when a running instance could be reached and gave its name as "Microsoft Word".
 // Never fails: anything that goes wrong reads as not running.

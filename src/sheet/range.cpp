@@ -2,6 +2,7 @@
 
 #include "sheet/workbook.h"
 
+#include <algorithm>
 #include <limits>
 #include <new>
 
@@ -24,39 +25,72 @@ void CopiedRange::addCell(std::uint32_t row, std::uint32_t col, std::string_view
 
 namespace {
 
-// Far beyond any document, and still within what a process can hold.
-constexpr std::uint64_t kMaxPlainTextBytes = std::uint64_t{1} << 30;
-
 bool hasLineBreak(std::string_view t) {
     for (char c : t)
         if (c == '\n' || c == '\r') return true;
     return false;
 }
 
-void appendCellText(std::string& out, std::string_view t) {
-    if (!hasLineBreak(t)) {
+// A cell's own tabs are column separators to whoever reads the text: they take the separator too.
+void appendSeparated(std::string& out, std::string_view t, std::string_view separator) {
+    if (separator == "\t" || t.find('\t') == std::string_view::npos) {
         out.append(t);
+        return;
+    }
+    for (char ch : t) {
+        if (ch == '\t')
+            out.append(separator);
+        else
+            out.push_back(ch);
+    }
+}
+
+void appendCellText(std::string& out, std::string_view t, std::string_view separator) {
+    if (!hasLineBreak(t)) {
+        appendSeparated(out, t, separator);
         return;
     }
     out.push_back('"');
     for (char ch : t) {
         if (ch == '"') out.push_back('"');
-        out.push_back(ch);
+        appendSeparated(out, std::string_view(&ch, 1), separator);
     }
     out.push_back('"');
 }
 
 } // namespace
 
-std::string CopiedRange::plainText() const try {
+std::uint64_t& maxCopyTextBytes() {
+    static std::uint64_t limit = std::uint64_t{256} << 20;
+    return limit;
+}
+
+std::string copyTextSizeReason(std::uint64_t bytes) {
+    const std::uint64_t limit = maxCopyTextBytes();
+    const std::string most =
+        limit % (1u << 20) == 0 ? std::to_string(limit >> 20) + " MB" : std::to_string(limit) + " bytes";
+    return "it would take " + std::to_string(bytes) + " bytes, more than the " + most +
+           " that the text of one copy may take.";
+}
+
+std::string CopiedRange::plainText(std::string_view separator) const try {
     std::string out;
     // Every cell separator and row end, plus the text itself.
     std::uint64_t size = textPool.size();
-    if (cols > 0) size += std::uint64_t{rows} * (cols - 1 + 2);
-    if (size > kMaxPlainTextBytes)
+    if (cols > 0) size += std::uint64_t{rows} * ((cols - 1) * std::uint64_t{separator.size()} + 2);
+    if (separator.size() > 1) // a cell's own tabs grow too
+        size += std::count(textPool.begin(), textPool.end(), '\t') * (separator.size() - 1);
+    if (size > maxCopyTextBytes())
         throw Error("The range (" + std::to_string(rows) + " rows by " + std::to_string(cols) +
-                    " columns) is too large to copy as text.");
+                    " columns) is too large to copy as text: " + copyTextSizeReason(size));
     out.reserve(static_cast<std::size_t>(size));
+    const bool oneChar = separator.size() == 1;
+    auto separate = [&] {
+        if (oneChar)
+            out.push_back(separator.front());
+        else
+            out.append(separator);
+    };
     std::size_t next = 0;
     for (std::uint32_t r = 0; r < rows; ++r) {
         std::uint32_t col = 0;
@@ -65,13 +99,13 @@ std::string CopiedRange::plainText() const try {
             const RangeCell& c = cells[next++];
             if (c.col >= cols) continue;
             while (col < c.col) {
-                out.push_back('\t');
+                separate();
                 ++col;
             }
-            appendCellText(out, text(c));
+            appendCellText(out, text(c), separator);
         }
         while (col + 1 < cols) {
-            out.push_back('\t');
+            separate();
             ++col;
         }
         out.append("\r\n");

@@ -117,8 +117,16 @@ public:
 
     // The plain text a copy puts on the clipboard: cells separated by one tab, every row ended by
     // CR LF; a cell whose text holds a line break is wrapped in double quotes, its quotes doubled.
-    // Throws Error when the text would pass 1 GiB (a vast, nearly empty range).
-    std::string plainText() const;
+    // With another separator, the same text with every tab between cells replaced by it, made in
+    // one pass. Throws Error, before building anything, when the text would pass
+    // maxCopyTextBytes() (a vast, nearly empty range).
+    std::string plainText(std::string_view separator = "\t") const;
 };
+
+// The largest text a copy makes, plain or column-separated: 256 MiB, far beyond what a document
+// holds. Tests lower it.
+std::uint64_t& maxCopyTextBytes();
+// Why a text of `bytes` is refused: "it would take N bytes, more than the 256 MB ...".
+std::string copyTextSizeReason(std::uint64_t bytes);
 
 } // namespace tablora::sheet

@@ -180,6 +180,80 @@ struct VisibleMerge {
 
 } // namespace
 
+HtmlTableMarkup::HtmlTableMarkup(const CopiedRange& range)
+    : range_(range) {
+    css_.reserve(range.styles.size());
+    for (const CellStyle& s : range.styles) css_.push_back(styleCss(s));
+}
+
+void HtmlTableMarkup::begin(std::string& out) const {
+    const CopiedRange& range = range_;
+    const std::uint32_t cols = range.cols;
+    auto colHidden = [&](std::uint32_t c) { return c < range.hiddenCols.size() && range.hiddenCols[c]; };
+    out += "<table border=\"0\" cellspacing=\"0\" cellpadding=\"0\" "
+           "style=\"border-collapse:collapse\">\n<colgroup>";
+    for (std::uint32_t c = 0; c < cols;) {
+        if (colHidden(c)) {
+            ++c;
+            continue;
+        }
+        bool hasWidth = c < range.colWidthsPt.size();
+        double width = hasWidth ? range.colWidthsPt[c] : 0.0;
+        std::uint32_t span = 1;
+        while (c + span < cols && !colHidden(c + span) && (c + span < range.colWidthsPt.size()) == hasWidth &&
+               (!hasWidth || range.colWidthsPt[c + span] == width))
+            ++span;
+        out += "<col";
+        if (span > 1) out += " span=\"" + std::to_string(span) + "\"";
+        if (hasWidth) {
+            out += " style=\"width:";
+            appendNumber(out, width);
+            out += "pt\"";
+        }
+        out += '>';
+        c += span;
+    }
+    out += "</colgroup>\n";
+}
+
+void HtmlTableMarkup::beginRow(std::string& out, std::uint32_t row) const {
+    out += "<tr";
+    if (row < range_.rowHeightsPt.size()) {
+        out += " style=\"height:";
+        appendNumber(out, range_.rowHeightsPt[row]);
+        out += "pt\"";
+    }
+    out += '>';
+}
+
+void HtmlTableMarkup::cell(std::string& out, const RangeCell* cell, std::uint32_t colSpan,
+                           std::uint32_t rowSpan) const {
+    const CopiedRange& range = range_;
+    out += "<td";
+    if (colSpan > 1) out += " colspan=\"" + std::to_string(colSpan) + "\"";
+    if (rowSpan > 1) out += " rowspan=\"" + std::to_string(rowSpan) + "\"";
+    if (cell && !css_.empty()) {
+        std::uint32_t st = cell->style < css_.size() ? cell->style : 0;
+        out += " style=\"";
+        out += css_[st];
+        out += alignCss(range.styles[st].hAlign, cell->kind);
+        if (cell->hasTextColor) {
+            out += "color:";
+            appendHex(out, cell->textColor);
+            out += ';';
+        }
+        out += "\">";
+    } else {
+        out += '>';
+    }
+    if (cell) {
+        std::size_t off = cell->textOffset, len = cell->textLength;
+        if (off <= range.textPool.size() && len <= range.textPool.size() - off)
+            appendText(out, std::string_view(range.textPool).substr(off, len));
+    }
+    out += "</td>";
+}
+
 std::string rangeToHtml(const CopiedRange& range) try {
     const std::uint32_t rows = range.rows, cols = range.cols;
     auto rowHidden = [&](std::uint32_t r) { return r < range.hiddenRows.size() && range.hiddenRows[r]; };
@@ -209,40 +283,12 @@ std::string rangeToHtml(const CopiedRange& range) try {
     std::sort(merges.begin(), merges.end(),
               [](const VisibleMerge& a, const VisibleMerge& b) { return a.anchorRow < b.anchorRow; });
 
-    std::vector<std::string> css;
-    css.reserve(range.styles.size());
-    for (const CellStyle& s : range.styles) css.push_back(styleCss(s));
-
+    const HtmlTableMarkup markup(range);
     std::string out;
     out.reserve(512 + range.cells.size() * 120 + range.textPool.size() +
                 std::size_t(visibleRowsBefore[rows]) * 40 + std::size_t(cols) * 8);
-    out +=
-        "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><meta name=\"generator\" content=\"Tablora\">"
-        "<style>td{padding:0 2pt}</style></head><body>\n";
-    out += "<table border=\"0\" cellspacing=\"0\" cellpadding=\"0\" "
-           "style=\"border-collapse:collapse\">\n<colgroup>";
-    for (std::uint32_t c = 0; c < cols;) {
-        if (colHidden(c)) {
-            ++c;
-            continue;
-        }
-        bool hasWidth = c < range.colWidthsPt.size();
-        double width = hasWidth ? range.colWidthsPt[c] : 0.0;
-        std::uint32_t span = 1;
-        while (c + span < cols && !colHidden(c + span) && (c + span < range.colWidthsPt.size()) == hasWidth &&
-               (!hasWidth || range.colWidthsPt[c + span] == width))
-            ++span;
-        out += "<col";
-        if (span > 1) out += " span=\"" + std::to_string(span) + "\"";
-        if (hasWidth) {
-            out += " style=\"width:";
-            appendNumber(out, width);
-            out += "pt\"";
-        }
-        out += '>';
-        c += span;
-    }
-    out += "</colgroup>\n";
+    out += kRangeHtmlStart;
+    markup.begin(out);
 
     auto findCell = [&](std::uint32_t row, std::uint32_t col) -> const RangeCell* {
         auto it =
@@ -253,32 +299,7 @@ std::string rangeToHtml(const CopiedRange& range) try {
         return it != range.cells.end() && it->row == row && it->col == col ? &*it : nullptr;
     };
     auto emitCell = [&](const RangeCell* cell, std::uint32_t colSpan, std::uint32_t rowSpan) {
-        out += "<td";
-        if (colSpan > 1) out += " colspan=\"" + std::to_string(colSpan) + "\"";
-        if (rowSpan > 1) out += " rowspan=\"" + std::to_string(rowSpan) + "\"";
-        if (cell && !css.empty()) {
-            std::uint32_t st = cell->style < css.size() ? cell->style : 0;
-            out += " style=\"";
-            out += css[st];
-            out += alignCss(range.styles[st].hAlign, cell->kind);
-            if (cell->hasTextColor) {
-                out += "color:";
-                appendHex(out, cell->textColor);
-                out += ';';
-            }
-            out += "\">";
-            std::size_t off = cell->textOffset, len = cell->textLength;
-            if (off <= range.textPool.size() && len <= range.textPool.size() - off)
-                appendText(out, std::string_view(range.textPool).substr(off, len));
-        } else {
-            out += '>';
-            if (cell) {
-                std::size_t off = cell->textOffset, len = cell->textLength;
-                if (off <= range.textPool.size() && len <= range.textPool.size() - off)
-                    appendText(out, std::string_view(range.textPool).substr(off, len));
-            }
-        }
-        out += "</td>";
+        markup.cell(out, cell, colSpan, rowSpan);
     };
     auto emitGap = [&](std::uint32_t from, std::uint32_t to) {
         std::uint32_t n = visibleColsBefore[to] - visibleColsBefore[from];
@@ -302,13 +323,7 @@ std::string rangeToHtml(const CopiedRange& range) try {
             return a->merge->firstCol < b->merge->firstCol;
         });
 
-        out += "<tr";
-        if (r < range.rowHeightsPt.size()) {
-            out += " style=\"height:";
-            appendNumber(out, range.rowHeightsPt[r]);
-            out += "pt\"";
-        }
-        out += '>';
+        markup.beginRow(out, r);
         std::uint32_t c = 0;
         std::size_t k = rowBegin, mi = 0;
         while (c < cols) {
@@ -333,9 +348,10 @@ std::string rangeToHtml(const CopiedRange& range) try {
             ++k;
             ++c;
         }
-        out += "</tr>\n";
+        HtmlTableMarkup::endRow(out);
     }
-    out += "</table>\n</body></html>\n";
+    HtmlTableMarkup::end(out);
+    out += kRangeHtmlEnd;
     return out;
 } catch (const std::bad_alloc&) {
     throw Error("There is not enough memory to copy the range (" + std::to_string(range.rows) + " rows by " +

@@ -1,3 +1,6 @@
+#include "document/docx_writer.h"
+#include "document/html_writer.h"
+#include "platform/engine/excel_engine.h"
 #include "platform/engine/word_engine.h"
 #include "platform/fake/fakes.h"
 #include "sample_ranges.h"
@@ -230,4 +233,94 @@ TEST_F(WordEngineTest, QuitEndsWithoutShowingAnything) {
 }
 
 } // namespace
+// A range of `rows` x `cols` with one cell in each corner.
+std::shared_ptr<sheet::CopiedRange> corners(std::uint32_t rows, std::uint32_t cols) {
+    auto r = std::make_shared<sheet::CopiedRange>();
+    r->rows = rows;
+    r->cols = cols;
+    r->addCell(0, 0, "a", 0, sheet::CellKind::Text);
+    r->addCell(rows - 1, cols - 1, "z", 0, sheet::CellKind::Text);
+    return r;
+}
+
+TEST_F(WordEngineTest, APasteThatTheOutputFormatCannotHoldIsRefusedAndChangesNothing) {
+    struct ScopedLimits {
+        doc::DocxLimits saved = doc::docxLimits();
+        ~ScopedLimits() { doc::docxLimits() = saved; }
+    } restore;
+    doc::docxLimits().maxDocumentXmlBytes = 20 * 63 * doc::kDocxMinBytesPerCell; // scaled down from 4 GiB
+    auto wide = corners(2, 64);
+    auto narrowed = corners(2, 66); // 66 columns, 3 of them hidden: 63 shown
+    narrowed->hiddenCols = {false, true, true, true};
+    struct Case {
+        const char* scenario;
+        std::vector<std::shared_ptr<sheet::CopiedRange>> ranges;
+        std::string shape;   // the document afterwards
+        std::string refusal; // what the last paste said ("" when it went in)
+    };
+    const std::vector<Case> cases{
+        {"63 columns shown", {narrowed}, "[T2] \"\"", ""},
+        {"64 columns", {wide}, "\"\"", "a Word table has at most 63 columns"},
+        {"up to the size limit", {corners(10, 63), corners(10, 63)}, "[T10] [T10] \"\"", ""},
+        {"past the size limit",
+         {corners(10, 63), corners(10, 63), corners(1, 1)},
+         "[T10] [T10] \"\"",
+         "with it the document would pass the 100800 bytes that a .docx can hold"},
+    };
+    for (const auto& c : cases) {
+        auto app = engine.createObject();
+        app->documentsAdd();
+        std::string refusal;
+        for (const auto& r : c.ranges) {
+            auto content = std::make_shared<RangeContent>();
+            content->r = r;
+            clipboard.setContent(content);
+            try {
+                app->selectionPaste();
+            } catch (const std::runtime_error& e) {
+                refusal = e.what();
+            }
+        }
+        EXPECT_EQ(shape(*show(*app)), c.shape) << c.scenario;
+        if (c.refusal.empty())
+            EXPECT_EQ(refusal, "") << c.scenario;
+        else
+            EXPECT_NE(refusal.find(c.refusal), std::string::npos) << c.scenario << ": " << refusal;
+    }
+    // A document saved as HTML or text holds any of them.
+    engine.setOutputFormat(doc::SaveFormat::Html);
+    auto app = engine.createObject();
+    app->documentsAdd();
+    auto content = std::make_shared<RangeContent>();
+    content->r = wide;
+    clipboard.setContent(content);
+    EXPECT_NO_THROW(app->selectionPaste());
+}
+
+TEST(ExcelEngine, ACopyOffersItsHtmlAsTheHtmlWriterLaysItOut) {
+    // Overlapping merged areas (malformed input) cost no more than any others.
+    auto r = corners(3, 3);
+    r->merges = {{0, 0, 1, 1}, {1, 1, 2, 2}};
+    EXPECT_EQ(rangeClipboardContent(r)->data(mime::kHtml), doc::rangeHtml(*r));
+}
+
+TEST(ExcelEngine, ACopyAfterAFailedOpenSaysTheOpenFailed) {
+    fake::FakeClipboard clipboard;
+    ExcelEngine excel(clipboard);
+    auto app = excel.createObject();
+    try {
+        app->copyActiveSheetUsedRange();
+        FAIL();
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "There is no open workbook to copy from.");
+    }
+    EXPECT_THROW(app->workbooksOpen("/nonexistent/book.xlsx"), std::exception);
+    try {
+        app->copyActiveSheetUsedRange();
+        FAIL();
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "The workbook could not be copied because it could not be opened.");
+    }
+}
+
 } // namespace tablora::platform::engine

@@ -5,6 +5,7 @@
 #include "sheet/range_html.h"
 #include "test_support.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace tablora::doc {
@@ -73,6 +74,55 @@ TEST(HtmlWriter, TablesAreTheRangesAsACopyOffersThemAndParagraphsFollow) {
     TempDir dir;
     save(d, dir.file("a.html"));
     EXPECT_EQ(readFile(dir.file("a.html")), html);
+}
+
+TEST(HtmlWriter, OverlappingMergedAreasFollowTheLayoutOfEveryWriter) {
+    // A1:B2 and B2:C3 overlap (malformed input): the first area wins, the second is dropped, and
+    // every row still covers the three columns.
+    auto r = std::make_shared<sheet::CopiedRange>();
+    r->rows = 3;
+    r->cols = 3;
+    for (std::uint32_t row = 0; row < 3; ++row)
+        for (std::uint32_t col = 0; col < 3; ++col)
+            r->addCell(row, col, std::string(1, static_cast<char>('a' + row * 3 + col)), 0,
+                       sheet::CellKind::Text);
+    r->merges = {{0, 0, 1, 1}, {1, 1, 2, 2}};
+    Document d("D");
+    d.pasteRange(r);
+    const std::string html = documentHtml(d);
+    std::vector<std::string> rows;
+    for (auto at = html.find("<tr"); at != std::string::npos; at = html.find("<tr", at + 1))
+        rows.push_back(html.substr(at, html.find("</tr>", at) - at));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].rfind("<tr><td colspan=\"2\" rowspan=\"2\"", 0), 0u) << rows[0];
+    EXPECT_EQ(documentText(d), "a\t\tc\n\t\tf\ng\th\ti\n\n");
+    for (const char* text : {">c</td>", ">f</td>", ">g</td>", ">h</td>", ">i</td>"})
+        EXPECT_NE(html.find(text), std::string::npos) << text;
+    auto cellsOf = [](const std::string& row) {
+        std::size_t n = 0;
+        for (auto at = row.find("<td"); at != std::string::npos; at = row.find("<td", at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(cellsOf(rows[1]), 1u) << rows[1];
+    EXPECT_EQ(cellsOf(rows[2]), 3u) << rows[2];
+}
+
+TEST(HtmlWriter, ARangeAloneIsThePageACopyOffers) {
+    for (const auto& range : {formattedReport(), smallRange()})
+        EXPECT_EQ(rangeHtml(*range), sheet::rangeToHtml(*range));
+}
+
+TEST(HtmlWriter, AVastSparseRangeCostsItsCellsNotItsArea) {
+    auto r = std::make_shared<sheet::CopiedRange>();
+    r->rows = 2000;
+    r->cols = 16384;
+    r->addCell(0, 0, "first", 0, sheet::CellKind::Text);
+    r->addCell(1999, 16383, "last", 0, sheet::CellKind::Text);
+    Document d("D");
+    d.pasteRange(r);
+    const std::string html = documentHtml(d);
+    EXPECT_LT(html.size(), 200000u);
+    EXPECT_NE(html.find("<td colspan=\"16383\"></td><td style="), std::string::npos);
 }
 
 } // namespace

@@ -1,13 +1,50 @@
 #include "import/import_run.h"
 #include "platform/fake/fake_automation.h"
 #include "platform/fake/fakes.h"
+#include "sheet/range.h"
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 using namespace tablora;
 using namespace tablora::platform;
 
 namespace {
+
+// The clipboard as the run reads it: it can fail the run's next reads, and it counts how often the
+// run has the plain text made.
+class RunClipboard : public Clipboard {
+public:
+    explicit RunClipboard(Clipboard& inner)
+        : inner_(inner) {}
+    int failNextReads = 0;
+    std::shared_ptr<int> textMade = std::make_shared<int>(0);
+    void setContent(std::shared_ptr<const ClipboardContent> c) override { inner_.setContent(std::move(c)); }
+    std::shared_ptr<const ClipboardContent> content() override {
+        if (failNextReads > 0) {
+            --failNextReads;
+            throw std::runtime_error("The clipboard could not be read");
+        }
+        return std::make_shared<Counting>(inner_.content(), textMade);
+    }
+
+private:
+    struct Counting : ClipboardContent {
+        Counting(std::shared_ptr<const ClipboardContent> c, std::shared_ptr<int> n)
+            : inner(std::move(c))
+            , made(std::move(n)) {}
+        std::vector<std::string> formats() const override { return inner->formats(); }
+        std::string data(const std::string& f) const override {
+            if (f == mime::kText) ++*made;
+            return inner->data(f);
+        }
+        std::shared_ptr<const sheet::CopiedRange> range() const override { return inner->range(); }
+        std::shared_ptr<const ClipboardContent> inner;
+        std::shared_ptr<int> made;
+    };
+    Clipboard& inner_;
+};
 
 struct Harness {
     fake::FakeMessageBox box;
@@ -15,12 +52,13 @@ struct Harness {
     fake::FakeWindow window;
     fake::FakeEventPump events;
     fake::FakeClipboard clipboard;
+    RunClipboard runClipboard{clipboard};
     fake::FakeWordServer word{&clipboard};
     fake::FakeExcelServer excel{clipboard};
     fake::FakeOptions options;
     fake::FakeTextBox text1;
     fake::FakeProgressBar progress;
-    import::ImportRun run{{box, list, window, events, clipboard, word, excel, options, text1, progress}};
+    import::ImportRun run{{box, list, window, events, runClipboard, word, excel, options, text1, progress}};
 
     void addWorkbook(const std::string& path, const std::string& text) {
         excel.workbooks[path] = text;
@@ -156,26 +194,89 @@ TEST(ImportRun, AWorkbookThatCannotBeReadContributesNothing) {
     EXPECT_EQ(h.messages().back(), "Done.");
 }
 
-TEST(ImportRun, UnreadableClipboardIsReportedAt120AndContributesNothing) {
-    Harness h;
-    h.addWorkbook("/a.xlsx", "a\r\n");
-    h.clipboard.failReads = true;
-    h.run.PushButton2_Click();
-    EXPECT_EQ(h.runReports(), (std::vector<int>{120}));
-    EXPECT_EQ(h.word.log, (std::vector<std::string>{"create", "add", "visible"}));
+TEST(ImportRun, UnreadableClipboardIsReportedAt120AndTypesNothing) {
+    for (int option : {2, 3, 4}) {
+        Harness h;
+        h.options.selected = option;
+        h.addWorkbook("/a.xlsx", "a\r\n");
+        h.addWorkbook("/b.xlsx", "b\r\n");
+        h.runClipboard.failNextReads = 1;
+        h.run.PushButton2_Click();
+        EXPECT_EQ(h.runReports(), (std::vector<int>{120})) << option;
+        EXPECT_EQ(h.word.log, (std::vector<std::string>{"create", "add", "type:b\r\n", "visible"})) << option;
+    }
 }
 
-TEST(ImportRun, EntryRemovedDuringTheYieldIsReportedAt116AndSkipped) {
+TEST(ImportRun, ThePasteNeitherMakesNorNeedsTheClipboardText) {
     Harness h;
     h.addWorkbook("/a.xlsx", "a\r\n");
     h.addWorkbook("/b.xlsx", "b\r\n");
-    int yields = 0;
-    h.events.onEvents = [&] {
-        if (++yields == 2) h.list.remove(2);
-    };
+    h.runClipboard.failNextReads = 1; // the read of step 120 fails for the first workbook only
     h.run.PushButton2_Click();
-    EXPECT_EQ(h.runReports(), (std::vector<int>{116}));
-    EXPECT_EQ(h.word.log, (std::vector<std::string>{"create", "add", "paste:a\r\n", "visible"}));
+    EXPECT_EQ(h.runReports(), (std::vector<int>{120}));
+    EXPECT_EQ(h.word.log,
+              (std::vector<std::string>{"create", "add", "paste:a\r\n", "paste:b\r\n", "visible"}));
+    EXPECT_EQ(*h.runClipboard.textMade, 0);
+}
+
+TEST(ImportRun, AnEntryThatCannotBeReadIsReportedAt116AndNotExtracted) {
+    struct Case {
+        const char* scenario;
+        std::function<void(Harness&, int yield)> duringYield;
+        std::vector<int> reports;
+        std::vector<std::string> opened;
+        std::vector<std::string> inserted;
+    };
+    const std::vector<Case> cases{
+        {"second entry removed",
+         [](Harness& h, int y) {
+             if (y == 2) h.list.remove(2);
+         },
+         {116},
+         {"open:/a.xlsx"},
+         {"paste:a\r\n"}},
+        {"list emptied before the first",
+         [](Harness& h, int) { h.list.clear(); },
+         {114, 116, 114, 116},
+         {},
+         {}},
+    };
+    for (const auto& c : cases) {
+        Harness h;
+        h.addWorkbook("/a.xlsx", "a\r\n");
+        h.addWorkbook("/b.xlsx", "b\r\n");
+        int yields = 0;
+        h.events.onEvents = [&] { c.duringYield(h, ++yields); };
+        h.run.PushButton2_Click();
+        EXPECT_EQ(h.runReports(), c.reports) << c.scenario;
+        std::vector<std::string> opened;
+        for (const auto& e : h.excel.log)
+            if (e.rfind("open:", 0) == 0) opened.push_back(e);
+        EXPECT_EQ(opened, c.opened) << c.scenario;
+        std::vector<std::string> expected{"create", "add"};
+        expected.insert(expected.end(), c.inserted.begin(), c.inserted.end());
+        expected.push_back("visible");
+        EXPECT_EQ(h.word.log, expected) << c.scenario;
+        // the run's own reports and "Done.": no extraction report
+        EXPECT_EQ(h.box.shown.size(), c.reports.size() + 1) << c.scenario;
+    }
+}
+
+TEST(ImportRun, ATextTooLargeIsRefusedAtItsSeparationAndTheWalkGoesOn) {
+    struct ScopedTextLimit {
+        std::uint64_t saved = sheet::maxCopyTextBytes();
+        ~ScopedTextLimit() { sheet::maxCopyTextBytes() = saved; }
+    } restore;
+    sheet::maxCopyTextBytes() = 16;
+    Harness h;
+    h.options.selected = 4;
+    h.text1.value = " | ";
+    h.addWorkbook("/big.xlsx", "a\tb\tc\td\te\tf\r\n"); // 13 bytes; separated, 23
+    h.addWorkbook("/b.xlsx", "x\ty\r\n");
+    h.run.PushButton2_Click();
+    EXPECT_EQ(h.runReports(), (std::vector<int>{140}));
+    EXPECT_NE(h.messages()[0].find("23 bytes, more than the 16 bytes"), std::string::npos) << h.messages()[0];
+    EXPECT_EQ(h.word.log, (std::vector<std::string>{"create", "add", "type:x | y\r\n", "visible"}));
 }
 
 TEST(ImportRun, NoInstanceMeansOneReportNoWalkAndNoDone) {
@@ -212,15 +313,6 @@ TEST(ImportRun, FailedOptionTestGoesIntoThePaste) {
     h.run.PushButton2_Click();
     EXPECT_EQ(h.runReports(), (std::vector<int>{122}));
     EXPECT_EQ(h.word.log, (std::vector<std::string>{"create", "add", "paste:a\tb\r\n", "visible"}));
-}
-
-TEST(ImportRun, ListEmptiedDuringTheYieldFailsTheProgressStepOnly) {
-    Harness h;
-    h.addWorkbook("/a.xlsx", "a\r\n");
-    h.events.onEvents = [&] { h.list.clear(); };
-    h.run.PushButton2_Click();
-    EXPECT_EQ(h.runReports(), (std::vector<int>{114, 116}));
-    EXPECT_EQ(h.messages().back(), "Done.");
 }
 
 TEST(ImportRun, ASecondClickDuringTheRunStartsNoSecondRun) {

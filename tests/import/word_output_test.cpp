@@ -2,6 +2,8 @@
 #include "import/word_output.h"
 #include "platform/fake/fake_automation.h"
 #include "platform/fake/fakes.h"
+#include "sheet/range.h"
+#include "sheet/workbook.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +36,61 @@ INSTANTIATE_TEST_SUITE_P(
                       SeparationCase{"\"x\ty\"\tz\r\n", " ", "\"x y\" z\r\n"},
                       SeparationCase{"\t", "--", "--"}, SeparationCase{"", ",", ""}),
     [](const auto& p) { return std::to_string(p.index); });
+
+namespace {
+// The text limit lowered for one test.
+struct ScopedTextLimit {
+    explicit ScopedTextLimit(std::uint64_t bytes) { sheet::maxCopyTextBytes() = bytes; }
+    ~ScopedTextLimit() { sheet::maxCopyTextBytes() = saved; }
+    std::uint64_t saved = sheet::maxCopyTextBytes();
+};
+
+// A range copied by this process; its tab text must not be asked for.
+class RangeOnlyContent : public ClipboardContent {
+public:
+    std::shared_ptr<const sheet::CopiedRange> r;
+    std::vector<std::string> formats() const override { return {mime::kText}; }
+    std::string data(const std::string&) const override { throw std::logic_error("the tab text was made"); }
+    std::shared_ptr<const sheet::CopiedRange> range() const override { return r; }
+};
+} // namespace
+
+TEST(SeparatedText, ComesStraightFromACopiedRangeAsSeparatingItsPlainTextWould) {
+    auto range = std::make_shared<sheet::CopiedRange>();
+    range->rows = 3;
+    range->cols = 3;
+    range->addCell(0, 0, "Name", 0, sheet::CellKind::Text);
+    range->addCell(0, 2, "x\ty", 0, sheet::CellKind::Text); // a tab of its own
+    range->addCell(1, 1, "one\ntwo", 0, sheet::CellKind::Text);
+    range->addCell(2, 2, "4", 0, sheet::CellKind::Number);
+    RangeOnlyContent content;
+    content.r = range;
+    for (const char* sep : {" ", ",", " | ", "", "\t"})
+        EXPECT_EQ(import::separatedText(content, sep), import::separateColumns(range->plainText(), sep))
+            << sep;
+    StaticClipboardContent other; // another program's text
+    other.add(mime::kText, "a\tb\r\n");
+    EXPECT_EQ(import::separatedText(other, " | "), "a | b\r\n");
+}
+
+TEST(SeparatedText, BeyondTheTextLimitIsRefusedBeforeAnythingIsBuilt) {
+    ScopedTextLimit limit(12);
+    auto range = std::make_shared<sheet::CopiedRange>();
+    range->rows = 2;
+    range->cols = 4; // 2 x (3 separators + CR LF)
+    RangeOnlyContent content;
+    content.r = range;
+    EXPECT_EQ(import::separatedText(content, ","), ",,,\r\n,,,\r\n"); // 10 bytes
+    EXPECT_THROW(import::separatedText(content, "--"), sheet::Error); // 16
+    EXPECT_EQ(import::separateColumns("a\tb\tc\td\r\n", "; "), "a; b; c; d\r\n");
+    try {
+        import::separateColumns("a\tb\tc\td\te\r\n", "; "); // 15
+        ADD_FAILURE();
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("15 bytes, more than the 12 bytes"), std::string::npos)
+            << e.what();
+    }
+}
 
 TEST(IsWordRunning, TrueOnlyForARunningInstanceNamedMicrosoftWord) {
     fake::FakeWordServer word;

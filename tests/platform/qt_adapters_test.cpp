@@ -1,3 +1,4 @@
+#include "platform/engine/excel_engine.h"
 #include "platform/qt/qt_clipboard.h"
 #include "platform/qt/qt_dialogs.h"
 #include "platform/qt/qt_form_controls.h"
@@ -5,6 +6,7 @@
 #include "platform/qt/qt_services.h"
 #include "platform/qt/twips.h"
 #include "qt_test_app.h"
+#include "sheet/range.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -25,6 +27,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+using namespace tablora;
 using namespace tablora::platform;
 using namespace tablora::platform::qt;
 
@@ -264,6 +267,30 @@ TEST_F(QtAdapters, ClipboardProducesFormatsLazilyAndGivesOwnContentBack) {
     EXPECT_GE(content->produced, 1);
     const QMimeData* md = QGuiApplication::clipboard()->mimeData();
     EXPECT_EQ(md->data(QString::fromLatin1(mime::kRange)), QByteArray("R\0\1", 3));
+}
+
+TEST_F(QtAdapters, AFormatThatCannotBeProducedIsOfferedEmptyAndSaysWhy) {
+    // A reader (a clipboard manager, say) asks for the text of a range beyond the text limit,
+    // lowered here: nothing may escape into the event loop.
+    const std::uint64_t saved = sheet::maxCopyTextBytes();
+    sheet::maxCopyTextBytes() = 64;
+    auto range = std::make_shared<sheet::CopiedRange>();
+    range->rows = 10;
+    range->cols = 10;
+    range->addCell(0, 0, "a", 0, sheet::CellKind::Text);
+    range->addCell(9, 9, "z", 0, sheet::CellKind::Text);
+    QtClipboard clipboard;
+    clipboard.setContent(engine::rangeClipboardContent(range));
+    ::testing::internal::CaptureStderr();
+    QString text;
+    EXPECT_NO_THROW(text = QGuiApplication::clipboard()->text());
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    sheet::maxCopyTextBytes() = saved;
+    EXPECT_TRUE(text.isEmpty());
+    EXPECT_NE(err.find("text/plain"), std::string::npos) << err;
+    EXPECT_NE(err.find("too large to copy as text"), std::string::npos) << err;
+    // the other formats are still there
+    EXPECT_NE(QGuiApplication::clipboard()->mimeData()->html(), QString());
 }
 
 TEST_F(QtAdapters, ClipboardReadsOtherContentAsTextHtmlAndRange) {

@@ -1,9 +1,9 @@
 #include "platform/engine/excel_engine.h"
 
+#include "document/html_writer.h"
 #include "platform/clipboard.h"
 #include "sheet/range.h"
 #include "sheet/range_codec.h"
-#include "sheet/range_html.h"
 #include "sheet/workbook.h"
 
 #include <stdexcept>
@@ -19,7 +19,7 @@ public:
     std::vector<std::string> formats() const override { return {mime::kRange, mime::kHtml, mime::kText}; }
     std::string data(const std::string& format) const override {
         if (format == mime::kText) return range_->plainText();
-        if (format == mime::kHtml) return sheet::rangeToHtml(*range_);
+        if (format == mime::kHtml) return doc::rangeHtml(*range_);
         if (format == mime::kRange) return sheet::encodeRange(*range_);
         return {};
     }
@@ -34,8 +34,14 @@ public:
     explicit ExcelInstance(Clipboard& clipboard)
         : clipboard_(clipboard) {}
     void setDisplayAlerts(bool) override {} // the engine never asks anything
-    void workbooksOpen(const std::string& path) override { workbook_ = sheet::Workbook::open(path); }
+    void workbooksOpen(const std::string& path) override {
+        openFailed_ = true;
+        workbook_ = sheet::Workbook::open(path);
+        openFailed_ = false;
+    }
     void copyActiveSheetUsedRange() override {
+        if (!workbook_ && openFailed_)
+            throw std::runtime_error("The workbook could not be copied because it could not be opened.");
         if (!workbook_) throw std::runtime_error("There is no open workbook to copy from.");
         clipboard_.setContent(rangeClipboardContent(workbook_->copyActiveSheetUsedRange()));
     }
@@ -44,6 +50,7 @@ public:
 private:
     Clipboard& clipboard_;
     std::unique_ptr<sheet::Workbook> workbook_;
+    bool openFailed_ = false;
 };
 
 } // namespace

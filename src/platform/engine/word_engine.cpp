@@ -1,5 +1,6 @@
 #include "platform/engine/word_engine.h"
 
+#include "document/docx_writer.h"
 #include "sheet/range_codec.h"
 
 #include <algorithm>
@@ -21,6 +22,7 @@ struct WordEngine::Shared {
     Clipboard& clipboard;
     DocumentPresenter& presenter;
     HtmlReader* html;
+    doc::SaveFormat outputFormat = doc::SaveFormat::Docx;
     std::mutex mutex;
     std::uint64_t nextDocument = 1;
     std::uint64_t clock = 0;
@@ -61,7 +63,7 @@ public:
             n = s->nextDocument++;
         }
         auto doc = std::make_shared<doc::Document>("Document" + std::to_string(n));
-        documents_.push_back({doc, false, false});
+        documents_.push_back({doc, false, false, 0});
         active_ = doc;
         if (visible_) show(*s, documents_.back());
     }
@@ -71,18 +73,25 @@ public:
         doc::Document& d = activeDocument();
         auto content = s->clipboard.content();
         if (auto range = content->range()) {
+            admit(*s, {range});
             d.pasteRange(std::move(range));
             return;
         }
         const auto formats = content->formats();
         if (offers(formats, mime::kRange)) {
             if (auto range = sheet::decodeRange(content->data(mime::kRange))) {
+                admit(*s, {range});
                 d.pasteRange(std::move(range));
                 return;
             }
         }
         if (s->html && offers(formats, mime::kHtml)) {
-            d.insertBlocks(s->html->read(content->data(mime::kHtml)));
+            const auto blocks = s->html->read(content->data(mime::kHtml));
+            std::vector<doc::Table> tables;
+            for (const auto& b : blocks)
+                if (const auto* t = std::get_if<doc::Table>(&b); t && *t) tables.push_back(*t);
+            admit(*s, tables);
+            d.insertBlocks(blocks);
             return;
         }
         if (offers(formats, mime::kText)) {
@@ -145,12 +154,31 @@ private:
         std::shared_ptr<doc::Document> doc;
         bool presented = false;
         bool closed = false;
+        std::uint64_t docxBytes = 0; // the least its tables take of a .docx
     };
 
     std::shared_ptr<WordEngine::Shared> alive() const {
         auto s = shared_.lock();
         if (quit_ || !s) throw std::runtime_error("The word processor is no longer running.");
         return s;
+    }
+
+    // Refuses pasted tables that the output format cannot hold, before anything goes in; counts
+    // those it lets in.
+    void admit(WordEngine::Shared& s, const std::vector<doc::Table>& tables) {
+        {
+            std::lock_guard lock(s.mutex);
+            if (s.outputFormat != doc::SaveFormat::Docx) return;
+        }
+        activeDocument();
+        Doc& d = *std::find_if(documents_.begin(), documents_.end(),
+                               [&](const Doc& x) { return x.doc == active_; });
+        std::uint64_t bytes = d.docxBytes;
+        for (const auto& t : tables) {
+            doc::checkDocxCanHold(bytes, *t);
+            bytes += doc::docxTableBytesFloor(*t);
+        }
+        d.docxBytes = bytes;
     }
 
     doc::Document& activeDocument() {
@@ -190,6 +218,11 @@ private:
 
 WordEngine::WordEngine(Clipboard& clipboard, DocumentPresenter& presenter, HtmlReader* html)
     : shared_(std::make_shared<Shared>(clipboard, presenter, html)) {}
+
+void WordEngine::setOutputFormat(doc::SaveFormat format) {
+    std::lock_guard lock(shared_->mutex);
+    shared_->outputFormat = format;
+}
 
 WordEngine::~WordEngine() {
     // Visible instances hold nothing of the engine but a weak reference; dropping the registry

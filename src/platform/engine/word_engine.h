@@ -7,6 +7,7 @@
 // (nobody can reach it). The active instance is the one most recently created or made visible
 // among those alive.
 #include "document/document.h"
+#include "document/save.h"
 #include "platform/automation.h"
 #include "platform/clipboard.h"
 #include "platform/document_presenter.h"
@@ -34,6 +35,11 @@ public:
     // Called by the document window when the user closes a document. When it was the last
     // document its instance showed, the instance ends.
     void documentClosed(const std::shared_ptr<doc::Document>& document);
+
+    // The format the documents are to be saved in. A pasted range that it cannot hold (see
+    // doc::checkDocxCanHold) is refused at the paste, and the document stays as it was.
+    // Docx unless set.
+    void setOutputFormat(doc::SaveFormat format);
 
     // For tests: createObject fails as when the word processor is missing.
     bool failCreate = false;

@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <cstdio>
 #include <stdexcept>
 
 namespace tablora::platform::qt {
@@ -22,7 +23,20 @@ bool ContentMimeData::hasFormat(const QString& mimeType) const {
 
 QVariant ContentMimeData::retrieveData(const QString& mimeType, QMetaType type) const {
     if (!content_ || !formats_.contains(mimeType)) return {};
-    const std::string bytes = content_->data(mimeType.toStdString());
+    // Another program asks through the event loop, which must see no exception: a format that
+    // cannot be produced (a text too large, say) is offered empty, and the reason goes to stderr.
+    std::string bytes;
+    try {
+        bytes = content_->data(mimeType.toStdString());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Tablora: the clipboard's %s could not be produced: %s\n",
+                     mimeType.toStdString().c_str(), e.what());
+        return {};
+    } catch (...) {
+        std::fprintf(stderr, "Tablora: the clipboard's %s could not be produced.\n",
+                     mimeType.toStdString().c_str());
+        return {};
+    }
     if (type.id() == QMetaType::QString)
         return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
     return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
