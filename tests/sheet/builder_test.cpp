@@ -368,9 +368,9 @@ TEST(SheetCommon, QuotedInputIsShortAndOnOneLine) {
 [[noreturn]] void copyLargeRangeWithLittleMemory() {
     CopiedRange r;
     r.rows = kMaxRows;
-    r.cols = 400;
+    r.cols = 200; // under the limit on the text of one copy, over the memory left
     rlimit limit{};
-    limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(256) << 20;
+    limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(160) << 20;
     setrlimit(RLIMIT_AS, &limit);
     try {
         r.plainText();
@@ -386,6 +386,6 @@ TEST(CopiedRange, RunningOutOfMemoryIsReportedInASentence) {
     GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
 #else
     EXPECT_EXIT(copyLargeRangeWithLittleMemory(), ::testing::ExitedWithCode(0),
-                "^There is not enough memory to copy the range \\(1048576 rows by 400 columns\\) as text\\.");
+                "^There is not enough memory to copy the range \\(1048576 rows by 200 columns\\) as text\\.");
 #endif
 }
