@@ -28,6 +28,9 @@ constexpr std::size_t kMaxFormatBytes = std::size_t{64} << 20;
 // whenever their number doubles, or the text pool does, past these.
 constexpr std::size_t kMinTidyEntries = 4096;
 constexpr std::size_t kMinTidyTextBytes = std::size_t{64} << 20;
+// A cell, row or merged area declared again replaces the earlier declaration. No writer does this
+// on purpose; a sheet that does it this often is damaged, and reading it on would only cost time.
+constexpr std::uint64_t kMaxDeclaredAgain = 1048576;
 
 struct CellFormat {
     NumberFormat numberFormat;
@@ -108,7 +111,15 @@ struct SheetBuilder::Impl {
     bool cellsSorted = true;
     std::size_t tidyCellsAt = kMinTidyEntries, tidyTextAt = kMinTidyTextBytes;
     std::size_t deadText = 0; // pool bytes no cell refers to any more
+    std::uint64_t declaredAgain = 0;
     RenderMemo memo;
+
+    void again(std::uint64_t count = 1) {
+        declaredAgain += count;
+        if (declaredAgain > kMaxDeclaredAgain)
+            throw Error("The sheet declares the same cells, rows or merged areas again more than " +
+                        std::to_string(kMaxDeclaredAgain) + " times, so it is damaged.");
+    }
 
     std::uint32_t checkFormat(std::uint32_t format) const { return format < formats.size() ? format : 0; }
 
@@ -122,6 +133,7 @@ struct SheetBuilder::Impl {
             if (last.row == row && last.col == col) {
                 // The same cell again: the later one wins and its text takes the place of the
                 // earlier text, which is the last in the pool.
+                again();
                 if (std::size_t{last.textOffset} + last.textLength == pool.size())
                     pool.resize(last.textOffset);
                 else
@@ -167,6 +179,7 @@ struct SheetBuilder::Impl {
             std::size_t out = 0;
             for (std::size_t i = 0; i < cells.size(); ++i) {
                 if (out > 0 && cells[out - 1].row == cells[i].row && cells[out - 1].col == cells[i].col) {
+                    again();
                     deadText += cells[out - 1].textLength;
                     cells[out - 1] = cells[i];
                 } else {
@@ -198,9 +211,10 @@ struct SheetBuilder::Impl {
                              [](const RowInfo& a, const RowInfo& b) { return a.row < b.row; });
         std::size_t out = 0;
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            if (out > 0 && rows[out - 1].row == rows[i].row)
+            if (out > 0 && rows[out - 1].row == rows[i].row) {
+                again();
                 rows[out - 1] = rows[i];
-            else
+            } else
                 rows[out++] = rows[i];
         }
         rows.resize(out);
@@ -217,12 +231,15 @@ struct SheetBuilder::Impl {
         std::iota(order.begin(), order.end(), 0u);
         std::stable_sort(order.begin(), order.end(),
                          [&](std::uint32_t a, std::uint32_t b) { return key(merges[a]) < key(merges[b]); });
-        std::vector<bool> again(merges.size(), false);
+        std::vector<bool> repeated(merges.size(), false);
         for (std::size_t i = 1; i < order.size(); ++i)
-            if (key(merges[order[i]]) == key(merges[order[i - 1]])) again[order[i]] = true;
+            if (key(merges[order[i]]) == key(merges[order[i - 1]])) {
+                repeated[order[i]] = true;
+                again();
+            }
         std::size_t out = 0;
         for (std::size_t i = 0; i < merges.size(); ++i)
-            if (!again[i]) merges[out++] = merges[i];
+            if (!repeated[i]) merges[out++] = merges[i];
         merges.resize(out);
         tidyMergesAt = std::max(kMinTidyEntries, 2 * merges.size());
     }

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/resource.h>
@@ -284,6 +285,38 @@ TEST(SheetBuilder, RepeatedMergesAndRowsAreKeptOnce) {
     EXPECT_EQ(r->merges, (std::vector<Merge>{{0, 0, 0, 3}, {2, 0, 3, 0}})); // as first declared
     EXPECT_EQ(r->rowHeightsPt, (std::vector<double>{15, 30, 10 + 19999 % 7, 15}));
     EXPECT_EQ(r->hiddenRows, (std::vector<bool>{false, true, false, false}));
+}
+
+TEST(SheetBuilder, DeclaringTheSameThingsAgainWithoutEndIsDamage) {
+    struct Case {
+        const char* what;
+        std::function<void(SheetBuilder&, std::uint32_t)> declare; // the i-th declaration
+    };
+    const Case cases[] = {
+        {"one cell", [](SheetBuilder& b, std::uint32_t) { b.numberCell(0, 0, 1, 0); }},
+        {"two cells in turn", [](SheetBuilder& b, std::uint32_t i) { b.numberCell(0, i % 2, 1, 0); }},
+        {"two rows in turn", [](SheetBuilder& b, std::uint32_t i) { b.setRow(4 + i % 2, 20, false); }},
+        {"one merged area",
+         [](SheetBuilder& b, std::uint32_t) {
+             b.merge({0, 0, 1, 1});
+         }},
+    };
+    constexpr std::uint32_t kAllowed = 1048576;
+    for (const Case& c : cases) {
+        SheetBuilder fine("S");
+        for (std::uint32_t i = 0; i <= kAllowed; ++i) c.declare(fine, i); // the first and 2^20 again
+        EXPECT_NO_THROW(fine.finish()) << c.what;
+        SheetBuilder damaged("S");
+        try {
+            for (std::uint32_t i = 0; i <= 2 * kAllowed; ++i) c.declare(damaged, i);
+            damaged.finish();
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const Error& e) {
+            EXPECT_STREQ(e.what(), "The sheet declares the same cells, rows or merged areas again more than "
+                                   "1048576 times, so it is damaged.")
+                << c.what;
+        }
+    }
 }
 
 TEST(SheetBuilder, OverlappingColumnSpansLaterDeclarationsWin) {
