@@ -39,6 +39,20 @@ using platform::Pointer;
 
 namespace {
 
+// Runs the event loop until the program quits; true when it had to be stopped after five seconds.
+bool execWithinFiveSeconds() {
+    bool timedOut = false;
+    QTimer safety;
+    safety.setSingleShot(true);
+    QObject::connect(&safety, &QTimer::timeout, [&] {
+        timedOut = true;
+        QApplication::quit();
+    });
+    safety.start(5000);
+    QApplication::exec();
+    return timedOut;
+}
+
 // A random source that never draws the home page.
 class NeverSeven : public app::RandomSource {
 public:
@@ -424,14 +438,7 @@ TEST_F(Form1Test, ClosingTheWindowDuringAnImportLetsTheRunFinish) {
             document.close();
         });
     });
-    QTimer safety;
-    safety.setSingleShot(true);
-    QObject::connect(&safety, &QTimer::timeout, [&] {
-        timedOut = true;
-        QApplication::quit();
-    });
-    safety.start(5000);
-    QApplication::exec(); // returns once the run is done and no window is left
+    timedOut = execWithinFiveSeconds(); // returns once the run is done and no window is left
     EXPECT_FALSE(timedOut);
     EXPECT_TRUE(aliveAfterTheRun);
     EXPECT_FALSE(form->isVisible());
@@ -586,14 +593,7 @@ TEST_F(Form1Test, ClosingTheWindowEndsTheProgramEvenWithAHiddenSplash) {
     bool lastClosed = false, timedOut = false;
     auto connection = QObject::connect(qApp, &QGuiApplication::lastWindowClosed, [&] { lastClosed = true; });
     QTimer::singleShot(0, form.get(), [&] { form->close(); });
-    QTimer safety;
-    safety.setSingleShot(true);
-    QObject::connect(&safety, &QTimer::timeout, [&] {
-        timedOut = true;
-        QApplication::quit();
-    });
-    safety.start(5000);
-    QApplication::exec(); // returns when closing the window ends the program
+    timedOut = execWithinFiveSeconds(); // returns when closing the window ends the program
     QObject::disconnect(connection);
     EXPECT_FALSE(timedOut);
     EXPECT_TRUE(lastClosed);
