@@ -241,8 +241,8 @@ int runImport(const std::vector<std::string>& args) {
             std::fprintf(stderr, "No workbook could be imported: '%s' was not written.\n", output.c_str());
         return 1;
     }
-    std::fprintf(stderr, "Wrote %s: %zu workbooks, %d imported, %d failed.\n", output.c_str(),
-                 expanded.size(), tally.imported(), tally.failed());
+    std::fprintf(stderr, "Wrote %s: %zu workbook%s, %d imported, %d failed.\n", output.c_str(),
+                 expanded.size(), expanded.size() == 1 ? "" : "s", tally.imported(), tally.failed());
     return box.errorReports() > 0 || walkFailures > 0 ? 1 : 0;
 }
 

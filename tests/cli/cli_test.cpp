@@ -432,7 +432,7 @@ TEST(CliImport, AFolderWalkPassesOverTheOutputItself) {
     Result second = run({kCli, "import", "--format", "comma", "-o", out, dir.file("in")});
     ASSERT_EQ(second.status, 0) << second.err;
     EXPECT_EQ(slurp(out), once);
-    EXPECT_EQ(lastLine(second.err), "Wrote " + out + ": 1 workbooks, 1 imported, 0 failed.") << second.err;
+    EXPECT_EQ(lastLine(second.err), "Wrote " + out + ": 1 workbook, 1 imported, 0 failed.") << second.err;
 }
 
 TEST(CliImport, OnlyTheKnownOutputExtensionsAreWritten) {
