@@ -1,12 +1,12 @@
 // The OpenDocument spreadsheet reader: files LibreOffice saved (tests/sheet/fixtures/ods, made by
 // make_ods_fixtures.sh) and hand-made archives for what LibreOffice never writes or for hostile input.
+#include "memory_cap.h"
 #include "range_lookup.h"
 #include "sheet/ods/ods_reader.h"
 #include "sheet/readers.h"
 #include "sheet/sheet_builder.h"
 #include "sheet/xml_feed.h"
 
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -17,27 +17,6 @@
 #include <sstream>
 #include <vector>
 #include <zip.h>
-
-// Allocations from this size on fail while a test asks for it, as they would with memory exhausted.
-namespace {
-std::atomic<std::size_t> failingAllocationSize{SIZE_MAX};
-}
-
-void* operator new(std::size_t size) {
-    if (size >= failingAllocationSize.load(std::memory_order_relaxed)) throw std::bad_alloc();
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-// The replacements pair malloc with free, which the compiler cannot see through.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-#pragma GCC diagnostic pop
 
 using namespace tablora::sheet;
 
@@ -642,20 +621,20 @@ TEST(OdsBadInput, OneHugeXmlTokenIsRefused) {
 }
 
 TEST(OdsBadInput, RunningOutOfMemoryIsASentence) {
-    const std::string bytes = makeOds(Parts{content(
-        "",
-        R"(<table:table table:name="S"><table:table-row><table:table-cell office:value-type="float" office:value="1"/></table:table-row></table:table>)")});
-    std::string message;
-    failingAllocationSize = 16384; // the reader's buffers are larger
-    try {
-        openOdsMemory(bytes, "'big.ods'");
-    } catch (const Error& e) {
-        message = e.what();
-    } catch (const std::bad_alloc& e) {
-        message = e.what();
-    }
-    failingAllocationSize = SIZE_MAX;
-    EXPECT_EQ(message, "'big.ods' cannot be opened: there is not enough memory to read it.");
+    if (!test::kMemoryCapWorks) GTEST_SKIP() << "the sanitizers need the address space";
+    // 200,000 cells from a few hundred kilobytes, read with 2 MB to spare.
+    std::string rows;
+    for (int i = 0; i < 20000; ++i)
+        rows +=
+            R"(<table:table-row><table:table-cell office:value-type="float" office:value="1"/>)"
+            R"(<table:table-cell office:value-type="string"><text:p>some text</text:p></table:table-cell>)"
+            R"(<table:table-cell table:number-columns-repeated="8" office:value-type="float" office:value="2"/>)"
+            "</table:table-row>";
+    const std::string bytes =
+        makeOds(Parts{content("", "<table:table table:name=\"S\">" + rows + "</table:table>")});
+    const std::string why = test::errorUnderMemoryCap(
+        [&] { openOdsMemory(bytes, "'big.ods'")->copyActiveSheetUsedRange(); }, 2u << 20);
+    EXPECT_EQ(why, "'big.ods' cannot be opened: there is not enough memory to read it.");
 }
 
 TEST(OdsBadInput, DecompressedSizeIsCapped) {
