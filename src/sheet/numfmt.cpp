@@ -58,7 +58,11 @@ const Section* pickSection(const numfmt_detail::Compiled& c, double v, bool& sho
     if (n.empty()) return nullptr;
     const Section& s0 = c.sections[n[0]];
     if (!c.anyCondition) {
-        if (n.size() == 1) return &s0;
+        if (n.size() == 1) {
+            // A lone section with nothing but text shows no minus sign: "-" belongs to digits.
+            showMinus = s0.kind != SectionKind::Number || s0.placeholders;
+            return &s0;
+        }
         if (v < 0) {
             showMinus = false; // the negative section writes its own sign
             return &c.sections[n[1]];

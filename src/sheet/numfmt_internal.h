@@ -58,12 +58,13 @@ struct Section {
     double condValue = 0;
 
     // Number sections
-    int intDigits = 0;     // integer placeholders
-    int decDigits = 0;     // decimal placeholders
-    int denDigits = 0;     // denominator placeholders
-    int fixedDen = 0;      // fixed fraction denominator, 0 if none
-    int scale10 = 0;       // power of ten applied to the value (2 per %, -3 per scaling comma)
-    bool grouping = false; // thousands separators
+    int intDigits = 0;         // integer placeholders
+    int decDigits = 0;         // decimal placeholders
+    int denDigits = 0;         // denominator placeholders
+    int fixedDen = 0;          // fixed fraction denominator, 0 if none
+    int scale10 = 0;           // power of ten applied to the value (2 per %, -3 per scaling comma)
+    bool grouping = false;     // thousands separators
+    bool placeholders = false; // any digit placeholder: without one, no automatic minus sign
     bool hasExp = false;
     bool hasFraction = false;
     // A fraction whose numerator rounds to zero: the tokens from after the whole number to the

@@ -559,6 +559,7 @@ void finishNumberSection(Section& s) {
         s.zeroFractionEnd = lastFrac + 1;
         s.zeroFraction = zero ? '0' : question ? '?' : '#';
     }
+    for (const auto& t : toks) s.placeholders = s.placeholders || isDigit(t);
     s.intDigits = counts[static_cast<int>(Role::Int)];
     s.decDigits = counts[static_cast<int>(Role::Dec)];
     s.denDigits = counts[static_cast<int>(Role::Den)];
