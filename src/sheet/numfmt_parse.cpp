@@ -111,6 +111,17 @@ bool parseCondition(std::string_view c, Section& s) {
 
 enum class Special : std::uint8_t { None, LongDate, LongTime };
 
+// Whether a section holds nothing but bracketed modifiers ("[Red]", "[<0]"): an empty quoted
+// literal ("[<0]\"\"") is something, and shows as nothing.
+bool onlyModifiers(std::string_view s) {
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '[') return false;
+        i = s.find(']', i + 1);
+        if (i == std::string_view::npos) return true;
+    }
+    return true;
+}
+
 // Whether a section shows a date or time: any date letter outside quotes, escapes and brackets,
 // and no text placeholder (a text section keeps its letters as text).
 bool looksLikeDate(std::string_view s) {
@@ -607,7 +618,7 @@ bool parseSection(std::string_view src, Section& s) {
         finishDateSection(s);
         return true;
     }
-    if (s.tokens.empty() && (s.hasColor || s.op != CondOp::None) &&
+    if (s.tokens.empty() && (s.hasColor || s.op != CondOp::None) && onlyModifiers(src) &&
         src.find("[$") == std::string_view::npos) {
         addToken(s.tokens, Tok::General); // "[Red]" alone shows the number as General
     }
