@@ -13,7 +13,7 @@ enum class Tok : std::uint8_t {
     // Number sections
     Digit,     // 0 # ? placeholder; `ch` holds which
     Point,     // decimal point
-    Exponent,  // E+ / E-; `flag` true when the plus sign is shown
+    Exponent,  // E+ / E-; `ch` the letter as written, `flag` true when the plus sign is shown
     FracBar,   // the slash of a fraction
     FixedDen,  // a fixed fraction denominator (digits in `text`)
     General,   // the General keyword inside a section
@@ -66,12 +66,18 @@ struct Section {
     bool grouping = false;     // thousands separators
     bool placeholders = false; // any digit placeholder: without one, no automatic minus sign
     bool hasExp = false;
+    bool expPlus = false; // E+: the exponent's plus sign is shown
+    int expDigits = 0;    // exponent placeholders
     bool hasFraction = false;
     // A fraction whose numerator rounds to zero: the tokens from after the whole number to the
     // denominator turn into spaces ('?'), disappear ('#') or show as usual ('0').
     int zeroFractionBegin = 0;
     int zeroFractionEnd = 0;
     char zeroFraction = '0';
+    // The tokens between the whole number and the numerator, blanked when the whole number shows
+    // no digit; and whether it always shows one (a '0' placeholder).
+    int numeratorBegin = 0;
+    bool wholeZeroShown = false;
 
     // Date sections
     bool hour12 = false;

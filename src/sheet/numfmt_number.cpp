@@ -134,27 +134,27 @@ void renderScientific(const Section& s, double a, bool minus, std::string& out) 
     Digits eg = integerDigits(ed);
     if (eg.count == 0) eg.count = 1; // an exponent of 0 still shows its digit
     static const Section expSection; // no grouping inside the exponent
+    const std::string_view sign = exp < 0 ? "-" : s.expPlus ? "+" : "";
     for (const auto& t : s.tokens) {
         switch (t.kind) {
         case Tok::Literal: out += t.text; break;
         case Tok::Digit:
-            if (t.role == Role::Int)
-                emitIntPlaceholder(s, t, g, false, out);
-            else if (t.role == Role::Dec)
+            if (t.role == Role::Int) {
+                emitIntPlaceholder(s, t, g, m.zero(), out); // a zero mantissa shows "0"
+            } else if (t.role == Role::Dec) {
                 emitDecPlaceholder(t, m, last, out);
-            else if (t.role == Role::Exp)
+            } else if (t.role == Role::Exp) {
+                if (t.flag) out += sign; // the sign stands right before the exponent's digits
                 emitIntPlaceholder(expSection, t, eg, false, out);
+            }
             break;
         case Tok::Point:
             if (s.intDigits == 0) emitAllIntegerDigits(s, g, out);
             out += '.';
             break;
         case Tok::Exponent:
-            out += 'E';
-            if (exp < 0)
-                out += '-';
-            else if (t.flag)
-                out += '+';
+            out += t.ch;
+            if (s.expDigits == 0) out += sign;
             break;
         default: break;
         }
@@ -188,6 +188,13 @@ Fraction spreadsheetFraction(double x, double maxDen) {
         if (!(std::fabs(x - currN / currD) >= 1e-13) || z == std::floor(z)) break;
     }
     return {static_cast<std::uint64_t>(currN), static_cast<std::uint64_t>(currD)};
+}
+
+// Characters of UTF-8 text.
+std::size_t displayWidth(const std::string& text) {
+    std::size_t n = 0;
+    for (char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
 }
 
 void appendUnsigned(std::string& out, std::uint64_t v) {
@@ -276,8 +283,15 @@ void renderFraction(const Section& s, double a, bool minus, std::string& out) {
     appendUnsigned(den, fr.den);
     const int numLen = static_cast<int>(num.size());
     const int denLen = static_cast<int>(den.size());
+    // A whole number that shows no digit takes the text after it along: "?:?/?" shows 0.75 as
+    // "  3/4".
+    const bool noWhole = hasInt && whole == 0 && fr.num != 0 && !s.wholeZeroShown;
     for (int k = 0; k < static_cast<int>(s.tokens.size()); ++k) {
         const Token& t = s.tokens[k];
+        if (noWhole && k >= s.zeroFractionBegin && k < s.numeratorBegin && t.kind == Tok::Literal) {
+            out.append(displayWidth(t.text), ' ');
+            continue;
+        }
         if (blank && k >= s.zeroFractionBegin && k < s.zeroFractionEnd) {
             if (s.zeroFraction == '?') {
                 std::size_t width = t.kind == Tok::Literal || t.kind == Tok::FixedDen ? t.text.size() : 1;

@@ -372,6 +372,7 @@ bool tokenize(std::string_view src, Section& s, bool dateMode, Special& special)
             if (i + 1 < src.size() && (src[i + 1] == '+' || src[i + 1] == '-')) {
                 Token t;
                 t.kind = Tok::Exponent;
+                t.ch = c;
                 t.flag = src[i + 1] == '+';
                 toks.push_back(std::move(t));
                 i += 2;
@@ -423,14 +424,20 @@ bool isDigit(const Token& t) {
     return t.kind == Tok::Digit;
 }
 
+// An exponent that does not start one: the letter and sign as written.
+void exponentToLiteral(Token& t) {
+    t.kind = Tok::Literal;
+    t.text = std::string(1, t.ch) + (t.flag ? '+' : '-');
+    t.ch = 0;
+}
+
 void finishNumberSection(Section& s) {
     auto& toks = s.tokens;
-    // A fraction: placeholders, a slash, then placeholders or a fixed denominator; spaces may
-    // stand on either side of the slash ("# ?? / ??").
+    // A fraction: placeholders, a slash, then placeholders or a fixed denominator; text may
+    // stand on either side of the slash ("# ?? / ??", "#_#=/=#").
     auto spaces = [&](std::size_t i) {
         const Token& t = toks[i];
-        return t.kind == Tok::Literal && t.ch == 0 && !t.text.empty() &&
-               t.text.find_first_not_of(' ') == std::string::npos;
+        return t.kind == Tok::Literal && t.ch == 0 && !t.text.empty();
     };
     int bar = -1;
     std::size_t numEnd = 0;
@@ -482,8 +489,7 @@ void finishNumberSection(Section& s) {
                 continue;
             }
             if (t.kind == Tok::Exponent) {
-                t.kind = Tok::Literal;
-                t.text = t.flag ? "E+" : "E-";
+                exponentToLiteral(t);
                 continue;
             }
             if (!isDigit(t)) continue;
@@ -503,9 +509,9 @@ void finishNumberSection(Section& s) {
                 if (role != Role::Exp) {
                     role = Role::Exp;
                     s.hasExp = true;
+                    s.expPlus = t.flag;
                 } else {
-                    t.kind = Tok::Literal;
-                    t.text = t.flag ? "E+" : "E-";
+                    exponentToLiteral(t);
                 }
             } else if (isDigit(t)) {
                 t.role = role;
@@ -567,6 +573,12 @@ void finishNumberSection(Section& s) {
             }
         }
         s.zeroFractionBegin = lastInt + 1;
+        s.numeratorBegin = s.zeroFractionBegin;
+        while (s.numeratorBegin < static_cast<int>(toks.size()) &&
+               !(isDigit(toks[s.numeratorBegin]) && toks[s.numeratorBegin].role == Role::Num))
+            ++s.numeratorBegin;
+        for (const auto& t : toks)
+            s.wholeZeroShown = s.wholeZeroShown || (isDigit(t) && t.role == Role::Int && t.ch == '0');
         s.zeroFractionEnd = lastFrac + 1;
         s.zeroFraction = zero ? '0' : question ? '?' : '#';
     }
@@ -574,6 +586,7 @@ void finishNumberSection(Section& s) {
     s.intDigits = counts[static_cast<int>(Role::Int)];
     s.decDigits = counts[static_cast<int>(Role::Dec)];
     s.denDigits = counts[static_cast<int>(Role::Den)];
+    s.expDigits = counts[static_cast<int>(Role::Exp)];
 }
 
 void finishDateSection(Section& s) {
