@@ -105,6 +105,22 @@ Rendered renderGeneral(double value) {
     return r;
 }
 
+// Thai digits (U+0E50 to U+0E59) for the ASCII ones.
+std::string thaiDigits(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() * 3);
+    for (char c : text) {
+        if (c >= '0' && c <= '9') {
+            out += '\xE0';
+            out += '\xB9';
+            out += static_cast<char>(0x90 + (c - '0'));
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 std::size_t memoryOf(const numfmt_detail::Compiled& c) {
     std::size_t bytes = sizeof c + c.numeric.size() * sizeof(int);
     for (const Section& s : c.sections) {
@@ -179,6 +195,7 @@ Rendered NumberFormat::number(double value, bool date1904) const try {
         break;
     default: numfmt_detail::renderNumber(*s, value, showMinus, r.text); break;
     }
+    if (s->thaiDigits) r.text = thaiDigits(r.text);
     return r;
 } catch (...) {
     return Rendered{}; // out of memory: nothing to show

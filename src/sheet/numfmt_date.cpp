@@ -82,8 +82,8 @@ bool renderDate(const Section& s, double serial, bool date1904, std::string& out
     for (const auto& t : s.tokens) {
         switch (t.kind) {
         case Tok::Literal: out += t.text; break;
-        case Tok::Year2: appendPadded(out, year % 100, 2); break;
-        case Tok::Year4: appendPadded(out, year, 4); break;
+        case Tok::Year2: appendPadded(out, (year + t.index) % 100, 2); break;
+        case Tok::Year4: appendPadded(out, year + t.index, 4); break;
         case Tok::Month:
             switch (t.count) {
             case 1: appendPadded(out, month, 1); break;

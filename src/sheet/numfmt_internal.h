@@ -19,7 +19,7 @@ enum class Tok : std::uint8_t {
     General,   // the General keyword inside a section
     TextValue, // @
     // Date and time sections
-    Year2,
+    Year2, // index = years added to the Gregorian year (543 for the Buddhist era)
     Year4,
     Month,     // count 1..5: m mm mmm mmmm mmmmm
     Day,       // count 1..4: d dd ddd dddd
@@ -78,6 +78,11 @@ struct Section {
     // no digit; and whether it always shows one (a '0' placeholder).
     int numeratorBegin = 0;
     bool wholeZeroShown = false;
+
+    // From a [$-xxxx] locale code: years the calendar adds to the Gregorian year, and whether
+    // digits show as Thai digits.
+    int calendarYears = 0;
+    bool thaiDigits = false;
 
     // Date sections
     bool hour12 = false;

@@ -109,6 +109,23 @@ bool parseCondition(std::string_view c, Section& s) {
     return true;
 }
 
+// The Buddhist era counts from 543 BC.
+constexpr int kBuddhistEraYears = 543;
+
+// A locale code's hex number ("[$-D07041E]"): the language in the low 16 bits, the calendar in
+// the next 8 and the digits in the top 8. Thai Buddhist (calendar 07) shifts the year; digits 0D
+// are Thai digits. The Gregorian calendars (00, 01, 02) and the other languages change nothing.
+void applyLocaleCode(std::string_view id, Section& s) {
+    std::uint32_t v = 0;
+    if (id.empty() || id.size() > 8) return;
+    auto r = std::from_chars(id.data(), id.data() + id.size(), v, 16);
+    if (r.ec != std::errc() || r.ptr != id.data() + id.size()) return;
+    const std::uint32_t calendar = (v >> 16) & 0xFF;
+    const std::uint32_t digits = v >> 24;
+    if (calendar == 0x07) s.calendarYears = kBuddhistEraYears;
+    if (digits == 0x0D) s.thaiDigits = true;
+}
+
 enum class Special : std::uint8_t { None, LongDate, LongTime };
 
 // Whether a section holds nothing but bracketed modifiers ("[Red]", "[<0]"): an empty quoted
@@ -168,6 +185,7 @@ bool looksLikeDate(std::string_view s) {
             }
             switch (lower(c)) {
             case 'y':
+            case 'b':
             case 'm':
             case 'd':
             case 'h':
@@ -244,6 +262,7 @@ bool tokenize(std::string_view src, Section& s, bool dateMode, Special& special)
                 }
                 if (equalsNoCase(id, "F800") || equalsNoCase(id, "x-sysdate")) special = Special::LongDate;
                 if (equalsNoCase(id, "F400") || equalsNoCase(id, "x-systime")) special = Special::LongTime;
+                applyLocaleCode(id, s);
                 addLiteral(toks, cur);
                 continue;
             }
@@ -281,6 +300,12 @@ bool tokenize(std::string_view src, Section& s, bool dateMode, Special& special)
             case 'e': {
                 run('e');
                 addToken(toks, Tok::Year4, 4);
+                continue;
+            }
+            case 'b': { // the Buddhist era: b and bb two digits, bbbb four
+                int n = run('b');
+                addToken(toks, n <= 2 ? Tok::Year2 : Tok::Year4, n);
+                toks.back().index = kBuddhistEraYears;
                 continue;
             }
             case 'm': {
@@ -595,6 +620,7 @@ void finishDateSection(Section& s) {
     for (std::size_t k = 0; k < toks.size(); ++k) {
         auto& t = toks[k];
         if (t.kind == Tok::AmPm) s.hour12 = true;
+        if ((t.kind == Tok::Year2 || t.kind == Tok::Year4) && t.index == 0) t.index = s.calendarYears;
         if (t.kind == Tok::SubSecond && t.count > s.subSecondDigits) s.subSecondDigits = t.count;
         if (t.kind != Tok::Month || t.count > 2) continue;
         // m and mm are minutes right after an hour or right before a second.

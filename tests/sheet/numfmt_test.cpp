@@ -617,6 +617,28 @@ TEST(NumberFormat, DateTokens) {
     });
 }
 
+TEST(NumberFormat, BuddhistEraAndLocaleCalendars) {
+    expectAll({
+        {1, "b", "43"},
+        {1, "bb", "43"},
+        {1, "bbbb", "2443"},
+        {1, "BBBB", "2443"},
+        {45000, "d/m/bbbb", "15/3/2566"},
+        {45000, "d/m/bb", "15/3/66"},
+        {45000, "[$-107041E]d/m/yyyy", "15/3/2566"},
+        {45000, "[$-107041E]d mmm e", "15 Mar 2566"},
+        {45000, "[$-107041E]d/m/yy", "15/3/66"},
+        {45000, "[$-107041E]d/m/bbbb", "15/3/2566"},
+        {45000, "[$-D07041E]d/m/yyyy", "\u0E51\u0E55/\u0E53/\u0E52\u0E55\u0E56\u0E56"},
+        {1234.5, "[$-D00041E]#,##0.00", "\u0E51,\u0E52\u0E53\u0E54.\u0E55\u0E50"},
+        {45000, "[$-10041E]d/m/yyyy", "15/3/2023"},
+        {45000, "[$-1010409]d/m/yyyy", "15/3/2023"},
+        {45000, "[$-20409]d/m/yyyy", "15/3/2023"},
+        {45000, "[$-41E]d/m/yyyy", "15/3/2023"},
+        {45000, "[$-zz41E]d/m/yyyy", "15/3/2023"},
+    });
+}
+
 TEST(NumberFormat, LeapYearQuirkOf1900AndDateRange) {
     expectAll({
         {0, "m/d/yyyy", "1/0/1900"},
