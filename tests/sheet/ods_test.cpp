@@ -399,6 +399,105 @@ TEST(OdsValues, RenderedFromDataStylesWhenNoTextIsGiven) {
     EXPECT_EQ(cellAt(*r, 9, 0)->kind, CellKind::Boolean);
 }
 
+namespace {
+
+// What one cell shows: a value (the cell's attributes) in a cell style with the number style
+// "N1", and the text the writer cached for it, if any.
+struct StyledValue {
+    const char* numberStyle; // the body of <number:...-style style:name="N1">, or "" for none
+    const char* value;
+    const char* cached;
+    const char* shown;
+};
+
+std::string showStyledValue(const StyledValue& c) {
+    std::string styles =
+        std::string(c.numberStyle) +
+        R"(<style:style style:name="c1" style:family="table-cell" style:data-style-name="N1"/>)";
+    std::string cell = std::string(R"(<table:table table:name="S"><table:table-row><table:table-cell )") +
+                       (*c.numberStyle ? R"(table:style-name="c1" )" : "") + c.value + ">" +
+                       (*c.cached ? std::string("<text:p>") + c.cached + "</text:p>" : std::string()) +
+                       "</table:table-cell></table:table-row></table:table>";
+    return textAt(*read(Parts{content(styles, cell)}), 0, 0);
+}
+
+void expectShown(const std::vector<StyledValue>& cases) {
+    for (const StyledValue& c : cases) {
+        SCOPED_TRACE(std::string(c.numberStyle) + " | " + c.value);
+        EXPECT_EQ(showStyledValue(c), c.shown);
+    }
+}
+
+} // namespace
+
+#define NUM(body) R"(<number:number-style style:name="N1">)" body "</number:number-style>"
+#define PCT(body) R"(<number:percentage-style style:name="N1">)" body "</number:percentage-style>"
+#define CUR(body) R"(<number:currency-style style:name="N1">)" body "</number:currency-style>"
+#define DATE(attrs, body) R"(<number:date-style style:name="N1")" attrs ">" body "</number:date-style>"
+#define TIME(body) R"(<number:time-style style:name="N1">)" body "</number:time-style>"
+#define FLOAT(v) R"(office:value-type="float" office:value=")" v "\""
+
+TEST(OdsNumberStyles, DigitsDecimalsAndGroupingBecomeTheFormatCode) {
+    expectShown({
+        {NUM(R"(<number:number number:decimal-places="0" number:min-integer-digits="3"/>)"), FLOAT("5"), "",
+         "005"},
+        {NUM(R"(<number:number number:min-integer-digits="3"/>)"), FLOAT("5"), "", "005"},
+        {NUM(R"(<number:number number:decimal-places="2" number:min-integer-digits="1"/>)"), FLOAT("1.5"), "",
+         "1.50"},
+        {NUM(R"(<number:number number:decimal-places="2" number:min-integer-digits="0"/>)"), FLOAT("0.5"), "",
+         ".50"},
+        {NUM(R"(<number:number number:decimal-places="3" number:min-decimal-places="1" number:min-integer-digits="1"/>)"),
+         FLOAT("1.25"), "", "1.25"},
+        {NUM(R"(<number:number number:decimal-places="3" number:min-decimal-places="1" number:min-integer-digits="1"/>)"),
+         FLOAT("2"), "", "2.0"},
+        {NUM(R"(<number:number number:decimal-places="0" number:min-integer-digits="1" number:grouping="true"/>)"),
+         FLOAT("1234567"), "", "1,234,567"},
+        {NUM(R"(<number:number number:decimal-places="2" number:min-integer-digits="1" number:grouping="true"/>)"),
+         FLOAT("-1234.5"), "", "-1,234.50"},
+        {NUM(R"(<number:number number:decimal-places="0" number:min-integer-digits="5" number:grouping="true"/>)"),
+         FLOAT("12"), "", "00,012"},
+        {NUM(R"(<number:number number:decimal-places="0" number:min-integer-digits="1" number:grouping="true" number:display-factor="1000"/>)"),
+         FLOAT("1234567"), "", "1,235"},
+        {NUM(R"(<number:number number:min-integer-digits="1"/>)"), FLOAT("0.1"), "", "0.1"},
+        {NUM(R"(<number:number number:min-integer-digits="1"/><number:text> kg</number:text>)"), FLOAT("3.5"),
+         "", "3.5 kg"},
+        {NUM(R"(<number:number number:decimal-places="1" number:min-integer-digits="1"/><number:text> kg</number:text>)"),
+         FLOAT("3"), "", "3.0 kg"},
+    });
+}
+
+TEST(OdsNumberStyles, PercentagesCurrenciesScientificAndFractions) {
+    expectShown({
+        {PCT(R"(<number:number number:decimal-places="1" number:min-integer-digits="1"/><number:text>%</number:text>)"),
+         R"(office:value-type="percentage" office:value="0.125")", "", "12.5%"},
+        {PCT(R"(<number:number number:decimal-places="0" number:min-integer-digits="2"/><number:text>%</number:text>)"),
+         R"(office:value-type="percentage" office:value="0.05")", "", "05%"},
+        {CUR(R"(<number:number number:decimal-places="2" number:min-integer-digits="1" number:grouping="true"/><number:text> </number:text><number:currency-symbol number:language="de" number:country="DE">€</number:currency-symbol>)"),
+         R"(office:value-type="currency" office:currency="EUR" office:value="1234.5")", "", "1,234.50 €"},
+        {CUR(R"(<number:currency-symbol>$</number:currency-symbol><number:number number:decimal-places="0" number:min-integer-digits="1" number:grouping="true"/>)"),
+         R"(office:value-type="currency" office:value="1234.5")", "", "$1,235"},
+        {NUM(R"(<number:scientific-number number:decimal-places="2" number:min-integer-digits="1" number:min-exponent-digits="2"/>)"),
+         FLOAT("12345"), "", "1.23E+04"},
+        {NUM(R"(<number:scientific-number number:decimal-places="1" number:min-integer-digits="1" number:min-exponent-digits="3"/>)"),
+         FLOAT("0.00012"), "", "1.2E-004"},
+        {NUM(R"(<number:fraction number:min-integer-digits="0" number:min-numerator-digits="1" number:min-denominator-digits="1"/>)"),
+         FLOAT("3.25"), "", "3 1/4"},
+        {NUM(R"(<number:fraction number:min-integer-digits="0" number:min-numerator-digits="1" number:denominator-value="8"/>)"),
+         FLOAT("3.25"), "", "3 2/8"},
+        {NUM(R"(<number:fraction number:min-numerator-digits="1" number:min-denominator-digits="1"/>)"),
+         FLOAT("3.25"), "", "13/4"},
+        {NUM(R"(<number:fraction number:min-numerator-digits="2" number:min-denominator-digits="2"/>)"),
+         FLOAT("0.75"), "", " 3/4 "},
+    });
+}
+
+#undef NUM
+#undef PCT
+#undef CUR
+#undef DATE
+#undef TIME
+#undef FLOAT
+
 TEST(OdsValues, ParagraphsSpacesTabsBreaksSpansLinksAndNoAnnotations) {
     std::string rows =
         R"(<table:table table:name="S"><table:table-row><table:table-cell office:value-type="string">)"
