@@ -439,7 +439,7 @@ void expectShown(const std::vector<StyledValue>& cases) {
 
 TEST(OdsNumberStyles, DigitsDecimalsAndGroupingBecomeTheFormatCode) {
     expectShown({
-        {NUM(R"(<number:number number:decimal-places="0" number:min-integer-digits="3"/>)"), FLOAT("5"), "",
+        {NUM(R"(<number:number number:decimal-places="0" number:min-integer-digits="3"/>)"), FLOAT("5"), "5",
          "005"},
         {NUM(R"(<number:number number:min-integer-digits="3"/>)"), FLOAT("5"), "", "005"},
         {NUM(R"(<number:number number:decimal-places="2" number:min-integer-digits="1"/>)"), FLOAT("1.5"), "",
@@ -469,15 +469,16 @@ TEST(OdsNumberStyles, DigitsDecimalsAndGroupingBecomeTheFormatCode) {
 TEST(OdsNumberStyles, PercentagesCurrenciesScientificAndFractions) {
     expectShown({
         {PCT(R"(<number:number number:decimal-places="1" number:min-integer-digits="1"/><number:text>%</number:text>)"),
-         R"(office:value-type="percentage" office:value="0.125")", "", "12.5%"},
+         R"(office:value-type="percentage" office:value="0.125")", "12,5 %", "12.5%"},
         {PCT(R"(<number:number number:decimal-places="0" number:min-integer-digits="2"/><number:text>%</number:text>)"),
          R"(office:value-type="percentage" office:value="0.05")", "", "05%"},
         {CUR(R"(<number:number number:decimal-places="2" number:min-integer-digits="1" number:grouping="true"/><number:text> </number:text><number:currency-symbol number:language="de" number:country="DE">€</number:currency-symbol>)"),
-         R"(office:value-type="currency" office:currency="EUR" office:value="1234.5")", "", "1,234.50 €"},
+         R"(office:value-type="currency" office:currency="EUR" office:value="1234.5")", "1.234,50 €",
+         "1,234.50 €"},
         {CUR(R"(<number:currency-symbol>$</number:currency-symbol><number:number number:decimal-places="0" number:min-integer-digits="1" number:grouping="true"/>)"),
          R"(office:value-type="currency" office:value="1234.5")", "", "$1,235"},
         {NUM(R"(<number:scientific-number number:decimal-places="2" number:min-integer-digits="1" number:min-exponent-digits="2"/>)"),
-         FLOAT("12345"), "", "1.23E+04"},
+         FLOAT("12345"), "1,23E+04", "1.23E+04"},
         {NUM(R"(<number:scientific-number number:decimal-places="1" number:min-integer-digits="1" number:min-exponent-digits="3"/>)"),
          FLOAT("0.00012"), "", "1.2E-004"},
         {NUM(R"(<number:fraction number:min-integer-digits="0" number:min-numerator-digits="1" number:min-denominator-digits="1"/>)"),
@@ -488,6 +489,73 @@ TEST(OdsNumberStyles, PercentagesCurrenciesScientificAndFractions) {
          FLOAT("3.25"), "", "13/4"},
         {NUM(R"(<number:fraction number:min-numerator-digits="2" number:min-denominator-digits="2"/>)"),
          FLOAT("0.75"), "", " 3/4 "},
+    });
+}
+
+TEST(OdsNumberStyles, ValuesShowInUnitedStatesEnglishNotInTheCachedText) {
+    expectShown({
+        {"", FLOAT("11.11"), "11,11", "11.11"},
+        {"", R"(office:value-type="boolean" office:boolean-value="true")", "WAHR", "TRUE"},
+        {"", R"(calcext:value-type="boolean" office:value-type="float" office:value="0")", "FALSCH", "FALSE"},
+        {R"(<number:boolean-style style:name="N1"><number:boolean/></number:boolean-style>)", FLOAT("1"),
+         "WAHR", "TRUE"},
+        {"", R"(office:value-type="date" office:date-value="2024-01-15")", "15.01.2024", "1/15/2024"},
+        {"", R"(office:value-type="time" office:time-value="PT12H30M00S")", "12:30:00", "12:30:00"},
+        {TIME(
+             R"(<number:hours number:style="long"/><number:text>:</number:text><number:minutes number:style="long"/>)"),
+         R"(office:value-type="time" office:time-value="PT12H30M00S")", "12.30", "12:30"},
+        {R"(<number:time-style style:name="N1" number:truncate-on-overflow="false"><number:hours/><number:text>:</number:text><number:minutes number:style="long"/></number:time-style>)",
+         R"(office:value-type="time" office:time-value="PT36H05M00S")", "", "36:05"},
+        {TIME(
+             R"(<number:hours/><number:text>:</number:text><number:minutes number:style="long"/><number:text> </number:text><number:am-pm/>)"),
+         R"(office:value-type="time" office:time-value="PT13H45M00S")", "", "1:45 PM"},
+        // A date style in the display language's order is shown in the order of the United States.
+        {DATE(
+             R"( number:automatic-order="true")",
+             R"(<number:day number:style="long"/><number:text>.</number:text><number:month number:style="long"/><number:text>.</number:text><number:year/>)"),
+         R"(office:value-type="date" office:date-value="2007-11-21")", "21.11.07", "11/21/07"},
+        {DATE(
+             R"( number:automatic-order="true")",
+             R"(<number:day-of-week/><number:text>, </number:text><number:day/><number:text>. </number:text><number:month number:textual="true"/><number:text> </number:text><number:year/>)"),
+         R"(office:value-type="date" office:date-value="2007-12-17")", "Mo, 17. Dez 07", "Mon, Dec 17, 07"},
+        {DATE(
+             R"( number:automatic-order="true")",
+             R"(<number:day/><number:text>.</number:text><number:month/><number:text>.</number:text><number:year number:style="long"/><number:text> </number:text><number:hours/><number:text>:</number:text><number:minutes number:style="long"/>)"),
+         R"(office:value-type="date" office:date-value="2024-03-01T06:30:00")", "", "3/1/2024 6:30"},
+        {DATE(
+             R"( number:automatic-order="true" number:format-source="language")",
+             R"(<number:month/><number:text>/</number:text><number:day/><number:text>/</number:text><number:year/><number:text> </number:text><number:hours number:style="long"/><number:text>:</number:text><number:minutes number:style="long"/><number:text> </number:text><number:am-pm/>)"),
+         R"(office:value-type="date" office:date-value="2013-11-05T11:45:00")", "05.11.13 11:45",
+         "11/05/13 11:45 AM"},
+        // ... but one with a language of its own keeps its order.
+        {DATE(
+             R"( number:automatic-order="true" number:language="de" number:country="DE")",
+             R"(<number:day number:style="long"/><number:text>.</number:text><number:month number:style="long"/><number:text>.</number:text><number:year/>)"),
+         R"(office:value-type="date" office:date-value="2007-11-21")", "21.11.07", "21.11.07"},
+        {DATE(
+             "",
+             R"(<number:day number:style="long"/><number:text>.</number:text><number:month number:style="long"/><number:text>.</number:text><number:year/>)"),
+         R"(office:value-type="date" office:date-value="2007-11-21")", "21.11.07", "21.11.07"},
+        {"", R"(office:value-type="string")", "11,11", "11,11"},
+        {"", "", "Text ohne Typ", "Text ohne Typ"},
+    });
+}
+
+TEST(OdsNumberStyles, StylesNoFormatCodeCanShowKeepTheCachedText) {
+    expectShown({
+        {DATE("", R"(<number:era/><number:text> </number:text><number:year number:style="long"/>)"),
+         R"(office:value-type="date" office:date-value="2024-01-15")", "n. Chr. 2024", "n. Chr. 2024"},
+        {DATE("", R"(<number:quarter/><number:text> </number:text><number:year number:style="long"/>)"),
+         R"(office:value-type="date" office:date-value="2024-01-15")", "1. Quartal 2024", "1. Quartal 2024"},
+        {DATE("", R"(<number:week-of-year/>)"), R"(office:value-type="date" office:date-value="2024-01-15")",
+         "3", "3"},
+        {DATE(R"( number:calendar="ROC")", R"(<number:year/>)"),
+         R"(office:value-type="date" office:date-value="2024-01-15")", "113", "113"},
+        {DATE("", R"(<number:year number:calendar="hanja"/>)"),
+         R"(office:value-type="date" office:date-value="2024-01-15")", "4357", "4357"},
+        {R"(<number:number-style style:name="N0"><number:number number:decimal-places="0" number:min-integer-digits="1"/></number:number-style>)" NUM(
+             R"(<number:number number:decimal-places="2" number:min-integer-digits="1"/><style:map style:condition="value()&gt;=100" style:apply-style-name="N0"/>)"),
+         FLOAT("150"), "150", "150"},
     });
 }
 

@@ -160,9 +160,16 @@ void TableReader::cellEnd() {
         }
         // A formula's boolean result (=TRUE()) is kept as 1 or 0 and shown as TRUE or FALSE.
         if (c.type == ValueType::Float && paragraphs > 0 &&
-            ((c.number == 1 && shown == "TRUE") || (c.number == 0 && shown == "FALSE")))
+            ((c.number == 1 && shown == "TRUE") || (c.number == 0 && shown == "FALSE"))) {
             c.type = ValueType::Boolean;
-        if (paragraphs > 0) {
+            c.boolean = c.number != 0;
+        }
+        // Values are shown from the value and its number style, as the spreadsheet application
+        // shows them, whatever language the writer's cached text is in. The cached text stays for
+        // strings, errors and values whose number style no format code can show.
+        const bool fromValue = !isError_ && c.type != ValueType::String && c.type != ValueType::None &&
+                               styles_.numberConvertible(styleName);
+        if (paragraphs > 0 && !fromValue) {
             c.displayed = true;
             c.text = shown;
             c.kind = isError_                                                   ? CellKind::Error
