@@ -197,6 +197,20 @@ TEST(OdsLibreOffice, WithoutViewSettingsTheFirstSheetIsActive) {
     }
 }
 
+TEST(OdsLibreOffice, GermanFileShowsItsValuesInUnitedStatesEnglish) {
+    auto r = openOds(kFixtures + "german.ods")->copyActiveSheetUsedRange();
+    const std::pair<const char*, const char*> expected[] = {
+        {"0.00", "11.11"},        {"000", "005"},     {"#,##0.00", "1,234,567.50"}, {"0.0%", "12.5%"},
+        {"0.00E+00", "1.23E+04"}, {"# ?/?", "3 1/4"}, {"dd/mm/yyyy", "01/15/2024"}, {"hh:mm", "12:30"},
+        {"TRUE", "TRUE"},
+    };
+    for (std::uint32_t row = 0; row < std::size(expected); ++row) {
+        EXPECT_EQ(textAt(*r, row, 1), expected[row].first);
+        EXPECT_EQ(textAt(*r, row, 0), expected[row].second) << expected[row].first;
+    }
+    EXPECT_EQ(cellAt(*r, 8, 0)->kind, CellKind::Boolean);
+}
+
 // --- repeated rows and columns ------------------------------------------------------------------
 
 TEST(OdsRepeats, MillionRepeatedDefaultRowsAndColumnsCostNothing) {

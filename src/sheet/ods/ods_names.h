@@ -62,6 +62,7 @@ namespace tablora::sheet::ods {
     X(TableTable, table, "table")                                                                            \
     X(TableName, table, "name")                                                                              \
     X(TableStyleName, table, "style-name")                                                                   \
+    X(TableFormula, table, "formula")                                                                        \
     X(TableDefaultCellStyleName, table, "default-cell-style-name")                                           \
     X(TableVisibility, table, "visibility")                                                                  \
     X(TableTableColumn, table, "table-column")                                                               \

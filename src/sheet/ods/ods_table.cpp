@@ -132,6 +132,10 @@ void TableReader::cellBegin(bool covered, const Attrs& a) {
     cell_.boolean = v.boolean;
     cell_.text = std::move(v.text);
     isError_ = v.error;
+    std::string_view formula = a.view(N::TableFormula);
+    if (auto colon = formula.find(':'); colon != std::string_view::npos)
+        formula.remove_prefix(colon + 1); // "of:"
+    booleanFormula_ = formula == "=TRUE()" || formula == "=FALSE()";
 }
 
 void TableReader::cellEnd() {
@@ -159,8 +163,8 @@ void TableReader::cellEnd() {
             c.boolean = c.number != 0;
         }
         // A formula's boolean result (=TRUE()) is kept as 1 or 0 and shown as TRUE or FALSE.
-        if (c.type == ValueType::Float && paragraphs > 0 &&
-            ((c.number == 1 && shown == "TRUE") || (c.number == 0 && shown == "FALSE"))) {
+        if (c.type == ValueType::Float && (c.number == 0 || c.number == 1) &&
+            (booleanFormula_ || (paragraphs > 0 && shown == (c.number == 1 ? "TRUE" : "FALSE")))) {
             c.type = ValueType::Boolean;
             c.boolean = c.number != 0;
         }
