@@ -551,6 +551,12 @@ TEST(OdsNumberStyles, ValuesShowInUnitedStatesEnglishNotInTheCachedText) {
              R"(<number:day number:style="long"/><number:text>.</number:text><number:month number:style="long"/><number:text>.</number:text><number:year/>)"),
          R"(office:value-type="date" office:date-value="2007-11-21")", "21.11.07", "21.11.07"},
         {"", R"(office:value-type="string")", "11,11", "11,11"},
+        {R"(<number:text-style style:name="N1"><number:text>Nr. </number:text><number:text-content/></number:text-style>)",
+         R"(office:value-type="string")", "abc", "Nr. abc"},
+        {R"(<number:text-style style:name="N1"><number:text>Nr. </number:text><number:text-content/></number:text-style>)",
+         FLOAT("12.5"), "12,5", "12.5"},
+        {NUM(R"(<number:number number:decimal-places="2" number:min-integer-digits="1"/>)"),
+         R"(office:value-type="string")", "abc", "abc"},
         {"", "", "Text ohne Typ", "Text ohne Typ"},
     });
 }

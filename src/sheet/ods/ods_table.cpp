@@ -169,11 +169,16 @@ void TableReader::cellEnd() {
             c.boolean = c.number != 0;
         }
         // Values are shown from the value and its number style, as the spreadsheet application
-        // shows them, whatever language the writer's cached text is in. The cached text stays for
-        // strings, errors and values whose number style no format code can show.
-        const bool fromValue = !isError_ && c.type != ValueType::String && c.type != ValueType::None &&
-                               styles_.numberConvertible(styleName);
-        if (paragraphs > 0 && !fromValue) {
+        // shows them, whatever language the writer's cached text is in. A string's text is its
+        // value, shown through the text section of its style ("Nr. "@). The cached text stays as
+        // it is for errors and values whose number style no format code can show.
+        const bool convertible = !isError_ && styles_.numberConvertible(styleName);
+        const bool isString = c.type == ValueType::String || c.type == ValueType::None;
+        if (paragraphs > 0 && isString && convertible) {
+            c.type = ValueType::String;
+            c.text = shown;
+        }
+        if (paragraphs > 0 && !convertible) {
             c.displayed = true;
             c.text = shown;
             c.kind = isError_                                                   ? CellKind::Error
