@@ -197,6 +197,20 @@ TEST(OdsLibreOffice, WithoutViewSettingsTheFirstSheetIsActive) {
     }
 }
 
+TEST(OdsLibreOffice, GermanFileShowsItsValuesInUnitedStatesEnglish) {
+    auto r = openOds(kFixtures + "german.ods")->copyActiveSheetUsedRange();
+    const std::pair<const char*, const char*> expected[] = {
+        {"0.00", "11.11"},        {"000", "005"},     {"#,##0.00", "1,234,567.50"}, {"0.0%", "12.5%"},
+        {"0.00E+00", "1.23E+04"}, {"# ?/?", "3 1/4"}, {"dd/mm/yyyy", "01/15/2024"}, {"hh:mm", "12:30"},
+        {"TRUE", "TRUE"},
+    };
+    for (std::uint32_t row = 0; row < std::size(expected); ++row) {
+        EXPECT_EQ(textAt(*r, row, 1), expected[row].first);
+        EXPECT_EQ(textAt(*r, row, 0), expected[row].second) << expected[row].first;
+    }
+    EXPECT_EQ(cellAt(*r, 8, 0)->kind, CellKind::Boolean);
+}
+
 // --- repeated rows and columns ------------------------------------------------------------------
 
 TEST(OdsRepeats, MillionRepeatedDefaultRowsAndColumnsCostNothing) {
@@ -398,6 +412,179 @@ TEST(OdsValues, RenderedFromDataStylesWhenNoTextIsGiven) {
     EXPECT_EQ(negative->textColor, Rgb(0xFF0000));
     EXPECT_EQ(cellAt(*r, 9, 0)->kind, CellKind::Boolean);
 }
+
+namespace {
+
+// What one cell shows: a value (the cell's attributes) in a cell style with the number style
+// "N1", and the text the writer cached for it, if any.
+struct StyledValue {
+    const char* numberStyle; // the body of <number:...-style style:name="N1">, or "" for none
+    const char* value;
+    const char* cached;
+    const char* shown;
+};
+
+std::string showStyledValue(const StyledValue& c) {
+    std::string styles =
+        std::string(c.numberStyle) +
+        R"(<style:style style:name="c1" style:family="table-cell" style:data-style-name="N1"/>)";
+    std::string cell = std::string(R"(<table:table table:name="S"><table:table-row><table:table-cell )") +
+                       (*c.numberStyle ? R"(table:style-name="c1" )" : "") + c.value + ">" +
+                       (*c.cached ? std::string("<text:p>") + c.cached + "</text:p>" : std::string()) +
+                       "</table:table-cell></table:table-row></table:table>";
+    return textAt(*read(Parts{content(styles, cell)}), 0, 0);
+}
+
+void expectShown(const std::vector<StyledValue>& cases) {
+    for (const StyledValue& c : cases) {
+        SCOPED_TRACE(std::string(c.numberStyle) + " | " + c.value);
+        EXPECT_EQ(showStyledValue(c), c.shown);
+    }
+}
+
+} // namespace
+
+#define NUM(body) R"(<number:number-style style:name="N1">)" body "</number:number-style>"
+#define PCT(body) R"(<number:percentage-style style:name="N1">)" body "</number:percentage-style>"
+#define CUR(body) R"(<number:currency-style style:name="N1">)" body "</number:currency-style>"
+#define DATE(attrs, body) R"(<number:date-style style:name="N1")" attrs ">" body "</number:date-style>"
+#define TIME(body) R"(<number:time-style style:name="N1">)" body "</number:time-style>"
+#define FLOAT(v) R"(office:value-type="float" office:value=")" v "\""
+
+TEST(OdsNumberStyles, DigitsDecimalsAndGroupingBecomeTheFormatCode) {
+    expectShown({
+        {NUM(R"(<number:number number:decimal-places="0" number:min-integer-digits="3"/>)"), FLOAT("5"), "5",
+         "005"},
+        {NUM(R"(<number:number number:min-integer-digits="3"/>)"), FLOAT("5"), "", "005"},
+        {NUM(R"(<number:number number:decimal-places="2" number:min-integer-digits="1"/>)"), FLOAT("1.5"), "",
+         "1.50"},
+        {NUM(R"(<number:number number:decimal-places="2" number:min-integer-digits="0"/>)"), FLOAT("0.5"), "",
+         ".50"},
+        {NUM(R"(<number:number number:decimal-places="3" number:min-decimal-places="1" number:min-integer-digits="1"/>)"),
+         FLOAT("1.25"), "", "1.25"},
+        {NUM(R"(<number:number number:decimal-places="3" number:min-decimal-places="1" number:min-integer-digits="1"/>)"),
+         FLOAT("2"), "", "2.0"},
+        {NUM(R"(<number:number number:decimal-places="0" number:min-integer-digits="1" number:grouping="true"/>)"),
+         FLOAT("1234567"), "", "1,234,567"},
+        {NUM(R"(<number:number number:decimal-places="2" number:min-integer-digits="1" number:grouping="true"/>)"),
+         FLOAT("-1234.5"), "", "-1,234.50"},
+        {NUM(R"(<number:number number:decimal-places="0" number:min-integer-digits="5" number:grouping="true"/>)"),
+         FLOAT("12"), "", "00,012"},
+        {NUM(R"(<number:number number:decimal-places="0" number:min-integer-digits="1" number:grouping="true" number:display-factor="1000"/>)"),
+         FLOAT("1234567"), "", "1,235"},
+        {NUM(R"(<number:number number:min-integer-digits="1"/>)"), FLOAT("0.1"), "", "0.1"},
+        {NUM(R"(<number:number number:min-integer-digits="1"/><number:text> kg</number:text>)"), FLOAT("3.5"),
+         "", "3.5 kg"},
+        {NUM(R"(<number:number number:decimal-places="1" number:min-integer-digits="1"/><number:text> kg</number:text>)"),
+         FLOAT("3"), "", "3.0 kg"},
+    });
+}
+
+TEST(OdsNumberStyles, PercentagesCurrenciesScientificAndFractions) {
+    expectShown({
+        {PCT(R"(<number:number number:decimal-places="1" number:min-integer-digits="1"/><number:text>%</number:text>)"),
+         R"(office:value-type="percentage" office:value="0.125")", "12,5 %", "12.5%"},
+        {PCT(R"(<number:number number:decimal-places="0" number:min-integer-digits="2"/><number:text>%</number:text>)"),
+         R"(office:value-type="percentage" office:value="0.05")", "", "05%"},
+        {CUR(R"(<number:number number:decimal-places="2" number:min-integer-digits="1" number:grouping="true"/><number:text> </number:text><number:currency-symbol number:language="de" number:country="DE">€</number:currency-symbol>)"),
+         R"(office:value-type="currency" office:currency="EUR" office:value="1234.5")", "1.234,50 €",
+         "1,234.50 €"},
+        {CUR(R"(<number:currency-symbol>$</number:currency-symbol><number:number number:decimal-places="0" number:min-integer-digits="1" number:grouping="true"/>)"),
+         R"(office:value-type="currency" office:value="1234.5")", "", "$1,235"},
+        {NUM(R"(<number:scientific-number number:decimal-places="2" number:min-integer-digits="1" number:min-exponent-digits="2"/>)"),
+         FLOAT("12345"), "1,23E+04", "1.23E+04"},
+        {NUM(R"(<number:scientific-number number:decimal-places="1" number:min-integer-digits="1" number:min-exponent-digits="3"/>)"),
+         FLOAT("0.00012"), "", "1.2E-004"},
+        {NUM(R"(<number:fraction number:min-integer-digits="0" number:min-numerator-digits="1" number:min-denominator-digits="1"/>)"),
+         FLOAT("3.25"), "", "3 1/4"},
+        {NUM(R"(<number:fraction number:min-integer-digits="0" number:min-numerator-digits="1" number:denominator-value="8"/>)"),
+         FLOAT("3.25"), "", "3 2/8"},
+        {NUM(R"(<number:fraction number:min-numerator-digits="1" number:min-denominator-digits="1"/>)"),
+         FLOAT("3.25"), "", "13/4"},
+        {NUM(R"(<number:fraction number:min-numerator-digits="2" number:min-denominator-digits="2"/>)"),
+         FLOAT("0.75"), "", " 3/4 "},
+    });
+}
+
+TEST(OdsNumberStyles, ValuesShowInUnitedStatesEnglishNotInTheCachedText) {
+    expectShown({
+        {"", FLOAT("11.11"), "11,11", "11.11"},
+        {"", R"(office:value-type="boolean" office:boolean-value="true")", "WAHR", "TRUE"},
+        {"", R"(calcext:value-type="boolean" office:value-type="float" office:value="0")", "FALSCH", "FALSE"},
+        {R"(<number:boolean-style style:name="N1"><number:boolean/></number:boolean-style>)", FLOAT("1"),
+         "WAHR", "TRUE"},
+        {"", R"(office:value-type="date" office:date-value="2024-01-15")", "15.01.2024", "1/15/2024"},
+        {"", R"(office:value-type="time" office:time-value="PT12H30M00S")", "12:30:00", "12:30:00"},
+        {TIME(
+             R"(<number:hours number:style="long"/><number:text>:</number:text><number:minutes number:style="long"/>)"),
+         R"(office:value-type="time" office:time-value="PT12H30M00S")", "12.30", "12:30"},
+        {R"(<number:time-style style:name="N1" number:truncate-on-overflow="false"><number:hours/><number:text>:</number:text><number:minutes number:style="long"/></number:time-style>)",
+         R"(office:value-type="time" office:time-value="PT36H05M00S")", "", "36:05"},
+        {TIME(
+             R"(<number:hours/><number:text>:</number:text><number:minutes number:style="long"/><number:text> </number:text><number:am-pm/>)"),
+         R"(office:value-type="time" office:time-value="PT13H45M00S")", "", "1:45 PM"},
+        // A date style in the display language's order is shown in the order of the United States.
+        {DATE(
+             R"( number:automatic-order="true")",
+             R"(<number:day number:style="long"/><number:text>.</number:text><number:month number:style="long"/><number:text>.</number:text><number:year/>)"),
+         R"(office:value-type="date" office:date-value="2007-11-21")", "21.11.07", "11/21/07"},
+        {DATE(
+             R"( number:automatic-order="true")",
+             R"(<number:day-of-week/><number:text>, </number:text><number:day/><number:text>. </number:text><number:month number:textual="true"/><number:text> </number:text><number:year/>)"),
+         R"(office:value-type="date" office:date-value="2007-12-17")", "Mo, 17. Dez 07", "Mon, Dec 17, 07"},
+        {DATE(
+             R"( number:automatic-order="true")",
+             R"(<number:day/><number:text>.</number:text><number:month/><number:text>.</number:text><number:year number:style="long"/><number:text> </number:text><number:hours/><number:text>:</number:text><number:minutes number:style="long"/>)"),
+         R"(office:value-type="date" office:date-value="2024-03-01T06:30:00")", "", "3/1/2024 6:30"},
+        {DATE(
+             R"( number:automatic-order="true" number:format-source="language")",
+             R"(<number:month/><number:text>/</number:text><number:day/><number:text>/</number:text><number:year/><number:text> </number:text><number:hours number:style="long"/><number:text>:</number:text><number:minutes number:style="long"/><number:text> </number:text><number:am-pm/>)"),
+         R"(office:value-type="date" office:date-value="2013-11-05T11:45:00")", "05.11.13 11:45",
+         "11/05/13 11:45 AM"},
+        // ... but one with a language of its own keeps its order.
+        {DATE(
+             R"( number:automatic-order="true" number:language="de" number:country="DE")",
+             R"(<number:day number:style="long"/><number:text>.</number:text><number:month number:style="long"/><number:text>.</number:text><number:year/>)"),
+         R"(office:value-type="date" office:date-value="2007-11-21")", "21.11.07", "21.11.07"},
+        {DATE(
+             "",
+             R"(<number:day number:style="long"/><number:text>.</number:text><number:month number:style="long"/><number:text>.</number:text><number:year/>)"),
+         R"(office:value-type="date" office:date-value="2007-11-21")", "21.11.07", "21.11.07"},
+        {"", R"(office:value-type="string")", "11,11", "11,11"},
+        {R"(<number:text-style style:name="N1"><number:text>Nr. </number:text><number:text-content/></number:text-style>)",
+         R"(office:value-type="string")", "abc", "Nr. abc"},
+        {R"(<number:text-style style:name="N1"><number:text>Nr. </number:text><number:text-content/></number:text-style>)",
+         FLOAT("12.5"), "12,5", "12.5"},
+        {NUM(R"(<number:number number:decimal-places="2" number:min-integer-digits="1"/>)"),
+         R"(office:value-type="string")", "abc", "abc"},
+        {"", "", "Text ohne Typ", "Text ohne Typ"},
+    });
+}
+
+TEST(OdsNumberStyles, StylesNoFormatCodeCanShowKeepTheCachedText) {
+    expectShown({
+        {DATE("", R"(<number:era/><number:text> </number:text><number:year number:style="long"/>)"),
+         R"(office:value-type="date" office:date-value="2024-01-15")", "n. Chr. 2024", "n. Chr. 2024"},
+        {DATE("", R"(<number:quarter/><number:text> </number:text><number:year number:style="long"/>)"),
+         R"(office:value-type="date" office:date-value="2024-01-15")", "1. Quartal 2024", "1. Quartal 2024"},
+        {DATE("", R"(<number:week-of-year/>)"), R"(office:value-type="date" office:date-value="2024-01-15")",
+         "3", "3"},
+        {DATE(R"( number:calendar="ROC")", R"(<number:year/>)"),
+         R"(office:value-type="date" office:date-value="2024-01-15")", "113", "113"},
+        {DATE("", R"(<number:year number:calendar="hanja"/>)"),
+         R"(office:value-type="date" office:date-value="2024-01-15")", "4357", "4357"},
+        {R"(<number:number-style style:name="N0"><number:number number:decimal-places="0" number:min-integer-digits="1"/></number:number-style>)" NUM(
+             R"(<number:number number:decimal-places="2" number:min-integer-digits="1"/><style:map style:condition="value()&gt;=100" style:apply-style-name="N0"/>)"),
+         FLOAT("150"), "150", "150"},
+    });
+}
+
+#undef NUM
+#undef PCT
+#undef CUR
+#undef DATE
+#undef TIME
+#undef FLOAT
 
 TEST(OdsValues, ParagraphsSpacesTabsBreaksSpansLinksAndNoAnnotations) {
     std::string rows =

@@ -62,6 +62,7 @@ namespace tablora::sheet::ods {
     X(TableTable, table, "table")                                                                            \
     X(TableName, table, "name")                                                                              \
     X(TableStyleName, table, "style-name")                                                                   \
+    X(TableFormula, table, "formula")                                                                        \
     X(TableDefaultCellStyleName, table, "default-cell-style-name")                                           \
     X(TableVisibility, table, "visibility")                                                                  \
     X(TableTableColumn, table, "table-column")                                                               \
@@ -113,6 +114,17 @@ namespace tablora::sheet::ods {
     X(NumberStyleAttr, number, "style")                                                                      \
     X(NumberTextual, number, "textual")                                                                      \
     X(NumberTruncateOnOverflow, number, "truncate-on-overflow")                                              \
+    X(NumberAutomaticOrder, number, "automatic-order")                                                       \
+    X(NumberLanguage, number, "language")                                                                    \
+    X(NumberFormatSource, number, "format-source")                                                           \
+    X(NumberCalendar, number, "calendar")                                                                    \
+    X(NumberTransliterationFormat, number, "transliteration-format")                                         \
+    X(NumberDisplayFactor, number, "display-factor")                                                         \
+    X(NumberExponentInterval, number, "exponent-interval")                                                   \
+    X(NumberEra, number, "era")                                                                              \
+    X(NumberQuarter, number, "quarter")                                                                      \
+    X(NumberWeekOfYear, number, "week-of-year")                                                              \
+    X(NumberEmbeddedText, number, "embedded-text")                                                           \
     X(ConfigConfigItem, config, "config-item")                                                               \
     X(ConfigName, config, "name")
 // clang-format on

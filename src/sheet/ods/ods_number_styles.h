@@ -27,6 +27,9 @@ public:
     // is unknown.
     std::string code(const std::string& name, int depth = 0) const;
     std::optional<DataKind> kind(const std::string& name) const;
+    // False when the style, or one its conditions name, holds something no format code shows
+    // (eras, quarters, weeks, other calendars or digits, text inside the digits, other conditions).
+    bool convertible(const std::string& name, int depth = 0) const;
 
 private:
     struct Style {
@@ -35,13 +38,26 @@ private:
         bool general = false;                                  // a plain number without fixed decimals
         std::string colorName;                                 // "[Red]" ...
         std::vector<std::pair<std::string, std::string>> maps; // condition, style name
+        bool convertible = true;
     };
+
+    // The day, month, year and weekday of a date style whose order follows the display language:
+    // held back and written in the United States order where the date ends.
+    struct DateOrder {
+        bool active = false;
+        bool started = false, textualMonth = false;
+        bool languageFormat = false; // the language's own format: "MM/DD/YY" in the United States
+        std::string weekday, day, month, year;
+        std::string after; // the text that followed the last of them
+    };
+    void flushDate();
 
     std::unordered_map<std::string, Style> styles_;
     Style* current_ = nullptr;
     int depth_ = 0;
     bool captureText_ = false, elapsedHours_ = false;
     std::string text_;
+    DateOrder date_;
 };
 
 } // namespace tablora::sheet::ods

@@ -196,6 +196,15 @@ std::optional<DataKind> Styles::dataKindOf(const std::string& styleName) {
     return kind;
 }
 
+bool Styles::numberConvertible(const std::string& styleName) {
+    auto cached = convertibleCache_.find(styleName);
+    if (cached != convertibleCache_.end()) return cached->second;
+    StyleProps p = resolve(styleName);
+    bool convertible = !p.dataStyle || numbers_.convertible(*p.dataStyle);
+    convertibleCache_.emplace(styleName, convertible);
+    return convertible;
+}
+
 StyleProps Styles::resolve(const std::string& name) const {
     std::vector<const StyleProps*> chain;
     std::string current = name;

@@ -41,6 +41,8 @@ public:
     // The format code of a resolved style's number style.
     std::string numberCode(const StyleProps& p) const;
     std::optional<DataKind> dataKindOf(const std::string& styleName);
+    // Whether the number style of a cell style has a format code that shows values as it does.
+    bool numberConvertible(const std::string& styleName);
     // Shows cells as the default style does, number format included.
     bool looksDefault(const std::string& name);
     std::optional<double> columnWidth(const std::string& styleName) const;
@@ -66,6 +68,7 @@ private:
 
     std::unordered_map<std::string, bool> defaultCache_;
     std::unordered_map<std::string, std::optional<DataKind>> dataKindCache_;
+    std::unordered_map<std::string, bool> convertibleCache_;
     CellStyle defaultCellStyle_;
     bool defaultStyleResolved_ = false;
 };

@@ -132,6 +132,10 @@ void TableReader::cellBegin(bool covered, const Attrs& a) {
     cell_.boolean = v.boolean;
     cell_.text = std::move(v.text);
     isError_ = v.error;
+    std::string_view formula = a.view(N::TableFormula);
+    if (auto colon = formula.find(':'); colon != std::string_view::npos)
+        formula.remove_prefix(colon + 1); // "of:"
+    booleanFormula_ = formula == "=TRUE()" || formula == "=FALSE()";
 }
 
 void TableReader::cellEnd() {
@@ -159,10 +163,22 @@ void TableReader::cellEnd() {
             c.boolean = c.number != 0;
         }
         // A formula's boolean result (=TRUE()) is kept as 1 or 0 and shown as TRUE or FALSE.
-        if (c.type == ValueType::Float && paragraphs > 0 &&
-            ((c.number == 1 && shown == "TRUE") || (c.number == 0 && shown == "FALSE")))
+        if (c.type == ValueType::Float && (c.number == 0 || c.number == 1) &&
+            (booleanFormula_ || (paragraphs > 0 && shown == (c.number == 1 ? "TRUE" : "FALSE")))) {
             c.type = ValueType::Boolean;
-        if (paragraphs > 0) {
+            c.boolean = c.number != 0;
+        }
+        // Values are shown from the value and its number style, as the spreadsheet application
+        // shows them, whatever language the writer's cached text is in. A string's text is its
+        // value, shown through the text section of its style ("Nr. "@). The cached text stays as
+        // it is for errors and values whose number style no format code can show.
+        const bool convertible = !isError_ && styles_.numberConvertible(styleName);
+        const bool isString = c.type == ValueType::String || c.type == ValueType::None;
+        if (paragraphs > 0 && isString && convertible) {
+            c.type = ValueType::String;
+            c.text = shown;
+        }
+        if (paragraphs > 0 && !convertible) {
             c.displayed = true;
             c.text = shown;
             c.kind = isError_                                                   ? CellKind::Error

@@ -94,7 +94,7 @@ private:
     // The current cell.
     PendingCell cell_;
     std::uint64_t cellRepeat_ = 1;
-    bool coveredCell_ = false, isError_ = false;
+    bool coveredCell_ = false, isError_ = false, booleanFormula_ = false;
     std::string explicitStyle_;
     CellText cellText_;
 
