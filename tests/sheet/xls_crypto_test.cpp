@@ -83,6 +83,23 @@ TEST(XlsCrypto, BuiltinPasswordOpensWithoutAsking) {
     }
 }
 
+// The encryption record of a workbook that Excel saved write-reserved: its verifier, made by
+// Excel from the built-in password and the salt, must check out.
+TEST(XlsCrypto, ExcelsOwnVerifierChecksOut) {
+    const std::string excel("\x01\x00\x01\x00\x01\x00\x4A\x9F\x2A\xC4\x1B\x49\xFE\xBE\x2E\x14\xCA\x83"
+                            "\x3A\xA5\x16\x67\x3F\x59\x6E\x5E\xD4\x6B\x81\x7B\xB5\x29\xF5\x70\xB4\xAE"
+                            "\xDB\x80\xA9\x28\xAB\x4A\x2A\x5C\xDE\x59\x27\x18\x9D\x1C\xA9\x24\x2F\x2D",
+                            54);
+    const std::string plain = plainStream();
+    e::Options o;
+    o.salt = excel.substr(6, 16);
+    std::string encrypted = e::encrypt(plain, o);
+    const std::size_t bofEnd = 4 + e::le(plain, 2, 2);
+    ASSERT_EQ(e::le(encrypted, bofEnd + 2, 2), excel.size());
+    encrypted.replace(bofEnd + 4, excel.size(), excel);
+    EXPECT_EQ(textOf(encrypted), textOf(plain));
+}
+
 TEST(XlsCrypto, OtherPasswordIsRefusedClearly) {
     const std::string plain = plainStream();
     for (SchemeCase c : kSchemes) {
