@@ -139,7 +139,11 @@ TEST(XlsCrypto, UnsupportedSchemesAreRefusedClearly) {
         {"AES", withFilePass(plain, aes), "algorithm other than RC4"},
         {"unknown version", withFilePass(plain, std::string("\1\0\5\0\5\0", 6) + std::string(48, '\0')),
          "cannot be opened: encrypted or password-protected workbooks are not supported."},
-        {"Excel 95", withFilePass(w::workbookStream(biff5), xorBody), "encrypted by Excel 5.0/95"},
+        {"Excel 95", withFilePass(w::workbookStream(biff5), xorBody), "encrypted by Excel 95 or earlier"},
+        {"Excel 4.0",
+         w::record(0x0409, std::string(6, '\0')) + w::record(0x002F, xorBody.substr(2)) +
+             w::record(0x000A, ""),
+         "encrypted by Excel 95 or earlier"},
     };
     for (const auto& c : cases) {
         const std::string why = failureOf(c.stream);

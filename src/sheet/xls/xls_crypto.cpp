@@ -244,7 +244,9 @@ bool inClear(std::uint16_t type) {
 
 void decryptWorkbookStream(std::string& stream) {
     // The FILEPASS record, if any, among the globals (it follows the BOF record).
-    if (stream.size() < 8 || u16(stream, 0) != kBof) return;
+    // BOF records: BIFF2, BIFF3, BIFF4, then BIFF5 and later (version in the body).
+    const std::uint16_t bof = stream.size() < 8 ? 0 : u16(stream, 0);
+    if (bof != 0x0009 && bof != 0x0209 && bof != 0x0409 && bof != kBof) return;
     std::size_t pos = 0, filePass = 0;
     while (pos + 4 <= stream.size()) {
         const std::uint16_t type = u16(stream, pos), len = u16(stream, pos + 2);
@@ -256,7 +258,7 @@ void decryptWorkbookStream(std::string& stream) {
         pos += 4 + static_cast<std::size_t>(len);
     }
     if (pos + 4 > stream.size()) return;
-    if (u16(stream, 4) < 0x0600) unsupported("encrypted by Excel 5.0/95");
+    if (bof != kBof || u16(stream, 4) < 0x0600) unsupported("encrypted by Excel 95 or earlier");
     const std::uint16_t fpLen = u16(stream, filePass + 2);
     const std::string_view fp = std::string_view(stream).substr(
         filePass + 4, std::min<std::size_t>(fpLen, stream.size() - filePass - 4));
