@@ -200,7 +200,6 @@ public:
     explicit KeyStream(const Scheme& scheme)
         : scheme_(scheme) {}
     void run(std::string& s, std::size_t from, std::size_t n, bool decrypt) {
-        std::array<std::uint8_t, kBlockSize> scratch{};
         while (n > 0) {
             const auto block = static_cast<std::uint32_t>(from / kBlockSize);
             if (!keyed_ || block != block_) {
@@ -213,7 +212,7 @@ public:
                 auto* p = reinterpret_cast<std::uint8_t*>(s.data()) + from;
                 arcfour_crypt(&rc4_, len, p, p);
             } else {
-                arcfour_crypt(&rc4_, len, scratch.data(), scratch.data());
+                arcfour_crypt(&rc4_, len, scratch_.data(), scratch_.data());
             }
             from += len;
             n -= len;
@@ -223,6 +222,7 @@ public:
 private:
     const Scheme& scheme_;
     arcfour_ctx rc4_{};
+    std::array<std::uint8_t, kBlockSize> scratch_{}; // the key stream of bytes in the clear
     std::uint32_t block_ = 0;
     bool keyed_ = false;
 };
