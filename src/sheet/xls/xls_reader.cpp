@@ -8,6 +8,7 @@
 #include "sheet/sheet_builder.h"
 #include "sheet/sheet_common.h"
 #include "sheet/xls/cfb.h"
+#include "sheet/xls/xls_crypto.h"
 #include "sheet/xls/xls_memory.h"
 
 #include <algorithm>
@@ -353,7 +354,7 @@ Globals readGlobals(std::string_view stream) {
         const std::string_view b = r.body;
         switch (r.type) {
         case kEof: return g;
-        case kFilePass: throw Error("encrypted or password-protected workbooks are not supported.");
+        case kFilePass: break; // decrypted on opening
         case kBoundSheet: {
             SheetEntry s;
             s.offset = u32(b, 0);
@@ -701,6 +702,7 @@ public:
     XlsWorkbook(std::string path, std::string stream)
         : path_(std::move(path))
         , stream_(std::move(stream)) {
+        xls::decryptWorkbookStream(stream_);
         g_ = readGlobals(stream_);
         if (g_.sheets.empty()) throw Error("the workbook holds no sheets.");
         active_ = g_.activeTab < g_.sheets.size() ? g_.activeTab : 0;
