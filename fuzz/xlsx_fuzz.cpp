@@ -4,10 +4,14 @@
 // An input that starts with "PARTS\n" is not a file but the parts of one, separated by "\n--\n":
 // worksheet, shared strings, styles, workbook. The harness packs them into a valid archive (stored,
 // with correct checksums), so mutations reach the XML readers instead of failing the checksum.
+// An input that starts with "PACKAGE\n" names every part itself: parts separated by "\n--\n", each a
+// ZIP name on its first line and the content after it, so mutations reach the package relationships,
+// content types and detection as well (parts anywhere, names in any case, strict namespaces).
 #include "sheet/workbook.h"
 #include "sheet/xlsx/xlsx_package.h"
 #include "sheet/xml_feed.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -123,6 +127,20 @@ std::string packParts(std::string_view input) {
                       {"xl/styles.xml", parts[2]}});
 }
 
+std::string packNamedParts(std::string_view input) {
+    std::vector<std::pair<std::string, std::string_view>> entries;
+    while (!input.empty() && entries.size() < 16) {
+        const auto sep = input.find("\n--\n");
+        std::string_view part = input.substr(0, sep);
+        input = sep == std::string_view::npos ? std::string_view() : input.substr(sep + 4);
+        const auto line = part.find('\n');
+        const std::string_view name = part.substr(0, std::min(line, std::size_t{200}));
+        part = line == std::string_view::npos ? std::string_view() : part.substr(line + 1);
+        entries.emplace_back(std::string(name), part);
+    }
+    return storedZip(entries);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -137,6 +155,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     if (input.starts_with("PARTS\n")) {
         const std::string zip = packParts(input.substr(6));
+        if (!file.fill(reinterpret_cast<const std::uint8_t*>(zip.data()), zip.size())) return 0;
+    } else if (input.starts_with("PACKAGE\n")) {
+        const std::string zip = packNamedParts(input.substr(8));
         if (!file.fill(reinterpret_cast<const std::uint8_t*>(zip.data()), zip.size())) return 0;
     } else if (!file.fill(data, size)) {
         return 0;

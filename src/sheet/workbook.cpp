@@ -2,6 +2,7 @@
 
 #include "sheet/file_open.h"
 #include "sheet/readers.h"
+#include "sheet/xlsx/xlsx_package.h"
 
 #include <algorithm>
 #include <cstring>
@@ -73,19 +74,27 @@ Format zipFormat(const std::string& path) {
                 format = Format::Ods;
         }
     }
-    if (format == Format::Unknown && zip_name_locate(za, "_rels/.rels", ZIP_FL_NOCASE) >= 0) {
-        // A package whose workbook part has another name.
-        zip_int64_t count = zip_get_num_entries(za, 0);
-        for (zip_int64_t i = 0; i < count; ++i) {
-            const char* name = zip_get_name(za, static_cast<zip_uint64_t>(i), 0);
-            if (name && lower(name).starts_with("xl/")) {
-                format = Format::Xlsx;
-                break;
-            }
-        }
+    const bool package = format == Format::Unknown && zip_name_locate(za, "_rels/.rels", ZIP_FL_NOCASE) >= 0;
+    bool underXl = false;
+    for (zip_int64_t i = 0, count = package ? zip_get_num_entries(za, 0) : 0; i < count && !underXl; ++i) {
+        const char* name = zip_get_name(za, static_cast<zip_uint64_t>(i), 0);
+        underXl = name && lower(name).starts_with("xl/");
     }
     zip_discard(za);
-    return format;
+    if (!package) return format;
+    // An Open XML package names its main document in its relationships, wherever it sits; a
+    // text document or a presentation is no workbook.
+    try {
+        xlsx::Package opc(path);
+        switch (xlsx::mainDocumentKind(opc)) {
+        case xlsx::MainDocument::Workbook: return Format::Xlsx;
+        case xlsx::MainDocument::OtherDocument: return Format::Unknown;
+        case xlsx::MainDocument::None: break;
+        }
+    } catch (const std::exception&) {
+        // Damaged relationships: the reader says what is wrong when the parts look like a workbook.
+    }
+    return underXl ? Format::Xlsx : Format::Unknown;
 }
 
 // Whether the first bytes of a file read as text: UTF-16 after its byte-order mark (the

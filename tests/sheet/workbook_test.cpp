@@ -75,6 +75,60 @@ TEST(DetectFormat, ByContentThenByName) {
     EXPECT_EQ(detectFormat(dir.file("missing.xlsx")), Format::Unknown);
 }
 
+TEST(DetectFormat, OpenXmlPackagesByTheirMainDocument) {
+    TempDir dir;
+    const std::string rel =
+        "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
+    auto package = [&](const std::string& target, const std::string& type, const std::string& part,
+                       const std::string& content) {
+        std::vector<ZipEntry> e{
+            {"_rels/.rels",
+             "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+             "<Relationship Id=\"rId1\" Type=\"" +
+                 rel + "\" Target=\"" + target + "\"/></Relationships>"},
+            {part, content}};
+        if (!type.empty())
+            e.push_back({"[Content_Types].xml", "<Types><Override PartName=\"/" + part + "\" ContentType=\"" +
+                                                    type + "\"/></Types>"});
+        return e;
+    };
+    const std::string vnd = "application/vnd.openxmlformats-officedocument.";
+    struct Case {
+        const char* name;
+        std::vector<ZipEntry> entries;
+        Format format;
+    };
+    const Case cases[] = {
+        {"root.xlsx", package("book.xml", vnd + "spreadsheetml.sheet.main+xml", "book.xml", "<workbook/>"),
+         Format::Xlsx},
+        {"untyped.xlsx", package("/a/b.xml", "", "a/b.xml", "<s:workbook xmlns:s=\"urn:s\"/>"), Format::Xlsx},
+        {"macros.xlsm",
+         package("m.xml", "application/vnd.ms-excel.sheet.macroEnabled.main+xml", "m.xml", "<x/>"),
+         Format::Xlsx},
+        {"binary.xlsb",
+         package("xl/workbook.bin", "application/vnd.ms-excel.sheet.binary.macroEnabled.main",
+                 "xl/workbook.bin", "\x83\x01"),
+         Format::Xlsx},
+        {"letter.docx",
+         package("word/document.xml", vnd + "wordprocessingml.document.main+xml", "word/document.xml",
+                 "<w:document xmlns:w=\"urn:w\"/>"),
+         Format::Unknown},
+        {"slides.pptx",
+         package("ppt/presentation.xml", vnd + "presentationml.presentation.main+xml", "ppt/presentation.xml",
+                 "<p:presentation xmlns:p=\"urn:p\"/>"),
+         Format::Unknown},
+        {"untyped.docx", package("word/document.xml", "", "word/document.xml", "<document/>"),
+         Format::Unknown},
+        {"nowhere.xlsx", package("gone.xml", "", "xl/other.xml", "<workbook/>"), Format::Xlsx},
+    };
+    for (const Case& c : cases) {
+        writeZip(dir.file(c.name), c.entries);
+        EXPECT_EQ(detectFormat(dir.file(c.name)), c.format) << c.name;
+    }
+    EXPECT_THAT(openError(dir.file("binary.xlsb")), HasSubstr("Excel binary workbook (.xlsb)"));
+    EXPECT_THAT(openError(dir.file("letter.docx")), HasSubstr("not that of an Excel workbook"));
+}
+
 TEST(WorkbookOpen, RefusesWhatIsNoRegularFileWithoutBlocking) {
     TempDir dir;
     const std::string fifo = dir.file("pipe.xlsx");

@@ -5,6 +5,7 @@
 #include "sheet/xml_feed.h"
 #include "xlsx_test_support.h"
 
+#include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -288,5 +289,50 @@ TEST(XlsxMalformed, MessagesQuoteAtMostAHundredCharactersOfTheInput) {
         const std::string path = dir.file("long.xlsx");
         writeZip(path, minimalWorkbook(sheetXml(c.sheetData)));
         EXPECT_EQ(readError(path), "'" + path + "' cannot be read: " + c.message) << c.what;
+    }
+}
+
+TEST(XlsxMalformed, RelationshipsThatLeadNowhere) {
+    TempDir dir;
+    struct Case {
+        const char* name;
+        std::function<void(PackageLayout&)> change;
+        const char* error; // "" when the workbook reads
+    };
+    const Case cases[] = {
+        {"workbook beyond the package root",
+         [](PackageLayout& l) {
+             l.workbookTarget = "../../../etc/book.xml";
+             l.workbookPart = "book.xml";
+         },
+         "it is a ZIP archive without a workbook part"},
+        {"sheet that is not there", [](PackageLayout& l) { l.sheetTarget = "../../nothing.xml"; },
+         "its active sheet's part 'nothing.xml' is missing"},
+        {"sheet that is the workbook itself", [](PackageLayout& l) { l.sheetTarget = "/xl/workbook.xml"; },
+         ""},
+        {"shared strings that are the relationships",
+         [](PackageLayout& l) { l.stringsTarget = "_rels/workbook.xml.rels"; },
+         "refers to shared string 0, but the workbook holds only 0"},
+        {"workbook part of another extension",
+         [](PackageLayout& l) {
+             l.workbookTarget = l.workbookPart = "book.dat";
+             l.workbookRelsPart = "_rels/book.dat.rels";
+             l.sheetTarget = "xl/worksheets/sheet1.xml";
+             l.stringsTarget = "xl/sharedStrings.xml";
+             l.stylesTarget = "xl/styles.xml";
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        PackageLayout l;
+        c.change(l);
+        std::vector<ZipEntry> entries =
+            laidOutWorkbook(l, "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>");
+        const std::string path = dir.file("nowhere.xlsx");
+        writeZip(path, entries);
+        if (std::string(c.error).empty())
+            EXPECT_EQ(readError(path), "") << c.name;
+        else
+            EXPECT_THAT(readError(path), AllOf(HasSubstr("'" + path + "'"), HasSubstr(c.error))) << c.name;
     }
 }

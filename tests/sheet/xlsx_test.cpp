@@ -2,6 +2,7 @@
 #include "sheet/workbook.h"
 #include "xlsx_test_support.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>
 
@@ -295,7 +296,7 @@ TEST(XlsxHandWritten, InlineStringsCellsWithoutAddressesAndEscapes) {
     EXPECT_EQ(textAt(*r, 0, 6), " lead_x0041_");
     EXPECT_EQ(textAt(*r, 0, 7), "<none>"); // a shared-string cell without a number is blank
     EXPECT_EQ(textAt(*r, 0, 8), "not a number");
-    EXPECT_EQ(textAt(*r, 1, 0), "a\r\nb");
+    EXPECT_EQ(textAt(*r, 1, 0), "a\nb");
     EXPECT_EQ(textAt(*r, 1, 1), "7");
 }
 
@@ -341,6 +342,121 @@ TEST(XlsxHandWritten, BadStyleIndexIsTheDefaultStyle) {
 
 // ------------------------------------------------------------------------------------------------
 // Committed workbooks from other writers (see fixtures/make_fixtures.py).
+
+namespace {
+
+// A shared string, an inline string, a styled number and an ISO 8601 date cell.
+const std::string kLaidOutCells = "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c>"
+                                  "<c r=\"B1\" t=\"inlineStr\"><is><t>inline</t></is></c>"
+                                  "<c r=\"C1\" s=\"1\"><v>2.5</v></c>"
+                                  "<c r=\"D1\" s=\"2\" t=\"d\"><v>2024-03-15T00:00:00</v></c></row>";
+
+PackageLayout layout(std::function<void(PackageLayout&)> change) {
+    PackageLayout l;
+    change(l);
+    return l;
+}
+
+} // namespace
+
+TEST(XlsxPackage, PartsAreFoundThroughTheirRelationshipsWhereverTheySit) {
+    struct Case {
+        const char* name;
+        PackageLayout layout;
+    };
+    const Case cases[] = {
+        {"as Excel lays it out", PackageLayout{}},
+        {"workbook at the package root", layout([](PackageLayout& l) {
+             l.workbookTarget = l.workbookPart = "workbook.xml";
+             l.workbookRelsPart = "_rels/workbook.xml.rels";
+             l.sheetTarget = l.sheetPart = "sheets/one.xml";
+             l.stringsTarget = l.stringsPart = "strings.xml";
+             l.stylesTarget = "/looks.xml";
+             l.stylesPart = "looks.xml";
+         })},
+        {"relative and absolute targets", layout([](PackageLayout& l) {
+             l.workbookTarget = "/book/main.xml";
+             l.workbookPart = "book/main.xml";
+             l.workbookRelsPart = "book/_rels/main.xml.rels";
+             l.sheetTarget = "../data/s1.xml";
+             l.sheetPart = "data/s1.xml";
+             l.stringsTarget = "/data/strings.xml";
+             l.stringsPart = "data/strings.xml";
+             l.stylesTarget = "./../book/./st.xml";
+             l.stylesPart = "book/st.xml";
+         })},
+        {"part names in another case", layout([](PackageLayout& l) {
+             l.workbookPart = "XL/Workbook.XML";
+             l.workbookRelsPart = "XL/_RELS/WORKBOOK.xml.rels";
+             l.sheetPart = "xl/Worksheets/Sheet1.xml";
+             l.stringsPart = "Xl/SHAREDSTRINGS.XML";
+             l.stylesPart = "xL/Styles.xml";
+         })},
+        {"strict namespaces", layout([](PackageLayout& l) { l.strict = true; })},
+        {"strict, at the root, in another case", layout([](PackageLayout& l) {
+             l.strict = true;
+             l.workbookTarget = "Book.xml";
+             l.workbookPart = "book.XML";
+             l.workbookRelsPart = "_RELS/Book.xml.rels";
+             l.sheetTarget = "Sheet.xml";
+             l.sheetPart = "sheet.xml";
+             l.stringsTarget = l.stringsPart = "shared.xml";
+             l.stylesTarget = l.stylesPart = "styles.xml";
+         })},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        const std::string path = dir.file(std::string(c.name) + ".xlsx");
+        writeZip(path, laidOutWorkbook(c.layout, kLaidOutCells));
+        EXPECT_EQ(detectFormat(path), Format::Xlsx) << c.name;
+        try {
+            auto book = Workbook::open(path);
+            EXPECT_EQ(book->activeSheetName(), "Laid out") << c.name;
+            EXPECT_EQ(book->copyActiveSheetUsedRange()->plainText(), "shared\tinline\t2.50\t2024-03-15\r\n")
+                << c.name;
+        } catch (const Error& e) {
+            ADD_FAILURE() << c.name << ": " << e.what();
+        }
+    }
+}
+
+TEST(XlsxPackage, TheDateSystemIsTheWorkbooksOwnNotAnExtensions) {
+    struct Case {
+        const char* name;
+        const char* children;
+        const char* tail;
+        const char* shown;
+    };
+    const char* extension = "<x:extLst><x:ext uri=\"{x}\"><x14:workbookPr xmlns:x14=\"urn:x14\" "
+                            "defaultImageDpi=\"32767\"/></x:ext></x:extLst>";
+    const Case cases[] = {
+        {"1900", "", "", "2013-02-26"},
+        {"1904 as 1", "<x:workbookPr date1904=\"1\"/>", "", "2017-02-27"},
+        {"1904 as true", "<x:workbookPr date1904=\"true\"/>", "", "2017-02-27"},
+        {"1904 as on", "<x:workbookPr date1904=\"on\"/>", "", "2017-02-27"},
+        {"1904 then an extension's properties", "<x:workbookPr date1904=\"1\"/>", extension, "2017-02-27"},
+        {"1904 as 0", "<x:workbookPr date1904=\"0\"/>", extension, "2013-02-26"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        PackageLayout l;
+        l.workbookChildren = c.children;
+        l.workbookTail = c.tail;
+        const std::string path = dir.file("dates.xlsx");
+        writeZip(path, laidOutWorkbook(l, "<row r=\"1\"><c r=\"A1\" s=\"2\"><v>41331</v></c></row>"));
+        EXPECT_EQ(Workbook::open(path)->copyActiveSheetUsedRange()->plainText(),
+                  std::string(c.shown) + "\r\n")
+            << c.name;
+    }
+}
+
+TEST(XlsxPackage, EscapedCarriageReturnsAreLineBreaks) {
+    TempDir dir;
+    const std::string path = dir.file("breaks.xlsx");
+    writeZip(path, laidOutWorkbook({}, "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>"
+                                       "a_x000D_\nb_x000D_c_x000D__x000A_d\r\ne_x000a_</t></is></c></row>"));
+    EXPECT_EQ(textAt(*usedRange(path), 0, 0), "a\nb\nc\nd\ne\n");
+}
 
 namespace {
 std::string fixture(const char* name) {

@@ -212,6 +212,50 @@ std::vector<ZipEntry> minimalWorkbook(const std::string& sheet, const std::strin
     return e;
 }
 
+std::vector<ZipEntry> laidOutWorkbook(const PackageLayout& l, const std::string& sheetData) {
+    const std::string rel = l.strict ? "http://purl.oclc.org/ooxml/officeDocument/relationships"
+                                     : "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    const std::string main = l.strict ? "http://purl.oclc.org/ooxml/spreadsheetml/main"
+                                      : "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    const std::string pkg = "http://schemas.openxmlformats.org/package/2006/relationships";
+    auto relationship = [&](const std::string& id, const std::string& type, const std::string& target) {
+        return "<Relationship Id=\"" + id + "\" Type=\"" + rel + "/" + type + "\" Target=\"" + target +
+               "\"/>";
+    };
+    auto override = [](const std::string& part, const std::string& type) {
+        return "<Override PartName=\"/" + part +
+               "\" ContentType=\"application/vnd.openxmlformats-officedocument." + type + "+xml\"/>";
+    };
+    std::vector<ZipEntry> e;
+    e.push_back({"[Content_Types].xml",
+                 "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">" +
+                     override(l.workbookPart, "spreadsheetml.sheet.main") +
+                     override(l.sheetPart, "spreadsheetml.worksheet") +
+                     override(l.stringsPart, "spreadsheetml.sharedStrings") +
+                     override(l.stylesPart, "spreadsheetml.styles") + "</Types>"});
+    e.push_back({"_rels/.rels", "<Relationships xmlns=\"" + pkg + "\">" +
+                                    relationship("rId1", "officeDocument", l.workbookTarget) +
+                                    "</Relationships>"});
+    e.push_back({l.workbookPart, "<x:workbook xmlns:x=\"" + main + "\" xmlns:rel=\"" + rel + "\">" +
+                                     l.workbookChildren +
+                                     "<x:sheets><x:sheet name=\"Laid out\" sheetId=\"1\" rel:id=\"rIdS\"/>"
+                                     "</x:sheets>" +
+                                     l.workbookTail + "</x:workbook>"});
+    e.push_back({l.workbookRelsPart,
+                 "<Relationships xmlns=\"" + pkg + "\">" + relationship("rIdT", "styles", l.stylesTarget) +
+                     relationship("rIdS", "worksheet", l.sheetTarget) +
+                     relationship("rIdX", "sharedStrings", l.stringsTarget) + "</Relationships>"});
+    e.push_back({l.sheetPart,
+                 "<worksheet xmlns=\"" + main + "\"><sheetData>" + sheetData + "</sheetData></worksheet>"});
+    e.push_back({l.stringsPart, "<sst xmlns=\"" + main + "\"><si><t>shared</t></si></sst>"});
+    e.push_back({l.stylesPart, "<styleSheet xmlns=\"" + main +
+                                   "\"><numFmts><numFmt numFmtId=\"164\" formatCode=\"0.00\"/>"
+                                   "<numFmt numFmtId=\"165\" formatCode=\"yyyy-mm-dd\"/></numFmts>"
+                                   "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/><xf numFmtId=\"165\"/>"
+                                   "</cellXfs></styleSheet>"});
+    return e;
+}
+
 std::string readFile(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     std::ostringstream s;

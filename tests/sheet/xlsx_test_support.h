@@ -45,6 +45,22 @@ std::vector<ZipEntry> minimalWorkbook(const std::string& sheetXml, const std::st
 std::string sheetXml(const std::string& sheetData, const std::string& before = "",
                      const std::string& after = "");
 
+// Where an Open XML package keeps its parts and how its relationships name them: each target is
+// written as given, each part stored under its own ZIP name (which may differ in case).
+struct PackageLayout {
+    std::string workbookTarget = "xl/workbook.xml", workbookPart = "xl/workbook.xml";
+    std::string workbookRelsPart = "xl/_rels/workbook.xml.rels";
+    std::string sheetTarget = "worksheets/sheet1.xml", sheetPart = "xl/worksheets/sheet1.xml";
+    std::string stringsTarget = "sharedStrings.xml", stringsPart = "xl/sharedStrings.xml";
+    std::string stylesTarget = "styles.xml", stylesPart = "xl/styles.xml";
+    bool strict = false;          // ISO 29500 strict namespaces
+    std::string workbookChildren; // before <sheets>
+    std::string workbookTail;     // after </sheets>
+};
+// A package of that layout whose one sheet holds `sheetData`, with one shared string "shared", and
+// styles 1 ("0.00") and 2 ("yyyy-mm-dd"); [Content_Types].xml lists overrides only.
+std::vector<ZipEntry> laidOutWorkbook(const PackageLayout& layout, const std::string& sheetData);
+
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& data);
 

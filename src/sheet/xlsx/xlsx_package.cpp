@@ -206,3 +206,164 @@ bool Package::read(const std::string& part, XmlHandler& handler, bool worksheet)
 }
 
 } // namespace tablora::sheet::xlsx
+
+namespace tablora::sheet::xlsx {
+
+namespace {
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               auto low = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+               return low(x) == low(y);
+           });
+}
+
+bool endsWithIgnoringCase(std::string_view s, std::string_view tail) {
+    return s.size() >= tail.size() && sameIgnoringCase(s.substr(s.size() - tail.size()), tail);
+}
+
+std::string relsPartOf(const std::string& part) {
+    const auto slash = part.rfind('/');
+    if (slash == std::string::npos) return "_rels/" + part + ".rels";
+    return part.substr(0, slash + 1) + "_rels/" + part.substr(slash + 1) + ".rels";
+}
+
+class RelsHandler : public XmlHandler {
+public:
+    explicit RelsHandler(std::string base)
+        : base_(std::move(base)) {}
+    std::vector<Relationship> rels;
+    void start(std::string_view name, const char** atts) override {
+        if (name != "Relationship" || rels.size() >= 100000) return;
+        if (const char* mode = attribute(atts, "TargetMode"); mode && std::strcmp(mode, "External") == 0)
+            return;
+        const char* id = attribute(atts, "Id");
+        const char* type = attribute(atts, "Type");
+        const char* target = attribute(atts, "Target");
+        if (type && target) rels.push_back({id ? id : "", type, resolveTarget(base_, target)});
+    }
+    void end(std::string_view) override {}
+    void text(const char*, int) override {}
+
+private:
+    std::string base_;
+};
+
+class ContentTypesHandler : public XmlHandler {
+public:
+    explicit ContentTypesHandler(const std::string& part)
+        : part_(part) {
+        const auto slash = part.rfind('/');
+        const auto dot = part.rfind('.');
+        if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+            extension_ = part.substr(dot + 1);
+    }
+    std::string overridden, byExtension;
+    void start(std::string_view name, const char** atts) override {
+        const char* type = attribute(atts, "ContentType");
+        if (!type) return;
+        if (name == "Override") {
+            const char* partName = attribute(atts, "PartName");
+            if (partName && overridden.empty() && sameIgnoringCase(resolveTarget("", partName), part_))
+                overridden = type;
+        } else if (name == "Default") {
+            const char* ext = attribute(atts, "Extension");
+            if (ext && byExtension.empty() && !extension_.empty() && sameIgnoringCase(ext, extension_))
+                byExtension = type;
+        }
+    }
+    void end(std::string_view) override {}
+    void text(const char*, int) override {}
+
+private:
+    std::string part_, extension_;
+};
+
+// Stops reading a part at its first element, whose name it keeps.
+struct RootFound {};
+class RootHandler : public XmlHandler {
+public:
+    std::string root;
+    void start(std::string_view name, const char**) override {
+        root = name;
+        throw RootFound{};
+    }
+    void end(std::string_view) override {}
+    void text(const char*, int) override {}
+};
+
+} // namespace
+
+std::string directoryOf(const std::string& part) {
+    const auto slash = part.rfind('/');
+    return slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
+}
+
+std::string resolveTarget(const std::string& baseDir, std::string_view target) {
+    std::string joined = !target.empty() && target.front() == '/' ? std::string(target.substr(1))
+                                                                  : baseDir + std::string(target);
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= joined.size()) {
+        std::size_t end = joined.find('/', start);
+        if (end == std::string::npos) end = joined.size();
+        std::string piece = joined.substr(start, end - start);
+        if (piece == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!piece.empty() && piece != ".") {
+            parts.push_back(std::move(piece));
+        }
+        start = end + 1;
+    }
+    std::string out;
+    for (const auto& p : parts) out += (out.empty() ? "" : "/") + p;
+    return out;
+}
+
+std::vector<Relationship> relationshipsOf(Package& package, const std::string& part) {
+    RelsHandler handler(directoryOf(part));
+    package.read(relsPartOf(part), handler);
+    return std::move(handler.rels);
+}
+
+std::string mainDocumentPart(Package& package) {
+    for (auto& r : relationshipsOf(package, ""))
+        if (r.type.ends_with("/officeDocument")) return std::move(r.target);
+    return {};
+}
+
+std::string contentTypeOf(Package& package, const std::string& part) {
+    ContentTypesHandler handler(part);
+    try {
+        package.read("[Content_Types].xml", handler);
+    } catch (const Error&) {
+        return {}; // a damaged list names no type; the parts themselves still tell
+    }
+    return handler.overridden.empty() ? handler.byExtension : handler.overridden;
+}
+
+bool isBinaryWorkbook(Package& package, const std::string& workbookPart) {
+    const std::string type = contentTypeOf(package, workbookPart);
+    if (!type.empty())
+        return sameIgnoringCase(type, "application/vnd.ms-excel.sheet.binary.macroEnabled.main");
+    return endsWithIgnoringCase(workbookPart, ".bin");
+}
+
+MainDocument mainDocumentKind(Package& package) {
+    const std::string main = mainDocumentPart(package);
+    if (main.empty() || !package.has(main)) return MainDocument::None;
+    const std::string type = contentTypeOf(package, main);
+    if (!type.empty()) {
+        const bool workbook = type.find("spreadsheetml") != std::string::npos ||
+                              std::string_view(type).starts_with("application/vnd.ms-excel");
+        return workbook ? MainDocument::Workbook : MainDocument::OtherDocument;
+    }
+    if (endsWithIgnoringCase(main, ".bin")) return MainDocument::Workbook;
+    RootHandler root;
+    try {
+        package.read(main, root);
+    } catch (const RootFound&) {}
+    return root.root == "workbook" ? MainDocument::Workbook : MainDocument::OtherDocument;
+}
+
+} // namespace tablora::sheet::xlsx

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 typedef struct zip zip_t;
 
@@ -65,5 +66,31 @@ private:
     std::uint64_t total_ = 0;
     Limits limits_;
 };
+
+// ---------------------------------------------------------------------------------------------
+// Relationships: how a package names its parts, wherever they sit.
+
+struct Relationship {
+    std::string id, type;
+    std::string target; // the part name, resolved against the naming part's folder
+};
+
+// The folder of a part name, with its trailing slash ("" at the package root).
+std::string directoryOf(const std::string& part);
+// A relationship target resolved against `baseDir`: "../" steps up, a leading "/" is the root.
+std::string resolveTarget(const std::string& baseDir, std::string_view target);
+// The internal relationships of `part` ("" for the package's own), from DIR/_rels/NAME.rels.
+std::vector<Relationship> relationshipsOf(Package& package, const std::string& part);
+// The part the package's officeDocument relationship names (transitional or strict), or "".
+std::string mainDocumentPart(Package& package);
+// A part's content type from [Content_Types].xml (override first, then extension), or "".
+std::string contentTypeOf(Package& package, const std::string& part);
+// Whether the workbook part is the binary kind (.xlsb), which has no XML to read.
+bool isBinaryWorkbook(Package& package, const std::string& workbookPart);
+
+enum class MainDocument { Workbook, OtherDocument, None };
+// What the package's main document is: a spreadsheet workbook (any layout, transitional, strict
+// or binary), another kind of document (a text document, a presentation), or none named.
+MainDocument mainDocumentKind(Package& package);
 
 } // namespace tablora::sheet::xlsx

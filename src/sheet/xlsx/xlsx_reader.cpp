@@ -23,8 +23,18 @@ namespace {
 // Excel's own limits on the style tables.
 constexpr std::size_t kMaxStyleEntries = 65536;
 
+// An XML boolean as writers spell it: "1", "true", and the "on" some older writers use.
 bool isTrue(const char* v) {
-    return v && (std::strcmp(v, "1") == 0 || std::strcmp(v, "true") == 0);
+    if (!v) return false;
+    std::string_view s(v);
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    auto is = [&](std::string_view word) {
+        return s.size() == word.size() && std::equal(s.begin(), s.end(), word.begin(), [](char a, char b) {
+                   return (a >= 'A' && a <= 'Z' ? static_cast<char>(a + 32) : a) == b;
+               });
+    };
+    return is("1") || is("true") || is("on");
 }
 
 template <class T> bool parseInt(std::string_view s, T& out) {
@@ -151,8 +161,16 @@ void decodeEscapes(std::string& s, std::size_t from) {
             appendUtf8(utf8, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
             i += 14;
         } else {
-            appendUtf8(utf8, (unit >= 0xD800 && unit < 0xE000) ? 0xFFFD : unit);
             i += 7;
+            if (unit == 0x0D) {
+                // A carriage return is a line break: alone it becomes one, before a line feed it
+                // goes, as XML itself treats line ends.
+                std::uint32_t next;
+                if (i < in.size() && in[i] == '\n') continue;
+                if (escapeAt(in, i, next) && next == 0x0A) continue;
+                unit = 0x0A;
+            }
+            appendUtf8(utf8, (unit >= 0xD800 && unit < 0xE000) ? 0xFFFD : unit);
         }
         for (char ch : utf8) s[w++] = ch;
     }
@@ -208,65 +226,9 @@ bool isoToSerial(std::string_view s, bool date1904, double& serial) {
     return pos == s.size();
 }
 
-std::string directoryOf(const std::string& part) {
-    const auto slash = part.rfind('/');
-    return slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
-}
-
-// A relationship target resolved against the folder of the part that names it.
-std::string resolveTarget(const std::string& baseDir, std::string_view target) {
-    std::string joined = !target.empty() && target.front() == '/' ? std::string(target.substr(1))
-                                                                  : baseDir + std::string(target);
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (start <= joined.size()) {
-        std::size_t end = joined.find('/', start);
-        if (end == std::string::npos) end = joined.size();
-        std::string piece = joined.substr(start, end - start);
-        if (piece == "..") {
-            if (!parts.empty()) parts.pop_back();
-        } else if (!piece.empty() && piece != ".") {
-            parts.push_back(std::move(piece));
-        }
-        start = end + 1;
-    }
-    std::string out;
-    for (const auto& p : parts) out += (out.empty() ? "" : "/") + p;
-    return out;
-}
-
-std::string relsPartOf(const std::string& part) {
-    const auto slash = part.rfind('/');
-    if (slash == std::string::npos) return "_rels/" + part + ".rels";
-    return part.substr(0, slash + 1) + "_rels/" + part.substr(slash + 1) + ".rels";
-}
-
 bool endsWith(std::string_view s, std::string_view tail) {
     return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
-
-// ---------------------------------------------------------------------------------------------
-// Relationships
-
-struct Relationship {
-    std::string id, type, target;
-};
-
-class RelsHandler : public XmlHandler {
-public:
-    std::vector<Relationship> rels;
-    void start(std::string_view name, const char** atts) override {
-        if (name != "Relationship" || rels.size() >= 100000) return;
-        if (const char* mode = attribute(atts, "TargetMode"); mode && std::strcmp(mode, "External") == 0)
-            return;
-        const char* id = attribute(atts, "Id");
-        const char* type = attribute(atts, "Type");
-        const char* target = attribute(atts, "Target");
-        if (type && target) rels.push_back({id ? id : "", type, target});
-    }
-    void end(std::string_view) override {}
-    void text(const char*, int) override {}
-};
 
 // ---------------------------------------------------------------------------------------------
 // The workbook part
@@ -281,23 +243,33 @@ public:
     std::uint32_t activeTab = 0;
     bool date1904 = false;
     void start(std::string_view name, const char** atts) override {
+        // Only the workbook's own elements count: extensions repeat names such as workbookPr.
+        ++depth_;
+        if (name == "sheets" && depth_ == 2) inSheets_ = true;
+        const bool child = depth_ == 2 || (inSheets_ && depth_ == 3) || (inViews_ && depth_ == 3);
+        if (name == "bookViews" && depth_ == 2) inViews_ = true;
+        if (!child) return;
         if (name == "sheet") {
-            if (sheets.size() >= 100000) return;
+            if (sheets.size() >= 100000 || !inSheets_) return;
             const char* n = attribute(atts, "name");
             const char* id = attribute(atts, "id");
             sheets.push_back({n ? n : "", id ? id : ""});
         } else if (name == "workbookView") {
             if (!sawView_) activeTab = intOr<std::uint32_t>(attribute(atts, "activeTab"), 0);
             sawView_ = true;
-        } else if (name == "workbookPr") {
+        } else if (name == "workbookPr" && depth_ == 2) {
             date1904 = isTrue(attribute(atts, "date1904"));
         }
     }
-    void end(std::string_view) override {}
+    void end(std::string_view) override {
+        if (depth_ == 2) inSheets_ = inViews_ = false;
+        --depth_;
+    }
     void text(const char*, int) override {}
 
 private:
-    bool sawView_ = false;
+    bool sawView_ = false, inSheets_ = false, inViews_ = false;
+    int depth_ = 0;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -993,35 +965,29 @@ class XlsxWorkbook : public Workbook {
 public:
     explicit XlsxWorkbook(const std::string& path)
         : package_(path) {
-        RelsHandler root;
-        package_.read("_rels/.rels", root);
-        for (const auto& r : root.rels)
-            if (endsWith(r.type, "/officeDocument")) {
-                workbookPart_ = resolveTarget("", r.target);
-                break;
-            }
+        workbookPart_ = mainDocumentPart(package_);
         if (workbookPart_.empty() || !package_.has(workbookPart_)) workbookPart_ = "xl/workbook.xml";
+        if (isBinaryWorkbook(package_, workbookPart_))
+            package_.fail("it is an Excel binary workbook (.xlsb), which this program cannot read");
         WorkbookHandler wb;
         if (!package_.read(workbookPart_, wb)) package_.fail("it is a ZIP archive without a workbook part");
         date1904_ = wb.date1904;
 
-        RelsHandler rels;
-        package_.read(relsPartOf(workbookPart_), rels);
-        const std::string base = directoryOf(workbookPart_);
-        for (const auto& r : rels.rels) {
+        const std::vector<Relationship> rels = relationshipsOf(package_, workbookPart_);
+        for (const auto& r : rels) {
             if (endsWith(r.type, "/sharedStrings"))
-                sharedStringsPart_ = resolveTarget(base, r.target);
+                sharedStringsPart_ = r.target;
             else if (endsWith(r.type, "/styles"))
-                stylesPart_ = resolveTarget(base, r.target);
+                stylesPart_ = r.target;
             else if (endsWith(r.type, "/theme") && themePart_.empty())
-                themePart_ = resolveTarget(base, r.target);
+                themePart_ = r.target;
         }
         if (wb.sheets.empty()) package_.fail("its workbook part lists no sheets");
         const SheetEntry& active = wb.sheets[wb.activeTab < wb.sheets.size() ? wb.activeTab : 0];
         sheetName_ = active.name;
-        for (const auto& r : rels.rels)
+        for (const auto& r : rels)
             if (r.id == active.relId) {
-                sheetPart_ = resolveTarget(base, r.target);
+                sheetPart_ = r.target;
                 if (!endsWith(r.type, "/worksheet"))
                     package_.fail("its active sheet " + quotedInput(sheetName_) +
                                   " is a chart or dialog sheet, which has no cells");
