@@ -305,15 +305,8 @@ TEST(XlsDamaged, ClearErrorsForBrokenContainersAndRecords) {
         {"shared string index at the top of the range",
          [](Surgery& s) { s.put32(s.streamAt("Workbook", s.record(0x00FD) + 10), 0xFFFFFFFF); },
          "shared string"},
-        {"BIFF5 version", [](Surgery& s) { s.put16(s.streamAt("Workbook", 4), 0x0500); },
-         "older Excel format (BIFF5/Excel 5.0-95)"},
-        {"BIFF5 stream name",
-         [](Surgery& s) {
-             const std::size_t e = s.entry("Workbook");
-             std::memcpy(&s.b[e], "B\0o\0o\0k\0\0\0", 10);
-             s.put16(e + 0x40, 10);
-         },
-         "older Excel format (BIFF5/Excel 5.0-95)"},
+        {"BIFF4 version", [](Surgery& s) { s.put16(s.streamAt("Workbook", 4), 0x0400); },
+         "older Excel format (BIFF2-4/Excel 2.0-4.0)"},
         {"encrypted", [](Surgery& s) { s.put16(s.streamAt("Workbook", s.record(0x0042)), 0x002F); },
          "encrypted or password-protected workbooks are not supported"},
         {"not a compound file", [](Surgery& s) { s.b[0] = 'X'; }, "not an Excel workbook"},
@@ -700,11 +693,77 @@ TEST(XlsRecords, ContainerLayouts) {
     EXPECT_EQ(copyBook(book, 12, 112)->plainText(), "x\r\n"); // both
 }
 
+// Excel 5.0-95 workbooks keep their strings as bytes in the code page of the CODEPAGE record.
+TEST(XlsBiff5, TextInTheWorkbooksCodePage) {
+    struct Case {
+        std::uint16_t codePage;
+        std::string bytes, text;
+    };
+    const Case cases[] = {
+        {0, "\x80 caf\xe9", "\u20ac caf\u00e9"}, // no record: Windows-1252
+        {1252, "\x80 caf\xe9", "\u20ac caf\u00e9"},
+        {1250, "\x8a\xe8", "\u0160\u010d"},
+        {1251, "\xc6\xf3\xea", "\u0416\u0443\u043a"},
+        {1253, "\xc1\xe2", "\u0391\u03b2"},
+        {874, "\xa1", "\u0e01"},
+        {932, "\x8a\xbf\x8e\x9a", "\u6f22\u5b57"},
+        {936, "\xd6\xd0\xce\xc4", "\u4e2d\u6587"},
+        {949, "\xc7\xd1", "\ud55c"},
+        {950, "\xa4\xa4", "\u4e2d"},
+        {10000, "\x8a\xa5", "\u00e4\u2022"}, // Mac Roman
+        {32769, "\x80", "\u20ac"},
+        {1252, "", ""},
+        {932, "\x8a", "\ufffd"},         // a lead byte without its trail byte
+        {65000, "abc\xe9", "abc\u00e9"}, // unknown to iconv: Windows-1252
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.codePage);
+        w::Book book;
+        book.version = 0x0500;
+        book.codePage = c.codePage;
+        w::Sheet s = sheet(u"x", w::label5(0, 0, c.bytes) + w::label5(0, 1, "tail"));
+        s.bytesName = "S" + c.bytes;
+        book.sheets.push_back(s);
+        const std::string file = w::compoundFile(w::workbookStream(book), 9, 1, u"Book");
+        auto wb = xls::openFromMemory("old.xls", file);
+        EXPECT_EQ(wb->activeSheetName(), "S" + c.text);
+        EXPECT_EQ(wb->copyActiveSheetUsedRange()->plainText(), c.text + "\ttail\r\n");
+    }
+}
+
+TEST(XlsBiff5, FormatsFontsAndStrings) {
+    w::Book book;
+    book.version = 0x0500;
+    book.codePage = 1251;
+    book.fonts.push_back(w::Font{u"Times", 240, true});
+    book.cellXfs = {w::Xf{5, 164}, w::Xf{0, 14}};
+    std::string fmt;
+    w::put16(fmt, 164);
+    fmt += w::byteString("0.000\" \xf0\xf3\xe1\"", true);
+    book.globals = w::record(0x041E, fmt);
+    std::string r = w::number(0, 0, 2.5, 16) + w::number(0, 1, 45000, 17);
+    // RSTRING: a label with formatting runs after its text.
+    std::string rs = w::cellHead(1, 0, 15) + w::byteString("\xc4\xe0");
+    w::put8(rs, 1);
+    rs += std::string("\x00\x05", 2);
+    r += w::record(0x00D6, rs);
+    // A formula with a text result, then its STRING record, in column AB.
+    std::string f = w::cellHead(1, 27, 15);
+    f += std::string("\x00\x00\x00\x00\x00\x00\xff\xff", 8);
+    f += std::string(6, '\0');
+    r += w::record(0x0006, f) + w::record(0x0207, w::byteString("\xcc\xe8\xf0"));
+    book.sheets.push_back(sheet(u"S", r));
+    auto range = xls::openFromMemory("old.xls", w::compoundFile(w::workbookStream(book), 9, 1, u"Book"))
+                     ->copyActiveSheetUsedRange();
+    EXPECT_EQ(range->plainText(), "2.500 \u0440\u0443\u0431\t3/15/2023" + std::string(26, '\t') + "\r\n" +
+                                      "\u0414\u0430" + std::string(27, '\t') + "\u041c\u0438\u0440\r\n");
+    ASSERT_FALSE(range->cells.empty());
+    const CellStyle& bold = range->style(range->cells[0]);
+    EXPECT_TRUE(bold.font.bold);
+    EXPECT_EQ(bold.font.name, "Times");
+}
+
 TEST(XlsRecords, OlderFormatsAndEncryption) {
-    w::Book biff5;
-    biff5.version = 0x0500;
-    biff5.sheets.push_back(sheet(u"S", ""));
-    EXPECT_NE(failureOf(biff5).find("older Excel format (BIFF5/Excel 5.0-95)"), std::string::npos);
     w::Book locked;
     locked.globals = w::record(0x002F, std::string(54, '\0'));
     locked.sheets.push_back(sheet(u"S", ""));

@@ -8,6 +8,7 @@
 #include "sheet/sheet_builder.h"
 #include "sheet/sheet_common.h"
 #include "sheet/xls/cfb.h"
+#include "sheet/xls/xls_codepage.h"
 #include "sheet/xls/xls_memory.h"
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <new>
 #include <optional>
 
@@ -30,6 +32,7 @@ enum : std::uint16_t {
     kFont = 0x0031,
     kContinue = 0x003C,
     kWindow1 = 0x003D,
+    kCodePage = 0x0042,
     kDefColWidth = 0x0055,
     kColInfo = 0x007D,
     kBoundSheet = 0x0085,
@@ -260,6 +263,18 @@ struct Globals {
     std::map<std::uint16_t, std::string> formats;
     std::vector<Xf> xfs;
     std::array<Rgb, 64> palette = kDefaultPalette;
+    // Excel 5.0-95 (BIFF5/BIFF7): strings are bytes in the code page, records are laid out
+    // differently.
+    bool biff5 = false;
+    std::unique_ptr<xls::CodePage> codePage;
+
+    // A BIFF5 byte string: its 8- or 16-bit length, then its bytes.
+    std::string byteString(std::string_view b, std::size_t at, bool shortCount) const {
+        const std::size_t n = shortCount ? u8(b, at) : u16(b, at);
+        const std::size_t from = at + (shortCount ? 1 : 2);
+        if (from + n > b.size()) damaged("a text runs past the end of its record");
+        return codePage->decode(b.substr(from, n));
+    }
 
     std::optional<Rgb> color(std::uint16_t index) const {
         if (index < 64) return palette[index];
@@ -288,7 +303,7 @@ void readSst(Globals& g, std::vector<std::string_view> parts) {
     }
 }
 
-Font readFont(std::string_view b, std::uint16_t& icv) {
+Font readFont(const Globals& g, std::string_view b, std::uint16_t& icv) {
     Font f;
     f.sizePt = u16(b, 0) / 20.0;
     const std::uint16_t grbit = u16(b, 2);
@@ -303,7 +318,7 @@ Font readFont(std::string_view b, std::uint16_t& icv) {
     case 0x22: f.underline = Underline::DoubleAccounting; break;
     default: f.underline = Underline::None; break;
     }
-    f.name = recordString(b, 14, true);
+    f.name = g.biff5 ? g.byteString(b, 14, true) : recordString(b, 14, true);
     return f;
 }
 
@@ -334,6 +349,33 @@ Xf readXf(std::string_view b) {
     return x;
 }
 
+// The 16-byte cell format of BIFF5: fill and bottom border in one word, the other borders in the
+// next.
+Xf readXf5(std::string_view b) {
+    if (b.size() < 16) damaged("a cell format record is too short");
+    Xf x;
+    x.font = u16(b, 0);
+    x.format = u16(b, 2);
+    const std::uint8_t align = u8(b, 6);
+    x.hAlign = align & 0x07;
+    x.wrap = align & 0x08;
+    x.vAlign = (align >> 4) & 0x07;
+    const std::uint32_t fill = u32(b, 8);
+    const std::uint32_t lines = u32(b, 12);
+    x.foreColor = fill & 0x7F;
+    x.backColor = (fill >> 7) & 0x7F;
+    x.pattern = (fill >> 16) & 0x3F;
+    x.borderStyle[3] = (fill >> 22) & 0x07;
+    x.borderColor[3] = (fill >> 25) & 0x7F;
+    x.borderStyle[2] = lines & 0x07;
+    x.borderStyle[0] = (lines >> 3) & 0x07;
+    x.borderStyle[1] = (lines >> 6) & 0x07;
+    x.borderColor[2] = (lines >> 9) & 0x7F;
+    x.borderColor[0] = (lines >> 16) & 0x7F;
+    x.borderColor[1] = (lines >> 23) & 0x7F;
+    return x;
+}
+
 Globals readGlobals(std::string_view stream) {
     Globals g;
     Records rs(stream, 0);
@@ -345,10 +387,13 @@ Globals readGlobals(std::string_view stream) {
         }
         throw Error("it is not an Excel workbook.");
     }
-    if (u16(r.body, 0) < 0x0600) {
-        throw Error("it was saved in an older Excel format (BIFF5/Excel 5.0-95) that is not supported.");
+    const std::uint16_t version = u16(r.body, 0);
+    if (version < 0x0500) {
+        throw Error("it was saved in an older Excel format (BIFF2-4/Excel 2.0-4.0) that is not supported.");
     }
     if (u16(r.body, 2) != 0x0005) throw Error("it is not an Excel workbook.");
+    g.biff5 = version < 0x0600;
+    g.codePage = std::make_unique<xls::CodePage>(1252);
     while (rs.next(r)) {
         const std::string_view b = r.body;
         switch (r.type) {
@@ -359,7 +404,7 @@ Globals readGlobals(std::string_view stream) {
             s.offset = u32(b, 0);
             s.visibility = u8(b, 4) & 0x03;
             s.type = u8(b, 5);
-            s.name = recordString(b, 6, true);
+            s.name = g.biff5 ? g.byteString(b, 6, true) : recordString(b, 6, true);
             g.sheets.push_back(std::move(s));
             break;
         }
@@ -369,11 +414,16 @@ Globals readGlobals(std::string_view stream) {
             break;
         case kDateMode: g.date1904 = u16(b, 0) == 1; break;
         case kSst: readSst(g, rs.withContinues(b)); break;
-        case kFormat: g.formats[u16(b, 0)] = recordString(b, 2, false); break;
-        case kXf: g.xfs.push_back(readXf(b)); break;
+        case kCodePage:
+            if (g.biff5) g.codePage = std::make_unique<xls::CodePage>(u16(b, 0));
+            break;
+        case kFormat:
+            g.formats[u16(b, 0)] = g.biff5 ? g.byteString(b, 2, true) : recordString(b, 2, false);
+            break;
+        case kXf: g.xfs.push_back(g.biff5 ? readXf5(b) : readXf(b)); break;
         case kFont: {
             std::uint16_t icv = 0;
-            g.fonts.push_back(readFont(b, icv));
+            g.fonts.push_back(readFont(g, b, icv));
             g.fontColors.push_back(icv);
             break;
         }
@@ -448,7 +498,7 @@ public:
             case kRString:
                 if (inRange(b)) {
                     const auto parts = rs.withContinues(b.substr(std::min<std::size_t>(6, b.size())));
-                    builder_.textCell(u16(b, 0), u16(b, 2), partsString(parts), format(u16(b, 4)));
+                    builder_.textCell(u16(b, 0), u16(b, 2), text(parts), format(u16(b, 4)));
                 }
                 break;
             case kNumber:
@@ -497,7 +547,7 @@ public:
             case kString:
                 if (pending_) {
                     const auto parts = rs.withContinues(b);
-                    builder_.textCell(pendingRow_, pendingCol_, partsString(parts), pendingFormat_);
+                    builder_.textCell(pendingRow_, pendingCol_, text(parts), pendingFormat_);
                     pending_ = false;
                 }
                 break;
@@ -572,6 +622,15 @@ private:
         if (col < kBiff8Cols) return;
         damaged("a cell at row " + std::to_string(row + 1) + ", column " + std::to_string(col + 1) +
                 " lies beyond column IV (256), the last column of an Excel 97-2003 sheet");
+    }
+
+    // The text of a LABEL, RSTRING or STRING record from its length on: a byte string in BIFF5
+    // (whose continuations go on with more bytes), a unicode string in BIFF8.
+    std::string text(const std::vector<std::string_view>& parts) const {
+        if (!g_.biff5) return partsString(parts);
+        std::string bytes;
+        for (const std::string_view p : parts) bytes += p;
+        return g_.byteString(bytes, 0, false);
     }
 
     static std::string partsString(const std::vector<std::string_view>& parts) {
@@ -750,9 +809,7 @@ std::string workbookStream(std::unique_ptr<xls::ByteSource> source) {
     }
     const xls::CompoundFile cfb(std::move(source));
     if (const auto wb = cfb.findStream("Workbook")) return cfb.readStream(*wb);
-    if (cfb.findStream("Book")) {
-        throw Error("it was saved in an older Excel format (BIFF5/Excel 5.0-95) that is not supported.");
-    }
+    if (const auto book = cfb.findStream("Book")) return cfb.readStream(*book); // Excel 5.0-95
     if (cfb.findStream("EncryptedPackage")) {
         throw Error("encrypted or password-protected workbooks are not supported.");
     }
