@@ -779,6 +779,49 @@ TEST(XlsRecords, OlderFormatsAndEncryption) {
     }
 }
 
+// Rows come from the cell records: DIMENSIONS, INDEX and ROW records that tell of fewer rows,
+// or of none, lose nothing.
+TEST(XlsRecords, RowsComeFromTheCellRecords) {
+    std::string dims;
+    w::put32(dims, 0);
+    w::put32(dims, 1); // rows 0-0
+    w::put16(dims, 0);
+    w::put16(dims, 1);
+    w::put16(dims, 0);
+    std::string index(16, '\0');
+    std::string row;
+    w::put16(row, 0);
+    w::put16(row, 0);
+    w::put16(row, 1);
+    w::put16(row, 255);
+    row.append(8, '\0');
+    const std::string r = w::record(0x0200, dims) + w::record(0x020B, index) + w::record(0x0208, row) +
+                          w::label(0, 0, u"a") + w::number(5, 0, 6) + w::label(9, 1, u"j");
+    w::Book book;
+    book.sheets.push_back(sheet(u"S", r));
+    EXPECT_EQ(copyBook(book)->plainText(), "a\t\r\n\t\r\n\t\r\n\t\r\n\t\r\n6\t\r\n\t\r\n\t\r\n\t\r\n\tj\r\n");
+}
+
+// Formula results in columns past Z keep their column, whatever their kind.
+TEST(XlsRecords, FormulasInFarColumns) {
+    auto formula = [](std::uint32_t col, std::string result) {
+        std::string f = w::cellHead(0, col, 15) + result;
+        f += std::string(6, '\0');
+        return w::record(0x0006, f);
+    };
+    std::string num;
+    w::putF64(num, 7.5);
+    const std::string r = w::label(0, 0, u"a") + formula(26, num) +
+                          formula(27, std::string("\x00\x00\x00\x00\x00\x00\xff\xff", 8)) +
+                          w::record(0x0207, w::unicodeString(u"ab")) +
+                          formula(255, std::string("\x01\x00\x01\x00\x00\x00\xff\xff", 8));
+    w::Book book;
+    book.sheets.push_back(sheet(u"S", r));
+    const auto range = copyBook(book);
+    EXPECT_EQ(range->plainText(),
+              "a" + std::string(26, '\t') + "7.5\tab" + std::string(228, '\t') + "TRUE\r\n");
+}
+
 TEST(XlsRecords, EmptySheetIsOneEmptyCell) {
     w::Book book;
     book.sheets.push_back(sheet(u"Empty", ""));
