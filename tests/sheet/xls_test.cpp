@@ -769,13 +769,16 @@ TEST(XlsRecords, OlderFormatsAndEncryption) {
     locked.sheets.push_back(sheet(u"S", ""));
     EXPECT_NE(failureOf(locked).find("encrypted or password-protected workbooks are not supported"),
               std::string::npos);
-    // A bare BIFF4 worksheet, as Excel 4.0 saved it.
-    const std::string biff4 = w::record(0x0409, std::string(6, '\0')) + w::record(0x000A, "");
+    // An Excel 4.0 workbook (a bundle of sheets) is refused by name.
+    std::string bof4;
+    w::put16(bof4, 0);
+    w::put16(bof4, 0x0100);
+    w::put16(bof4, 0);
     try {
-        xls::openFromMemory("old.xls", biff4);
+        xls::openFromMemory("old.xls", w::record(0x0409, bof4) + w::record(0x000A, ""));
         ADD_FAILURE();
     } catch (const Error& e) {
-        EXPECT_NE(std::string(e.what()).find("older Excel format"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("Excel 4.0 workbook"), std::string::npos) << e.what();
     }
 }
 
@@ -820,6 +823,95 @@ TEST(XlsRecords, FormulasInFarColumns) {
     const auto range = copyBook(book);
     EXPECT_EQ(range->plainText(),
               "a" + std::string(26, '\t') + "7.5\tab" + std::string(228, '\t') + "TRUE\r\n");
+}
+
+// Excel 2.0-4.0 worksheets: a plain record stream, one sheet named after the file.
+std::string oldBof(std::uint16_t type) {
+    std::string b;
+    w::put16(b, 0);
+    w::put16(b, 0x0010);
+    w::put16(b, 0);
+    return w::record(type, b);
+}
+std::string cell2(std::uint16_t type, std::uint32_t row, std::uint32_t col, std::uint8_t look,
+                  std::string_view value) {
+    std::string b;
+    w::put16(b, row);
+    w::put16(b, col);
+    w::put8(b, 0);
+    w::put8(b, look); // format in bits 0-5, font in bits 6-7
+    w::put8(b, 0);
+    return w::record(type, b + std::string(value));
+}
+std::string f64(double v) {
+    std::string b;
+    w::putF64(b, v);
+    return b;
+}
+
+TEST(XlsOld, Biff2Worksheet) {
+    std::string font;
+    w::put16(font, 200);
+    w::put16(font, 0x0001); // bold
+    font += w::byteString("Arial", true);
+    std::string r = oldBof(0x0009) + w::record(0x001E, w::byteString("General", true)) +
+                    w::record(0x001E, w::byteString("0.00", true)) + w::record(0x0031, font);
+    r += cell2(0x0002, 0, 0, 0, std::string("\x2a\x00", 2)) + cell2(0x0003, 0, 1, 1, f64(2.5));
+    r += cell2(0x0004, 1, 0, 0, w::byteString("caf\xe9", true)) +
+         cell2(0x0005, 1, 1, 0, std::string("\x01\x00", 2));
+    r += cell2(0x0006, 1, 30, 0, std::string("\x00\x00\x00\x00\x00\x00\xff\xff\x00", 9)) +
+         w::record(0x0007, w::byteString("ab", true));
+    r += w::record(0x000A, "");
+    auto wb = xls::openFromMemory("/tmp/Sales 1989.xls", r);
+    EXPECT_EQ(wb->activeSheetName(), "Sales 1989");
+    const auto range = wb->copyActiveSheetUsedRange();
+    EXPECT_EQ(range->plainText(),
+              "42\t2.50" + std::string(29, '\t') + "\r\ncaf\u00e9\tTRUE" + std::string(29, '\t') + "ab\r\n");
+    ASSERT_FALSE(range->cells.empty());
+    EXPECT_TRUE(range->style(range->cells[0]).font.bold);
+    // Found by its content, whatever the file is called.
+    const std::string path = saved(r, "biff2");
+    const std::string renamed = path.substr(0, path.size() - 4) + ".dat";
+    std::filesystem::rename(path, renamed);
+    EXPECT_EQ(Workbook::open(renamed)->copyActiveSheetUsedRange()->plainText(), range->plainText());
+    std::filesystem::remove(renamed);
+}
+
+TEST(XlsOld, Biff3AndBiff4Worksheets) {
+    for (const std::uint16_t bof : {0x0209, 0x0409}) {
+        SCOPED_TRACE(bof);
+        const bool four = bof == 0x0409;
+        std::string font;
+        w::put16(font, 240);
+        w::put16(font, 0x0002); // italic
+        w::put16(font, 0x7FFF);
+        font += w::byteString("Times", true);
+        auto format = [&](std::string_view code) {
+            if (!four) return w::record(0x001E, w::byteString(code, true));
+            std::string b;
+            w::put16(b, 0);
+            return w::record(0x041E, b + w::byteString(code, true));
+        };
+        auto xf = [&](std::uint8_t fmt) {
+            std::string b;
+            w::put8(b, 0);
+            w::put8(b, fmt);
+            b.append(10, '\0');
+            return w::record(four ? 0x0443 : 0x0243, b);
+        };
+        std::string r = oldBof(bof) + w::codePage(1251) + format("General") + format("0.000") +
+                        w::record(0x0231, font) + xf(0) + xf(1);
+        r += w::number(0, 0, 2.5, 1) + w::label5(0, 1, "\xc4\xe0", 0);
+        r += w::record(four ? 0x0406 : 0x0206, w::cellHead(2, 26, 0) + f64(7) + std::string(6, '\0'));
+        r += w::record(0x000A, "");
+        auto wb = xls::openFromMemory("four.xlw", r);
+        EXPECT_EQ(wb->activeSheetName(), "four");
+        const auto range = wb->copyActiveSheetUsedRange();
+        EXPECT_EQ(range->plainText(), "2.500\t\u0414\u0430" + std::string(25, '\t') + "\r\n" +
+                                          std::string(26, '\t') + "\r\n" + std::string(26, '\t') + "7\r\n");
+        ASSERT_FALSE(range->cells.empty());
+        EXPECT_TRUE(range->style(range->cells[0]).font.italic);
+    }
 }
 
 TEST(XlsRecords, EmptySheetIsOneEmptyCell) {

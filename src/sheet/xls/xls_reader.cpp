@@ -55,7 +55,22 @@ enum : std::uint16_t {
     kRk = 0x027E,
     kFormat = 0x041E,
     kBof = 0x0809,
+    // Excel 2.0-4.0
+    kBof2 = 0x0009,
+    kBof3 = 0x0209,
+    kBof4 = 0x0409,
+    kFormat2 = 0x001E,
+    kFont3 = 0x0231,
+    kXf2 = 0x0043,
+    kXf3 = 0x0243,
+    kXf4 = 0x0443,
+    kFormula3 = 0x0206,
+    kFormula4 = 0x0406,
 };
+
+bool isBof(std::uint16_t t) {
+    return t == kBof || t == kBof2 || t == kBof3 || t == kBof4;
+}
 
 constexpr std::uint32_t kBiff8Cols = 256;
 
@@ -265,7 +280,10 @@ struct Globals {
     std::array<Rgb, 64> palette = kDefaultPalette;
     // Excel 5.0-95 (BIFF5/BIFF7): strings are bytes in the code page, records are laid out
     // differently.
-    bool biff5 = false;
+    bool byteStrings = false;
+    std::uint8_t biff = 8;         // 2, 3, 4: a single worksheet whose formats and fonts precede its cells
+    std::uint16_t formatCount = 0; // BIFF2-4 number their FORMAT records in order
+    std::map<std::uint16_t, std::uint16_t> biff2Xfs; // BIFF2 cell attributes -> made-up XF
     std::unique_ptr<xls::CodePage> codePage;
 
     // A BIFF5 byte string: its 8- or 16-bit length, then its bytes.
@@ -309,6 +327,13 @@ Font readFont(const Globals& g, std::string_view b, std::uint16_t& icv) {
     const std::uint16_t grbit = u16(b, 2);
     f.italic = grbit & 0x02;
     f.strike = grbit & 0x08;
+    if (g.biff < 5) {
+        f.bold = grbit & 0x01;
+        f.underline = (grbit & 0x04) ? Underline::Single : Underline::None;
+        icv = g.biff > 2 ? u16(b, 4) : 0x7FFF;
+        f.name = g.byteString(b, g.biff > 2 ? 6 : 4, true);
+        return f;
+    }
     icv = u16(b, 4);
     f.bold = u16(b, 6) >= 600;
     switch (u8(b, 10)) {
@@ -318,7 +343,7 @@ Font readFont(const Globals& g, std::string_view b, std::uint16_t& icv) {
     case 0x22: f.underline = Underline::DoubleAccounting; break;
     default: f.underline = Underline::None; break;
     }
-    f.name = g.biff5 ? g.byteString(b, 14, true) : recordString(b, 14, true);
+    f.name = g.byteStrings ? g.byteString(b, 14, true) : recordString(b, 14, true);
     return f;
 }
 
@@ -376,23 +401,98 @@ Xf readXf5(std::string_view b) {
     return x;
 }
 
-Globals readGlobals(std::string_view stream) {
+// The look a BIFF2 cell carries in its own three attribute bytes: format and font, alignment.
+std::uint16_t biff2Key(std::string_view b) {
+    return static_cast<std::uint16_t>(u8(b, 5) | (u8(b, 6) & 0x07) << 8);
+}
+
+// The 12-byte cell format of BIFF3 and BIFF4: font and format bytes, alignment, fill.
+Xf readXf34(std::string_view b, bool biff4) {
+    if (b.size() < 12) damaged("a cell format record is too short");
+    Xf x;
+    x.font = u8(b, 0);
+    x.format = u8(b, 1);
+    const std::uint8_t align = u8(b, 4);
+    x.hAlign = align & 0x07;
+    x.wrap = align & 0x08;
+    if (biff4) x.vAlign = (align >> 4) & 0x03;
+    const std::uint16_t fill = u16(b, 6);
+    x.pattern = fill & 0x3F;
+    x.foreColor = (fill >> 6) & 0x1F;
+    x.backColor = (fill >> 11) & 0x1F;
+    return x;
+}
+
+// An Excel 2.0-4.0 worksheet: one sheet, named after the file, whose fonts, formats and cell
+// formats come before its cells in the same stream.
+Globals readOldWorksheet(std::string_view stream, std::uint16_t bofType, std::string_view body,
+                         const std::string& sheetName) {
+    Globals g;
+    g.biff = bofType == kBof2 ? 2 : bofType == kBof3 ? 3 : 4;
+    g.byteStrings = true;
+    g.codePage = std::make_unique<xls::CodePage>(1252);
+    const std::uint16_t dt = u16(body, 2);
+    if (dt == 0x0100)
+        throw Error("it is an Excel 4.0 workbook, which is not supported (its single sheets are).");
+    if (dt != 0x0010) throw Error("it is not an Excel worksheet.");
+    SheetEntry sheet;
+    sheet.name = sheetName;
+    g.sheets.push_back(std::move(sheet));
+    Records rs(stream, 4 + body.size());
+    Record r;
+    while (rs.next(r)) {
+        const std::string_view b = r.body;
+        switch (r.type) {
+        case kEof: return g;
+        case kCodePage: g.codePage = std::make_unique<xls::CodePage>(u16(b, 0)); break;
+        case kDateMode: g.date1904 = u16(b, 0) == 1; break;
+        case kFormat2: g.formats[g.formatCount++] = g.byteString(b, 0, true); break;
+        case kFormat: g.formats[g.formatCount++] = g.byteString(b, 2, true); break;
+        case kFont:
+        case kFont3: {
+            std::uint16_t icv = 0;
+            g.fonts.push_back(readFont(g, b, icv));
+            g.fontColors.push_back(icv);
+            break;
+        }
+        case kXf3: g.xfs.push_back(readXf34(b, false)); break;
+        case kXf4: g.xfs.push_back(readXf34(b, true)); break;
+        case 0x0001: // BIFF2 cells: their look is in their attribute bytes
+        case 0x0002:
+        case 0x0003:
+        case 0x0004:
+        case 0x0005:
+        case 0x0006:
+            if (g.biff == 2 && b.size() >= 7) {
+                const std::uint16_t key = biff2Key(b);
+                if (g.biff2Xfs.find(key) == g.biff2Xfs.end()) {
+                    Xf x;
+                    x.format = u8(b, 5) & 0x3F;
+                    x.font = u8(b, 5) >> 6;
+                    x.hAlign = u8(b, 6) & 0x07;
+                    g.biff2Xfs.emplace(key, static_cast<std::uint16_t>(g.xfs.size()));
+                    g.xfs.push_back(x);
+                }
+            }
+            break;
+        default: break;
+        }
+    }
+    return g;
+}
+
+Globals readGlobals(std::string_view stream, const std::string& sheetName) {
     Globals g;
     Records rs(stream, 0);
     Record r;
-    if (!rs.next(r) || r.type != kBof || r.body.size() < 4) {
-        if (r.type == 0x0009 || r.type == 0x0209 || r.type == 0x0409) {
-            throw Error(
-                "it was saved in an older Excel format (BIFF2-4/Excel 2.0-4.0) that is not supported.");
-        }
-        throw Error("it is not an Excel workbook.");
-    }
+    if (!rs.next(r) || r.body.size() < 4 || !isBof(r.type)) throw Error("it is not an Excel workbook.");
+    if (r.type != kBof) return readOldWorksheet(stream, r.type, r.body, sheetName);
     const std::uint16_t version = u16(r.body, 0);
     if (version < 0x0500) {
         throw Error("it was saved in an older Excel format (BIFF2-4/Excel 2.0-4.0) that is not supported.");
     }
     if (u16(r.body, 2) != 0x0005) throw Error("it is not an Excel workbook.");
-    g.biff5 = version < 0x0600;
+    g.byteStrings = version < 0x0600;
     g.codePage = std::make_unique<xls::CodePage>(1252);
     while (rs.next(r)) {
         const std::string_view b = r.body;
@@ -404,7 +504,7 @@ Globals readGlobals(std::string_view stream) {
             s.offset = u32(b, 0);
             s.visibility = u8(b, 4) & 0x03;
             s.type = u8(b, 5);
-            s.name = g.biff5 ? g.byteString(b, 6, true) : recordString(b, 6, true);
+            s.name = g.byteStrings ? g.byteString(b, 6, true) : recordString(b, 6, true);
             g.sheets.push_back(std::move(s));
             break;
         }
@@ -415,12 +515,12 @@ Globals readGlobals(std::string_view stream) {
         case kDateMode: g.date1904 = u16(b, 0) == 1; break;
         case kSst: readSst(g, rs.withContinues(b)); break;
         case kCodePage:
-            if (g.biff5) g.codePage = std::make_unique<xls::CodePage>(u16(b, 0));
+            if (g.byteStrings) g.codePage = std::make_unique<xls::CodePage>(u16(b, 0));
             break;
         case kFormat:
-            g.formats[u16(b, 0)] = g.biff5 ? g.byteString(b, 2, true) : recordString(b, 2, false);
+            g.formats[u16(b, 0)] = g.byteStrings ? g.byteString(b, 2, true) : recordString(b, 2, false);
             break;
-        case kXf: g.xfs.push_back(g.biff5 ? readXf5(b) : readXf(b)); break;
+        case kXf: g.xfs.push_back(g.byteStrings ? readXf5(b) : readXf(b)); break;
         case kFont: {
             std::uint16_t icv = 0;
             g.fonts.push_back(readFont(g, b, icv));
@@ -457,7 +557,7 @@ public:
         , sheet_(sheet)
         , builder_(sheet.name) {
         builder_.setDate1904(g.date1904);
-        defaultXf_ = g.xfs.size() > 15 ? 15 : 0;
+        defaultXf_ = g.xfs.size() > 15 && g.biff > 2 ? 15 : 0;
     }
 
     std::shared_ptr<CopiedRange> read(std::string_view stream) {
@@ -471,13 +571,13 @@ public:
         builder_.reserveCells((sheetEnd - sheet_.offset) / 14);
         Records rs(stream, sheet_.offset);
         Record r;
-        if (!rs.next(r) || r.type != kBof || r.body.size() < 4)
+        if (!rs.next(r) || !isBof(r.type) || r.body.size() < 4)
             damaged("a sheet does not start where it should");
         if (u16(r.body, 2) == 0x0020) throw Error("its active sheet is a chart, which holds no cells.");
         int depth = 0;
         bool haveDefWidth = false;
         while (rs.next(r)) {
-            if (r.type == kBof) {
+            if (isBof(r.type)) {
                 ++depth;
                 continue;
             }
@@ -488,6 +588,10 @@ public:
             }
             if (depth > 0) continue;
             const std::string_view b = r.body;
+            if (g_.biff == 2) {
+                biff2Record(r.type, b);
+                continue;
+            }
             if (pending_ && r.type != kString && isCell(r.type)) flushPending();
             switch (r.type) {
             case kLabelSst:
@@ -543,7 +647,9 @@ public:
                     }
                 }
                 break;
-            case kFormula: formula(b); break;
+            case kFormula:
+            case kFormula3:
+            case kFormula4: formula(b); break;
             case kString:
                 if (pending_) {
                     const auto parts = rs.withContinues(b);
@@ -599,6 +705,8 @@ private:
     static bool isCell(std::uint16_t t) {
         switch (t) {
         case kFormula:
+        case kFormula3:
+        case kFormula4:
         case kLabelSst:
         case kLabel:
         case kRString:
@@ -627,7 +735,7 @@ private:
     // The text of a LABEL, RSTRING or STRING record from its length on: a byte string in BIFF5
     // (whose continuations go on with more bytes), a unicode string in BIFF8.
     std::string text(const std::vector<std::string_view>& parts) const {
-        if (!g_.biff5) return partsString(parts);
+        if (!g_.byteStrings) return partsString(parts);
         std::string bytes;
         for (const std::string_view p : parts) bytes += p;
         return g_.byteString(bytes, 0, false);
@@ -675,6 +783,53 @@ private:
         case 1: builder_.booleanCell(row, col, u8(b, 8) != 0, fmt); break;
         case 2: builder_.errorCell(row, col, errorText(u8(b, 8)), fmt); break;
         default: builder_.textCell(row, col, "", fmt); break;
+        }
+    }
+
+    // The cells of a BIFF2 worksheet: row, column, three attribute bytes, then the value.
+    void biff2Record(std::uint16_t type, std::string_view b) {
+        if (pending_ && type >= 0x0001 && type <= 0x0006) flushPending();
+        if (type == 0x0007) { // the text result of the formula before
+            if (pending_) {
+                builder_.textCell(pendingRow_, pendingCol_, g_.byteString(b, 0, true), pendingFormat_);
+                pending_ = false;
+            }
+            return;
+        }
+        if (type < 0x0001 || type > 0x0006 || b.size() < 7) return;
+        const std::uint16_t row = u16(b, 0), col = u16(b, 2);
+        checkColumn(row, col);
+        const auto it = g_.biff2Xfs.find(biff2Key(b));
+        const std::uint32_t fmt = format(it != g_.biff2Xfs.end() ? it->second : 0);
+        switch (type) {
+        case 0x0001: builder_.blankCell(row, col, fmt); break;
+        case 0x0002: builder_.numberCell(row, col, u16(b, 7), fmt); break;
+        case 0x0003: builder_.numberCell(row, col, f64(b, 7), fmt); break;
+        case 0x0004: builder_.textCell(row, col, g_.byteString(b, 7, true), fmt); break;
+        case 0x0005:
+            if (u8(b, 8) != 0) {
+                builder_.errorCell(row, col, errorText(u8(b, 7)), fmt);
+            } else {
+                builder_.booleanCell(row, col, u8(b, 7) != 0, fmt);
+            }
+            break;
+        case 0x0006:
+            if (u16(b, 13) != 0xFFFF) {
+                builder_.numberCell(row, col, f64(b, 7), fmt);
+            } else if (u8(b, 7) == 0) {
+                pending_ = true;
+                pendingRow_ = row;
+                pendingCol_ = col;
+                pendingFormat_ = fmt;
+            } else if (u8(b, 7) == 1) {
+                builder_.booleanCell(row, col, u8(b, 9) != 0, fmt);
+            } else if (u8(b, 7) == 2) {
+                builder_.errorCell(row, col, errorText(u8(b, 9)), fmt);
+            } else {
+                builder_.textCell(row, col, "", fmt);
+            }
+            break;
+        default: break;
         }
     }
 
@@ -755,12 +910,21 @@ private:
     std::uint32_t pendingFormat_ = 0;
 };
 
+// A file's name without its folders and extension: the name of a single-sheet workbook's sheet.
+std::string baseName(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos && dot > 0) name.resize(dot);
+    return name;
+}
+
 class XlsWorkbook : public Workbook {
 public:
     XlsWorkbook(std::string path, std::string stream)
         : path_(std::move(path))
         , stream_(std::move(stream)) {
-        g_ = readGlobals(stream_);
+        g_ = readGlobals(stream_, baseName(path_));
         if (g_.sheets.empty()) throw Error("the workbook holds no sheets.");
         active_ = g_.activeTab < g_.sheets.size() ? g_.activeTab : 0;
         if (g_.sheets[active_].visibility != 0) {
@@ -802,8 +966,12 @@ std::string workbookStream(std::unique_ptr<xls::ByteSource> source) {
     const std::string_view h(head, source->read(0, head, sizeof head));
     if (!xls::hasCfbMagic(h)) {
         if (h.size() >= 4 && (h[0] == 0x09) && (h[1] == 0x00 || h[1] == 0x02 || h[1] == 0x04)) {
-            throw Error(
-                "it was saved in an older Excel format (BIFF2-4/Excel 2.0-4.0) that is not supported.");
+            // Excel 2.0-4.0: the record stream is the file.
+            const std::uint64_t size = source->size();
+            if (size > 0xFFFFFFFFu) throw Error("it is too large for an Excel 2.0-4.0 worksheet.");
+            std::string all(static_cast<std::size_t>(size), '\0');
+            all.resize(source->read(0, all.data(), all.size()));
+            return all;
         }
         throw Error("it is not an Excel workbook.");
     }
