@@ -728,6 +728,13 @@ TEST(XlsBiff5, TextInTheWorkbooksCodePage) {
         auto wb = xls::openFromMemory("old.xls", file);
         EXPECT_EQ(wb->activeSheetName(), "S" + c.text);
         EXPECT_EQ(wb->copyActiveSheetUsedRange()->plainText(), c.text + "\ttail\r\n");
+        const std::string stream = w::workbookStream(book);
+        for (std::size_t n = 0; n < stream.size(); n += 3) {
+            try {
+                xls::openFromMemory("cut.xls", w::compoundFile(stream.substr(0, n), 9, 1, u"Book"))
+                    ->copyActiveSheetUsedRange();
+            } catch (const Error&) {}
+        }
     }
 }
 
@@ -875,6 +882,12 @@ TEST(XlsOld, Biff2Worksheet) {
     std::filesystem::rename(path, renamed);
     EXPECT_EQ(Workbook::open(renamed)->copyActiveSheetUsedRange()->plainText(), range->plainText());
     std::filesystem::remove(renamed);
+    // Every truncation is a clear error or the cells before the cut.
+    for (std::size_t n = 0; n < r.size(); ++n) {
+        try {
+            xls::openFromMemory("cut.xls", r.substr(0, n))->copyActiveSheetUsedRange();
+        } catch (const Error&) {}
+    }
 }
 
 TEST(XlsOld, Biff3AndBiff4Worksheets) {
@@ -911,6 +924,11 @@ TEST(XlsOld, Biff3AndBiff4Worksheets) {
                                           std::string(26, '\t') + "\r\n" + std::string(26, '\t') + "7\r\n");
         ASSERT_FALSE(range->cells.empty());
         EXPECT_TRUE(range->style(range->cells[0]).font.italic);
+        for (std::size_t n = 0; n < r.size(); ++n) {
+            try {
+                xls::openFromMemory("cut.xls", r.substr(0, n))->copyActiveSheetUsedRange();
+            } catch (const Error&) {}
+        }
     }
 }
 
