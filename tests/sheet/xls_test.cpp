@@ -776,17 +776,6 @@ TEST(XlsRecords, OlderFormatsAndEncryption) {
     locked.sheets.push_back(sheet(u"S", ""));
     EXPECT_NE(failureOf(locked).find("encrypted or password-protected workbooks are not supported"),
               std::string::npos);
-    // An Excel 4.0 workbook (a bundle of sheets) is refused by name.
-    std::string bof4;
-    w::put16(bof4, 0);
-    w::put16(bof4, 0x0100);
-    w::put16(bof4, 0);
-    try {
-        xls::openFromMemory("old.xls", w::record(0x0409, bof4) + w::record(0x000A, ""));
-        ADD_FAILURE();
-    } catch (const Error& e) {
-        EXPECT_NE(std::string(e.what()).find("Excel 4.0 workbook"), std::string::npos) << e.what();
-    }
 }
 
 // Rows come from the cell records: DIMENSIONS, INDEX and ROW records that tell of fewer rows,
@@ -927,6 +916,45 @@ TEST(XlsOld, Biff3AndBiff4Worksheets) {
         for (std::size_t n = 0; n < r.size(); ++n) {
             try {
                 xls::openFromMemory("cut.xls", r.substr(0, n))->copyActiveSheetUsedRange();
+            } catch (const Error&) {}
+        }
+    }
+}
+
+// An Excel 4.0 workbook: each sheet a worksheet stream of its own behind a header naming it.
+TEST(XlsOld, Biff4Workbook) {
+    auto bundle = [](std::string_view name, std::string records) {
+        std::string h;
+        w::put32(h, 0);
+        return w::record(0x008F, h + w::byteString(name, true)) + oldBof(0x0409) + records +
+               w::record(0x000A, "");
+    };
+    auto window2 = [](std::uint16_t flags) {
+        std::string b;
+        w::put16(b, flags);
+        b.append(8, '\0');
+        return w::record(0x023E, b);
+    };
+    std::string xf(12, '\0');
+    xf[1] = 1;
+    std::string unused(2, '\0');
+    const std::string second = w::record(0x041E, unused + w::byteString("General", true)) +
+                               w::record(0x041E, unused + w::byteString("0.0", true)) +
+                               w::record(0x0443, std::string(12, '\0')) + w::record(0x0443, xf) +
+                               w::number(0, 0, 3.14159, 1) + w::label5(1, 0, "\xc4\xe0", 0);
+    std::string globals =
+        w::record(0x0409, std::string("\0\0\0\x01\0\0", 6)) + w::codePage(1251) + w::record(0x000A, "");
+    for (const bool secondActive : {true, false}) {
+        SCOPED_TRACE(secondActive);
+        const std::string file = globals + bundle("First", window2(0x0200) + w::label5(0, 0, "one", 0)) +
+                                 bundle("\xc4\xe0", second + window2(secondActive ? 0x0600 : 0));
+        auto wb = xls::openFromMemory("book.xlw", file);
+        EXPECT_EQ(wb->activeSheetName(), secondActive ? "\u0414\u0430" : "First");
+        EXPECT_EQ(wb->copyActiveSheetUsedRange()->plainText(),
+                  secondActive ? "3.1\r\n\u0414\u0430\r\n" : "one\r\n");
+        for (std::size_t n = 0; n < file.size(); ++n) {
+            try {
+                xls::openFromMemory("cut.xls", file.substr(0, n))->copyActiveSheetUsedRange();
             } catch (const Error&) {}
         }
     }

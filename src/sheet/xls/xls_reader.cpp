@@ -66,6 +66,8 @@ enum : std::uint16_t {
     kXf4 = 0x0443,
     kFormula3 = 0x0206,
     kFormula4 = 0x0406,
+    kBundleHeader = 0x008F,
+    kWindow2v4 = 0x023E,
 };
 
 bool isBof(std::uint16_t t) {
@@ -129,6 +131,7 @@ public:
         pos_ += 4 + static_cast<std::size_t>(len);
         return true;
     }
+    std::size_t position() const { return pos_; }
     // The CONTINUE records that follow: the bodies of `first` and of each continuation.
     std::vector<std::string_view> withContinues(std::string_view first) {
         std::vector<std::string_view> parts{first};
@@ -284,6 +287,8 @@ struct Globals {
     std::uint8_t biff = 8;         // 2, 3, 4: a single worksheet whose formats and fonts precede its cells
     std::uint16_t formatCount = 0; // BIFF2-4 number their FORMAT records in order
     std::map<std::uint16_t, std::uint16_t> biff2Xfs; // BIFF2 cell attributes -> made-up XF
+    bool bundle = false; // an Excel 4.0 workbook: each sheet a worksheet stream of its own
+    std::uint16_t codePageNumber = 1252;
     std::unique_ptr<xls::CodePage> codePage;
 
     // A BIFF5 byte string: its 8- or 16-bit length, then its bytes.
@@ -425,15 +430,55 @@ Xf readXf34(std::string_view b, bool biff4) {
 
 // An Excel 2.0-4.0 worksheet: one sheet, named after the file, whose fonts, formats and cell
 // formats come before its cells in the same stream.
+// An Excel 4.0 workbook: a few global records, then each sheet behind a BUNDLEHEADER that names
+// it, as a worksheet stream with its own fonts and formats. The active sheet is the one whose
+// WINDOW2 says so.
+Globals readBundle(std::string_view stream, std::size_t from) {
+    Globals g;
+    g.biff = 4;
+    g.byteStrings = true;
+    g.bundle = true;
+    g.codePage = std::make_unique<xls::CodePage>(1252);
+    Records rs(stream, from);
+    Record r;
+    while (rs.next(r) && r.type != kEof) {
+        if (r.type != kCodePage) continue;
+        g.codePageNumber = u16(r.body, 0);
+        g.codePage = std::make_unique<xls::CodePage>(g.codePageNumber);
+    }
+    bool haveActive = false;
+    while (rs.next(r)) {
+        if (r.type != kBundleHeader) continue;
+        SheetEntry s;
+        s.name = g.byteString(r.body, 4, true);
+        if (rs.position() > 0xFFFFFFFFu) damaged("a sheet lies beyond 4 GB");
+        s.offset = static_cast<std::uint32_t>(rs.position());
+        int depth = 0;
+        Record q;
+        while (rs.next(q)) {
+            if (isBof(q.type)) {
+                if (depth == 0 && u16(q.body, 2) != 0x0010) s.type = 2; // a chart or macro sheet
+                ++depth;
+            } else if (q.type == kEof) {
+                if (--depth <= 0) break;
+            } else if (depth == 1 && q.type == kWindow2v4 && !haveActive && (u16(q.body, 0) & 0x0400)) {
+                g.activeTab = static_cast<std::uint16_t>(std::min<std::size_t>(g.sheets.size(), 0xFFFF));
+                haveActive = true;
+            }
+        }
+        g.sheets.push_back(std::move(s));
+    }
+    return g;
+}
+
 Globals readOldWorksheet(std::string_view stream, std::uint16_t bofType, std::string_view body,
-                         const std::string& sheetName) {
+                         const std::string& sheetName, std::uint16_t codePage) {
     Globals g;
     g.biff = bofType == kBof2 ? 2 : bofType == kBof3 ? 3 : 4;
     g.byteStrings = true;
-    g.codePage = std::make_unique<xls::CodePage>(1252);
+    g.codePage = std::make_unique<xls::CodePage>(codePage);
     const std::uint16_t dt = u16(body, 2);
-    if (dt == 0x0100)
-        throw Error("it is an Excel 4.0 workbook, which is not supported (its single sheets are).");
+    if (dt == 0x0100 && g.biff == 4) return readBundle(stream, 4 + body.size());
     if (dt != 0x0010) throw Error("it is not an Excel worksheet.");
     SheetEntry sheet;
     sheet.name = sheetName;
@@ -481,12 +526,13 @@ Globals readOldWorksheet(std::string_view stream, std::uint16_t bofType, std::st
     return g;
 }
 
-Globals readGlobals(std::string_view stream, const std::string& sheetName) {
+// `codePage`: that of a workbook around the stream, for a sheet that does not name its own.
+Globals readGlobals(std::string_view stream, const std::string& sheetName, std::uint16_t codePage = 1252) {
     Globals g;
     Records rs(stream, 0);
     Record r;
     if (!rs.next(r) || r.body.size() < 4 || !isBof(r.type)) throw Error("it is not an Excel workbook.");
-    if (r.type != kBof) return readOldWorksheet(stream, r.type, r.body, sheetName);
+    if (r.type != kBof) return readOldWorksheet(stream, r.type, r.body, sheetName, codePage);
     const std::uint16_t version = u16(r.body, 0);
     if (version < 0x0500) {
         throw Error("it was saved in an older Excel format (BIFF2-4/Excel 2.0-4.0) that is not supported.");
@@ -942,6 +988,13 @@ public:
         if (s.type == 2)
             throw Error("'" + path_ + "' cannot be read: its active sheet is a chart, which holds no cells.");
         try {
+            if (g_.bundle) { // the sheet's own stream, with its own fonts and formats
+                if (s.type != 0) throw Error("its active sheet holds no cells.");
+                const std::string_view sub = std::string_view(stream_).substr(s.offset);
+                const Globals sg = readGlobals(sub, s.name, g_.codePageNumber);
+                SheetReader reader(sg, sg.sheets[0]);
+                return reader.read(sub);
+            }
             SheetReader reader(g_, s);
             return reader.read(stream_);
         } catch (const Error& e) {
