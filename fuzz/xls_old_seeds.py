@@ -41,3 +41,14 @@ b4 += rec(0x27E, struct.pack('<HHHI', 1, 0, 1, (7 << 2) | 2))
 b4 += rec(0x406, struct.pack('<HHH', 2, 26, 0) + b'\x00' * 6 + b'\xff\xff' + b'\x00' * 6)
 b4 += rec(0x207, struct.pack('<H', 2) + b'\xcc\xe8') + rec(0x0A, b'')
 open('fuzz/corpus/xls_fuzz/biff4_sheet.xls', 'wb').write(b4)
+
+# An Excel 4.0 workbook: globals, then each sheet behind a BUNDLEHEADER; the second is active.
+def bundle(name, records):
+    return rec(0x8F, b'\x00' * 4 + bs(name)) + bof(0x0409) + records + rec(0x0A, b'')
+
+
+w4 = rec(0x0409, struct.pack('<HHH', 0, 0x100, 0)) + rec(0x42, struct.pack('<H', 1251)) + rec(0x0A, b'')
+w4 += bundle(b'First', rec(0x23E, struct.pack('<H', 0x200) + b'\x00' * 8) +
+             rec(0x204, struct.pack('<HHHH', 0, 0, 0, 3) + b'one'))
+w4 += bundle(b'\xc4\xe0', b4[10:-4] + rec(0x23E, struct.pack('<H', 0x600) + b'\x00' * 8))
+open('fuzz/corpus/xls_fuzz/biff4_workbook.xls', 'wb').write(w4)
