@@ -43,4 +43,28 @@ int main() {
         << compoundFile(workbookStream(b), 12);
     std::ofstream("fuzz/corpus/xls_fuzz/synthetic_difat.xls", std::ios::binary)
         << compoundFile(workbookStream(b), 9, 130);
+
+    // Excel 5.0-95: byte strings in a code page (Shift-JIS here), a BIFF5 FORMAT, RSTRING and a
+    // formula's STRING record, in a "Book" stream.
+    Book b5;
+    b5.version = 0x0500;
+    b5.codePage = 932;
+    b5.fonts.push_back(Font{u"Times", 240, true});
+    b5.cellXfs = {Xf{5, 164}, Xf{0, 14, false, 1, 13}};
+    std::string fmt;
+    put16(fmt, 164);
+    fmt += byteString("0.00\" \x89\x7e\"", true);
+    b5.globals = record(0x041E, fmt);
+    std::string r5 = number(0, 0, 2.5, 16) + rk(0, 1, 45000 << 2 | 2, 17) + label5(1, 0, "\x8a\xbf\x8e\x9a");
+    std::string rs = cellHead(2, 0, 15) + byteString("rich");
+    put8(rs, 1);
+    put16(rs, 0x0005);
+    r5 += record(0x00D6, rs);
+    std::string f = cellHead(2, 27, 15) + std::string("\0\0\0\0\0\0\xff\xff", 8) + std::string(6, '\0');
+    r5 += record(0x0006, f) + record(0x0207, byteString("\x93\xfa\x96\x7b"));
+    Sheet s5{u"x", r5};
+    s5.bytesName = "\x8a\xbf";
+    b5.sheets = {s5, Sheet{u"B", label5(0, 0, "b")}};
+    std::ofstream("fuzz/corpus/xls_fuzz/biff5_cp932.xls", std::ios::binary)
+        << compoundFile(workbookStream(b5), 9, 1, u"Book");
 }

@@ -124,6 +124,11 @@ Format detectFormat(const std::string& path) {
     if (h.size() >= 4 && h.compare(0, 2, "PK") == 0 && (h[2] == 3 || h[2] == 5) && (h[3] == 4 || h[3] == 6))
         return zipFormat(path);
     if (h.size() >= 8 && std::memcmp(h.data(), kOleMagic, 8) == 0) return Format::Xls;
+    // Excel 2.0-4.0: a BOF record (BIFF2, BIFF3, BIFF4) of a worksheet or an Excel 4.0 workbook.
+    if (h.size() >= 8 && h[0] == 0x09 && (h[1] == 0 || h[1] == 2 || h[1] == 4) && h[2] >= 4 && h[2] <= 16 &&
+        h[3] == 0 &&
+        ((h[7] == 0 && (h[6] == 0x10 || h[6] == 0x20 || h[6] == 0x40)) || (h[7] == 1 && h[6] == 0)))
+        return Format::Xls;
     const std::string name = lower(path);
     if ((endsWith(name, ".csv") || endsWith(name, ".txt") || endsWith(name, ".tsv")) && looksLikeText(h))
         return Format::DelimitedText;

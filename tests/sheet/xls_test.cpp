@@ -305,15 +305,8 @@ TEST(XlsDamaged, ClearErrorsForBrokenContainersAndRecords) {
         {"shared string index at the top of the range",
          [](Surgery& s) { s.put32(s.streamAt("Workbook", s.record(0x00FD) + 10), 0xFFFFFFFF); },
          "shared string"},
-        {"BIFF5 version", [](Surgery& s) { s.put16(s.streamAt("Workbook", 4), 0x0500); },
-         "older Excel format (BIFF5/Excel 5.0-95)"},
-        {"BIFF5 stream name",
-         [](Surgery& s) {
-             const std::size_t e = s.entry("Workbook");
-             std::memcpy(&s.b[e], "B\0o\0o\0k\0\0\0", 10);
-             s.put16(e + 0x40, 10);
-         },
-         "older Excel format (BIFF5/Excel 5.0-95)"},
+        {"BIFF4 version", [](Surgery& s) { s.put16(s.streamAt("Workbook", 4), 0x0400); },
+         "older Excel format (BIFF2-4/Excel 2.0-4.0)"},
         {"encrypted", [](Surgery& s) { s.put16(s.streamAt("Workbook", s.record(0x0042)), 0x002F); },
          "encrypted or password-protected workbooks are not supported"},
         {"not a compound file", [](Surgery& s) { s.b[0] = 'X'; }, "not an Excel workbook"},
@@ -700,23 +693,270 @@ TEST(XlsRecords, ContainerLayouts) {
     EXPECT_EQ(copyBook(book, 12, 112)->plainText(), "x\r\n"); // both
 }
 
+// Excel 5.0-95 workbooks keep their strings as bytes in the code page of the CODEPAGE record.
+TEST(XlsBiff5, TextInTheWorkbooksCodePage) {
+    struct Case {
+        std::uint16_t codePage;
+        std::string bytes, text;
+    };
+    const Case cases[] = {
+        {0, "\x80 caf\xe9", "\u20ac caf\u00e9"}, // no record: Windows-1252
+        {1252, "\x80 caf\xe9", "\u20ac caf\u00e9"},
+        {1250, "\x8a\xe8", "\u0160\u010d"},
+        {1251, "\xc6\xf3\xea", "\u0416\u0443\u043a"},
+        {1253, "\xc1\xe2", "\u0391\u03b2"},
+        {874, "\xa1", "\u0e01"},
+        {932, "\x8a\xbf\x8e\x9a", "\u6f22\u5b57"},
+        {936, "\xd6\xd0\xce\xc4", "\u4e2d\u6587"},
+        {949, "\xc7\xd1", "\ud55c"},
+        {950, "\xa4\xa4", "\u4e2d"},
+        {10000, "\x8a\xa5", "\u00e4\u2022"}, // Mac Roman
+        {32769, "\x80", "\u20ac"},
+        {1252, "", ""},
+        {932, "\x8a", "\ufffd"},         // a lead byte without its trail byte
+        {65000, "abc\xe9", "abc\u00e9"}, // unknown to iconv: Windows-1252
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.codePage);
+        w::Book book;
+        book.version = 0x0500;
+        book.codePage = c.codePage;
+        w::Sheet s = sheet(u"x", w::label5(0, 0, c.bytes) + w::label5(0, 1, "tail"));
+        s.bytesName = "S" + c.bytes;
+        book.sheets.push_back(s);
+        const std::string file = w::compoundFile(w::workbookStream(book), 9, 1, u"Book");
+        auto wb = xls::openFromMemory("old.xls", file);
+        EXPECT_EQ(wb->activeSheetName(), "S" + c.text);
+        EXPECT_EQ(wb->copyActiveSheetUsedRange()->plainText(), c.text + "\ttail\r\n");
+        const std::string stream = w::workbookStream(book);
+        for (std::size_t n = 0; n < stream.size(); n += 3) {
+            try {
+                xls::openFromMemory("cut.xls", w::compoundFile(stream.substr(0, n), 9, 1, u"Book"))
+                    ->copyActiveSheetUsedRange();
+            } catch (const Error&) {}
+        }
+    }
+}
+
+TEST(XlsBiff5, FormatsFontsAndStrings) {
+    w::Book book;
+    book.version = 0x0500;
+    book.codePage = 1251;
+    book.fonts.push_back(w::Font{u"Times", 240, true});
+    book.cellXfs = {w::Xf{5, 164}, w::Xf{0, 14}};
+    std::string fmt;
+    w::put16(fmt, 164);
+    fmt += w::byteString("0.000\" \xf0\xf3\xe1\"", true);
+    book.globals = w::record(0x041E, fmt);
+    std::string r = w::number(0, 0, 2.5, 16) + w::number(0, 1, 45000, 17);
+    // RSTRING: a label with formatting runs after its text.
+    std::string rs = w::cellHead(1, 0, 15) + w::byteString("\xc4\xe0");
+    w::put8(rs, 1);
+    rs += std::string("\x00\x05", 2);
+    r += w::record(0x00D6, rs);
+    // A formula with a text result, then its STRING record, in column AB.
+    std::string f = w::cellHead(1, 27, 15);
+    f += std::string("\x00\x00\x00\x00\x00\x00\xff\xff", 8);
+    f += std::string(6, '\0');
+    r += w::record(0x0006, f) + w::record(0x0207, w::byteString("\xcc\xe8\xf0"));
+    book.sheets.push_back(sheet(u"S", r));
+    auto range = xls::openFromMemory("old.xls", w::compoundFile(w::workbookStream(book), 9, 1, u"Book"))
+                     ->copyActiveSheetUsedRange();
+    EXPECT_EQ(range->plainText(), "2.500 \u0440\u0443\u0431\t3/15/2023" + std::string(26, '\t') + "\r\n" +
+                                      "\u0414\u0430" + std::string(27, '\t') + "\u041c\u0438\u0440\r\n");
+    ASSERT_FALSE(range->cells.empty());
+    const CellStyle& bold = range->style(range->cells[0]);
+    EXPECT_TRUE(bold.font.bold);
+    EXPECT_EQ(bold.font.name, "Times");
+}
+
 TEST(XlsRecords, OlderFormatsAndEncryption) {
-    w::Book biff5;
-    biff5.version = 0x0500;
-    biff5.sheets.push_back(sheet(u"S", ""));
-    EXPECT_NE(failureOf(biff5).find("older Excel format (BIFF5/Excel 5.0-95)"), std::string::npos);
     w::Book locked;
     locked.globals = w::record(0x002F, std::string(54, '\0'));
     locked.sheets.push_back(sheet(u"S", ""));
     EXPECT_NE(failureOf(locked).find("encrypted or password-protected workbooks are not supported"),
               std::string::npos);
-    // A bare BIFF4 worksheet, as Excel 4.0 saved it.
-    const std::string biff4 = w::record(0x0409, std::string(6, '\0')) + w::record(0x000A, "");
-    try {
-        xls::openFromMemory("old.xls", biff4);
-        ADD_FAILURE();
-    } catch (const Error& e) {
-        EXPECT_NE(std::string(e.what()).find("older Excel format"), std::string::npos) << e.what();
+}
+
+// Rows come from the cell records: DIMENSIONS, INDEX and ROW records that tell of fewer rows,
+// or of none, lose nothing.
+TEST(XlsRecords, RowsComeFromTheCellRecords) {
+    std::string dims;
+    w::put32(dims, 0);
+    w::put32(dims, 1); // rows 0-0
+    w::put16(dims, 0);
+    w::put16(dims, 1);
+    w::put16(dims, 0);
+    std::string index(16, '\0');
+    std::string row;
+    w::put16(row, 0);
+    w::put16(row, 0);
+    w::put16(row, 1);
+    w::put16(row, 255);
+    row.append(8, '\0');
+    const std::string r = w::record(0x0200, dims) + w::record(0x020B, index) + w::record(0x0208, row) +
+                          w::label(0, 0, u"a") + w::number(5, 0, 6) + w::label(9, 1, u"j");
+    w::Book book;
+    book.sheets.push_back(sheet(u"S", r));
+    EXPECT_EQ(copyBook(book)->plainText(), "a\t\r\n\t\r\n\t\r\n\t\r\n\t\r\n6\t\r\n\t\r\n\t\r\n\t\r\n\tj\r\n");
+}
+
+// Formula results in columns past Z keep their column, whatever their kind.
+TEST(XlsRecords, FormulasInFarColumns) {
+    auto formula = [](std::uint32_t col, std::string result) {
+        std::string f = w::cellHead(0, col, 15) + result;
+        f += std::string(6, '\0');
+        return w::record(0x0006, f);
+    };
+    std::string num;
+    w::putF64(num, 7.5);
+    const std::string r = w::label(0, 0, u"a") + formula(26, num) +
+                          formula(27, std::string("\x00\x00\x00\x00\x00\x00\xff\xff", 8)) +
+                          w::record(0x0207, w::unicodeString(u"ab")) +
+                          formula(255, std::string("\x01\x00\x01\x00\x00\x00\xff\xff", 8));
+    w::Book book;
+    book.sheets.push_back(sheet(u"S", r));
+    const auto range = copyBook(book);
+    EXPECT_EQ(range->plainText(),
+              "a" + std::string(26, '\t') + "7.5\tab" + std::string(228, '\t') + "TRUE\r\n");
+}
+
+// Excel 2.0-4.0 worksheets: a plain record stream, one sheet named after the file.
+std::string oldBof(std::uint16_t type) {
+    std::string b;
+    w::put16(b, 0);
+    w::put16(b, 0x0010);
+    w::put16(b, 0);
+    return w::record(type, b);
+}
+std::string cell2(std::uint16_t type, std::uint32_t row, std::uint32_t col, std::uint8_t look,
+                  std::string_view value) {
+    std::string b;
+    w::put16(b, row);
+    w::put16(b, col);
+    w::put8(b, 0);
+    w::put8(b, look); // format in bits 0-5, font in bits 6-7
+    w::put8(b, 0);
+    return w::record(type, b + std::string(value));
+}
+std::string f64(double v) {
+    std::string b;
+    w::putF64(b, v);
+    return b;
+}
+
+TEST(XlsOld, Biff2Worksheet) {
+    std::string font;
+    w::put16(font, 200);
+    w::put16(font, 0x0001); // bold
+    font += w::byteString("Arial", true);
+    std::string r = oldBof(0x0009) + w::record(0x001E, w::byteString("General", true)) +
+                    w::record(0x001E, w::byteString("0.00", true)) + w::record(0x0031, font);
+    r += cell2(0x0002, 0, 0, 0, std::string("\x2a\x00", 2)) + cell2(0x0003, 0, 1, 1, f64(2.5));
+    r += cell2(0x0004, 1, 0, 0, w::byteString("caf\xe9", true)) +
+         cell2(0x0005, 1, 1, 0, std::string("\x01\x00", 2));
+    r += cell2(0x0006, 1, 30, 0, std::string("\x00\x00\x00\x00\x00\x00\xff\xff\x00", 9)) +
+         w::record(0x0007, w::byteString("ab", true));
+    r += w::record(0x000A, "");
+    auto wb = xls::openFromMemory("/tmp/Sales 1989.xls", r);
+    EXPECT_EQ(wb->activeSheetName(), "Sales 1989");
+    const auto range = wb->copyActiveSheetUsedRange();
+    EXPECT_EQ(range->plainText(),
+              "42\t2.50" + std::string(29, '\t') + "\r\ncaf\u00e9\tTRUE" + std::string(29, '\t') + "ab\r\n");
+    ASSERT_FALSE(range->cells.empty());
+    EXPECT_TRUE(range->style(range->cells[0]).font.bold);
+    // Found by its content, whatever the file is called.
+    const std::string path = saved(r, "biff2");
+    const std::string renamed = path.substr(0, path.size() - 4) + ".dat";
+    std::filesystem::rename(path, renamed);
+    EXPECT_EQ(Workbook::open(renamed)->copyActiveSheetUsedRange()->plainText(), range->plainText());
+    std::filesystem::remove(renamed);
+    // Every truncation is a clear error or the cells before the cut.
+    for (std::size_t n = 0; n < r.size(); ++n) {
+        try {
+            xls::openFromMemory("cut.xls", r.substr(0, n))->copyActiveSheetUsedRange();
+        } catch (const Error&) {}
+    }
+}
+
+TEST(XlsOld, Biff3AndBiff4Worksheets) {
+    for (const std::uint16_t bof : {0x0209, 0x0409}) {
+        SCOPED_TRACE(bof);
+        const bool four = bof == 0x0409;
+        std::string font;
+        w::put16(font, 240);
+        w::put16(font, 0x0002); // italic
+        w::put16(font, 0x7FFF);
+        font += w::byteString("Times", true);
+        auto format = [&](std::string_view code) {
+            if (!four) return w::record(0x001E, w::byteString(code, true));
+            std::string b;
+            w::put16(b, 0);
+            return w::record(0x041E, b + w::byteString(code, true));
+        };
+        auto xf = [&](std::uint8_t fmt) {
+            std::string b;
+            w::put8(b, 0);
+            w::put8(b, fmt);
+            b.append(10, '\0');
+            return w::record(four ? 0x0443 : 0x0243, b);
+        };
+        std::string r = oldBof(bof) + w::codePage(1251) + format("General") + format("0.000") +
+                        w::record(0x0231, font) + xf(0) + xf(1);
+        r += w::number(0, 0, 2.5, 1) + w::label5(0, 1, "\xc4\xe0", 0);
+        r += w::record(four ? 0x0406 : 0x0206, w::cellHead(2, 26, 0) + f64(7) + std::string(6, '\0'));
+        r += w::record(0x000A, "");
+        auto wb = xls::openFromMemory("four.xlw", r);
+        EXPECT_EQ(wb->activeSheetName(), "four");
+        const auto range = wb->copyActiveSheetUsedRange();
+        EXPECT_EQ(range->plainText(), "2.500\t\u0414\u0430" + std::string(25, '\t') + "\r\n" +
+                                          std::string(26, '\t') + "\r\n" + std::string(26, '\t') + "7\r\n");
+        ASSERT_FALSE(range->cells.empty());
+        EXPECT_TRUE(range->style(range->cells[0]).font.italic);
+        for (std::size_t n = 0; n < r.size(); ++n) {
+            try {
+                xls::openFromMemory("cut.xls", r.substr(0, n))->copyActiveSheetUsedRange();
+            } catch (const Error&) {}
+        }
+    }
+}
+
+// An Excel 4.0 workbook: each sheet a worksheet stream of its own behind a header naming it.
+TEST(XlsOld, Biff4Workbook) {
+    auto bundle = [](std::string_view name, std::string records) {
+        std::string h;
+        w::put32(h, 0);
+        return w::record(0x008F, h + w::byteString(name, true)) + oldBof(0x0409) + records +
+               w::record(0x000A, "");
+    };
+    auto window2 = [](std::uint16_t flags) {
+        std::string b;
+        w::put16(b, flags);
+        b.append(8, '\0');
+        return w::record(0x023E, b);
+    };
+    std::string xf(12, '\0');
+    xf[1] = 1;
+    std::string unused(2, '\0');
+    const std::string second = w::record(0x041E, unused + w::byteString("General", true)) +
+                               w::record(0x041E, unused + w::byteString("0.0", true)) +
+                               w::record(0x0443, std::string(12, '\0')) + w::record(0x0443, xf) +
+                               w::number(0, 0, 3.14159, 1) + w::label5(1, 0, "\xc4\xe0", 0);
+    std::string globals =
+        w::record(0x0409, std::string("\0\0\0\x01\0\0", 6)) + w::codePage(1251) + w::record(0x000A, "");
+    for (const bool secondActive : {true, false}) {
+        SCOPED_TRACE(secondActive);
+        const std::string file = globals + bundle("First", window2(0x0200) + w::label5(0, 0, "one", 0)) +
+                                 bundle("\xc4\xe0", second + window2(secondActive ? 0x0600 : 0));
+        auto wb = xls::openFromMemory("book.xlw", file);
+        EXPECT_EQ(wb->activeSheetName(), secondActive ? "\u0414\u0430" : "First");
+        EXPECT_EQ(wb->copyActiveSheetUsedRange()->plainText(),
+                  secondActive ? "3.1\r\n\u0414\u0430\r\n" : "one\r\n");
+        for (std::size_t n = 0; n < file.size(); ++n) {
+            try {
+                xls::openFromMemory("cut.xls", file.substr(0, n))->copyActiveSheetUsedRange();
+            } catch (const Error&) {}
+        }
     }
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// A minimal BIFF8 writer for the .xls tests and benchmark: records, a workbook stream with its
+// A minimal BIFF8 and BIFF5 writer for the .xls tests and benchmark: records, a workbook stream with its
 // globals, and the compound file around it. It writes just what the reader needs (and, on
 // request, the odd layouts applications produce), so tests can reach records and container
 // shapes that LibreOffice never writes.
@@ -103,13 +103,39 @@ inline std::string label(std::uint32_t row, std::uint32_t col, std::u16string_vi
     return record(0x0204, cellHead(row, col, xf) + unicodeString(text));
 }
 
+// Excel 5.0-95 (BIFF5) strings: a length, then bytes in the workbook's code page.
+inline std::string byteString(std::string_view bytes, bool shortCount = false) {
+    std::string b;
+    if (shortCount) {
+        put8(b, static_cast<std::uint32_t>(bytes.size()));
+    } else {
+        put16(b, static_cast<std::uint32_t>(bytes.size()));
+    }
+    return b + std::string(bytes);
+}
+inline std::string label5(std::uint32_t row, std::uint32_t col, std::string_view bytes,
+                          std::uint32_t xf = 15) {
+    return record(0x0204, cellHead(row, col, xf) + byteString(bytes));
+}
+inline std::string codePage(std::uint16_t cp) {
+    std::string b;
+    put16(b, cp);
+    return record(0x0042, b);
+}
+// The low bytes of a text of Latin-1 characters.
+inline std::string latin1(std::u16string_view text) {
+    std::string out;
+    for (const char16_t c : text) out += static_cast<char>(c & 0xFF);
+    return out;
+}
+
 struct Font {
     std::u16string name = u"Arial";
     std::uint16_t twips = 200;
     bool bold = false, italic = false;
     std::uint16_t color = 0x7FFF;
 };
-inline std::string font(const Font& f) {
+inline std::string font(const Font& f, bool biff5 = false) {
     std::string b;
     put16(b, f.twips);
     put16(b, f.italic ? 0x02 : 0);
@@ -120,7 +146,7 @@ inline std::string font(const Font& f) {
     put8(b, 0);
     put8(b, 0);
     put8(b, 0);
-    return record(0x0031, b + unicodeString(f.name, true));
+    return record(0x0031, b + (biff5 ? byteString(latin1(f.name), true) : unicodeString(f.name, true)));
 }
 
 struct Xf {
@@ -128,11 +154,18 @@ struct Xf {
     bool style = false;
     std::uint8_t fillPattern = 0, foreColor = 64;
 };
-inline std::string xf(const Xf& x) {
+inline std::string xf(const Xf& x, bool biff5 = false) {
     std::string b;
     put16(b, x.font);
     put16(b, x.format);
     put16(b, x.style ? 0xFFF5 : 0x0001);
+    if (biff5) { // alignment, then fill and bottom border, then the other borders
+        put8(b, 0x20);
+        put8(b, 0);
+        put32(b, x.foreColor | (65u << 7) | static_cast<std::uint32_t>(x.fillPattern) << 16);
+        put32(b, 0);
+        return record(0x00E0, b);
+    }
     put8(b, 0x20);
     put8(b, 0);
     put8(b, 0);
@@ -147,16 +180,19 @@ struct Sheet {
     std::u16string name;
     std::string records; // between the sheet's BOF and EOF
     std::uint8_t visibility = 0;
-    std::uint8_t type = 0; // 0 worksheet, 2 chart
+    std::uint8_t type = 0;      // 0 worksheet, 2 chart
+    std::string bytesName = {}; // BIFF5: the name's bytes in the code page (else Latin-1 of `name`)
 };
 
 struct Book {
     std::vector<Sheet> sheets;
     std::uint16_t activeTab = 0;
     std::vector<Font> fonts = {Font{}, Font{}, Font{}, Font{}};
-    std::vector<Xf> cellXfs; // appended after the 16 standard ones (index 16 on)
-    std::string globals;     // more global records (SST, FORMAT, PALETTE, DATEMODE ...)
-    std::uint16_t version = 0x0600;
+    std::vector<Xf> cellXfs;        // appended after the 16 standard ones (index 16 on)
+    std::string globals;            // more global records (SST, FORMAT, PALETTE, DATEMODE ...)
+    std::uint16_t codePage = 0;     // a CODEPAGE record ahead of the fonts, when not 0
+    std::uint16_t version = 0x0600; // 0x0500: Excel 5.0-95, in a "Book" stream
+    bool biff5() const { return version < 0x0600; }
 };
 
 // The workbook stream: globals, then each sheet's substream.
@@ -166,17 +202,23 @@ inline std::string workbookStream(const Book& book) {
     w1[10] = static_cast<char>(book.activeTab & 0xFF);
     w1[11] = static_cast<char>(book.activeTab >> 8);
     g += record(0x003D, w1);
-    for (const Font& f : book.fonts) g += font(f);
-    for (int i = 0; i < 15; ++i) g += xf(Xf{0, 0, true, 0, 64});
-    g += xf(Xf{});
-    for (const Xf& x : book.cellXfs) g += xf(x);
+    const bool b5 = book.biff5();
+    if (book.codePage != 0) g += codePage(book.codePage);
+    for (const Font& f : book.fonts) g += font(f, b5);
+    for (int i = 0; i < 15; ++i) g += xf(Xf{0, 0, true, 0, 64}, b5);
+    g += xf(Xf{}, b5);
+    for (const Xf& x : book.cellXfs) g += xf(x, b5);
     std::vector<std::size_t> offsetAt;
     for (const Sheet& s : book.sheets) {
         std::string b;
         put32(b, 0);
         put8(b, s.visibility);
         put8(b, s.type);
-        b += unicodeString(s.name, true);
+        if (b5) {
+            b += byteString(s.bytesName.empty() ? latin1(s.name) : s.bytesName, true);
+        } else {
+            b += unicodeString(s.name, true);
+        }
         offsetAt.push_back(g.size() + 4);
         g += record(0x0085, b);
     }
@@ -192,11 +234,11 @@ inline std::string workbookStream(const Book& book) {
     return g;
 }
 
-// A compound file holding one stream named "Workbook" (padded to 4096 bytes so it lives in
+// A compound file holding one stream named "Workbook" (or `streamName`) (padded to 4096 bytes so it lives in
 // regular sectors). `minFatSectors` adds spare allocation-table sectors, so that more than the
 // header's 109 are listed and the DIFAT chain is used.
-inline std::string compoundFile(std::string stream, unsigned sectorShift = 9,
-                                std::uint32_t minFatSectors = 1) {
+inline std::string compoundFile(std::string stream, unsigned sectorShift = 9, std::uint32_t minFatSectors = 1,
+                                std::u16string_view streamName = u"Workbook") {
     const std::uint32_t ss = 1u << sectorShift, per = ss / 4;
     constexpr std::uint32_t kEnd = 0xFFFFFFFE, kFree = 0xFFFFFFFF;
     if (stream.size() < 4096) stream.resize(4096, '\0');
@@ -265,7 +307,7 @@ inline std::string compoundFile(std::string stream, unsigned sectorShift = 9,
         out += e;
     };
     entry(u"Root Entry", 5, 1, kEnd, 0);
-    entry(u"Workbook", 2, kFree, 0, static_cast<std::uint32_t>(stream.size()));
+    entry(streamName, 2, kFree, 0, static_cast<std::uint32_t>(stream.size()));
     for (std::uint32_t i = 2; i < ss / 128; ++i) entry(u"", 0, kFree, 0, 0);
     return out;
 }

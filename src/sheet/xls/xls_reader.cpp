@@ -8,6 +8,7 @@
 #include "sheet/sheet_builder.h"
 #include "sheet/sheet_common.h"
 #include "sheet/xls/cfb.h"
+#include "sheet/xls/xls_codepage.h"
 #include "sheet/xls/xls_crypto.h"
 #include "sheet/xls/xls_memory.h"
 
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <new>
 #include <optional>
 
@@ -31,6 +33,7 @@ enum : std::uint16_t {
     kFont = 0x0031,
     kContinue = 0x003C,
     kWindow1 = 0x003D,
+    kCodePage = 0x0042,
     kDefColWidth = 0x0055,
     kColInfo = 0x007D,
     kBoundSheet = 0x0085,
@@ -53,7 +56,24 @@ enum : std::uint16_t {
     kRk = 0x027E,
     kFormat = 0x041E,
     kBof = 0x0809,
+    // Excel 2.0-4.0
+    kBof2 = 0x0009,
+    kBof3 = 0x0209,
+    kBof4 = 0x0409,
+    kFormat2 = 0x001E,
+    kFont3 = 0x0231,
+    kXf2 = 0x0043,
+    kXf3 = 0x0243,
+    kXf4 = 0x0443,
+    kFormula3 = 0x0206,
+    kFormula4 = 0x0406,
+    kBundleHeader = 0x008F,
+    kWindow2v4 = 0x023E,
 };
+
+bool isBof(std::uint16_t t) {
+    return t == kBof || t == kBof2 || t == kBof3 || t == kBof4;
+}
 
 constexpr std::uint32_t kBiff8Cols = 256;
 
@@ -112,6 +132,7 @@ public:
         pos_ += 4 + static_cast<std::size_t>(len);
         return true;
     }
+    std::size_t position() const { return pos_; }
     // The CONTINUE records that follow: the bodies of `first` and of each continuation.
     std::vector<std::string_view> withContinues(std::string_view first) {
         std::vector<std::string_view> parts{first};
@@ -261,6 +282,23 @@ struct Globals {
     std::map<std::uint16_t, std::string> formats;
     std::vector<Xf> xfs;
     std::array<Rgb, 64> palette = kDefaultPalette;
+    // Excel 5.0-95 (BIFF5/BIFF7): strings are bytes in the code page, records are laid out
+    // differently.
+    bool byteStrings = false;
+    std::uint8_t biff = 8;         // 2, 3, 4: a single worksheet whose formats and fonts precede its cells
+    std::uint16_t formatCount = 0; // BIFF2-4 number their FORMAT records in order
+    std::map<std::uint16_t, std::uint16_t> biff2Xfs; // BIFF2 cell attributes -> made-up XF
+    bool bundle = false; // an Excel 4.0 workbook: each sheet a worksheet stream of its own
+    std::uint16_t codePageNumber = 1252;
+    std::unique_ptr<xls::CodePage> codePage;
+
+    // A BIFF5 byte string: its 8- or 16-bit length, then its bytes.
+    std::string byteString(std::string_view b, std::size_t at, bool shortCount) const {
+        const std::size_t n = shortCount ? u8(b, at) : u16(b, at);
+        const std::size_t from = at + (shortCount ? 1 : 2);
+        if (from + n > b.size()) damaged("a text runs past the end of its record");
+        return codePage->decode(b.substr(from, n));
+    }
 
     std::optional<Rgb> color(std::uint16_t index) const {
         if (index < 64) return palette[index];
@@ -289,12 +327,19 @@ void readSst(Globals& g, std::vector<std::string_view> parts) {
     }
 }
 
-Font readFont(std::string_view b, std::uint16_t& icv) {
+Font readFont(const Globals& g, std::string_view b, std::uint16_t& icv) {
     Font f;
     f.sizePt = u16(b, 0) / 20.0;
     const std::uint16_t grbit = u16(b, 2);
     f.italic = grbit & 0x02;
     f.strike = grbit & 0x08;
+    if (g.biff < 5) {
+        f.bold = grbit & 0x01;
+        f.underline = (grbit & 0x04) ? Underline::Single : Underline::None;
+        icv = g.biff > 2 ? u16(b, 4) : 0x7FFF;
+        f.name = g.byteString(b, g.biff > 2 ? 6 : 4, true);
+        return f;
+    }
     icv = u16(b, 4);
     f.bold = u16(b, 6) >= 600;
     switch (u8(b, 10)) {
@@ -304,7 +349,7 @@ Font readFont(std::string_view b, std::uint16_t& icv) {
     case 0x22: f.underline = Underline::DoubleAccounting; break;
     default: f.underline = Underline::None; break;
     }
-    f.name = recordString(b, 14, true);
+    f.name = g.byteStrings ? g.byteString(b, 14, true) : recordString(b, 14, true);
     return f;
 }
 
@@ -335,21 +380,167 @@ Xf readXf(std::string_view b) {
     return x;
 }
 
-Globals readGlobals(std::string_view stream) {
+// The 16-byte cell format of BIFF5: fill and bottom border in one word, the other borders in the
+// next.
+Xf readXf5(std::string_view b) {
+    if (b.size() < 16) damaged("a cell format record is too short");
+    Xf x;
+    x.font = u16(b, 0);
+    x.format = u16(b, 2);
+    const std::uint8_t align = u8(b, 6);
+    x.hAlign = align & 0x07;
+    x.wrap = align & 0x08;
+    x.vAlign = (align >> 4) & 0x07;
+    const std::uint32_t fill = u32(b, 8);
+    const std::uint32_t lines = u32(b, 12);
+    x.foreColor = fill & 0x7F;
+    x.backColor = (fill >> 7) & 0x7F;
+    x.pattern = (fill >> 16) & 0x3F;
+    x.borderStyle[3] = (fill >> 22) & 0x07;
+    x.borderColor[3] = (fill >> 25) & 0x7F;
+    x.borderStyle[2] = lines & 0x07;
+    x.borderStyle[0] = (lines >> 3) & 0x07;
+    x.borderStyle[1] = (lines >> 6) & 0x07;
+    x.borderColor[2] = (lines >> 9) & 0x7F;
+    x.borderColor[0] = (lines >> 16) & 0x7F;
+    x.borderColor[1] = (lines >> 23) & 0x7F;
+    return x;
+}
+
+// The look a BIFF2 cell carries in its own three attribute bytes: format and font, alignment.
+std::uint16_t biff2Key(std::string_view b) {
+    return static_cast<std::uint16_t>(u8(b, 5) | (u8(b, 6) & 0x07) << 8);
+}
+
+// The 12-byte cell format of BIFF3 and BIFF4: font and format bytes, alignment, fill.
+Xf readXf34(std::string_view b, bool biff4) {
+    if (b.size() < 12) damaged("a cell format record is too short");
+    Xf x;
+    x.font = u8(b, 0);
+    x.format = u8(b, 1);
+    const std::uint8_t align = u8(b, 4);
+    x.hAlign = align & 0x07;
+    x.wrap = align & 0x08;
+    if (biff4) x.vAlign = (align >> 4) & 0x03;
+    const std::uint16_t fill = u16(b, 6);
+    x.pattern = fill & 0x3F;
+    x.foreColor = (fill >> 6) & 0x1F;
+    x.backColor = (fill >> 11) & 0x1F;
+    return x;
+}
+
+// An Excel 2.0-4.0 worksheet: one sheet, named after the file, whose fonts, formats and cell
+// formats come before its cells in the same stream.
+// An Excel 4.0 workbook: a few global records, then each sheet behind a BUNDLEHEADER that names
+// it, as a worksheet stream with its own fonts and formats. The active sheet is the one whose
+// WINDOW2 says so.
+Globals readBundle(std::string_view stream, std::size_t from) {
+    Globals g;
+    g.biff = 4;
+    g.byteStrings = true;
+    g.bundle = true;
+    g.codePage = std::make_unique<xls::CodePage>(1252);
+    Records rs(stream, from);
+    Record r;
+    while (rs.next(r) && r.type != kEof) {
+        if (r.type != kCodePage) continue;
+        g.codePageNumber = u16(r.body, 0);
+        g.codePage = std::make_unique<xls::CodePage>(g.codePageNumber);
+    }
+    bool haveActive = false;
+    while (rs.next(r)) {
+        if (r.type != kBundleHeader) continue;
+        SheetEntry s;
+        s.name = g.byteString(r.body, 4, true);
+        if (rs.position() > 0xFFFFFFFFu) damaged("a sheet lies beyond 4 GB");
+        s.offset = static_cast<std::uint32_t>(rs.position());
+        int depth = 0;
+        Record q;
+        while (rs.next(q)) {
+            if (isBof(q.type)) {
+                if (depth == 0 && u16(q.body, 2) != 0x0010) s.type = 2; // a chart or macro sheet
+                ++depth;
+            } else if (q.type == kEof) {
+                if (--depth <= 0) break;
+            } else if (depth == 1 && q.type == kWindow2v4 && !haveActive && (u16(q.body, 0) & 0x0400)) {
+                g.activeTab = static_cast<std::uint16_t>(std::min<std::size_t>(g.sheets.size(), 0xFFFF));
+                haveActive = true;
+            }
+        }
+        g.sheets.push_back(std::move(s));
+    }
+    return g;
+}
+
+Globals readOldWorksheet(std::string_view stream, std::uint16_t bofType, std::string_view body,
+                         const std::string& sheetName, std::uint16_t codePage) {
+    Globals g;
+    g.biff = bofType == kBof2 ? 2 : bofType == kBof3 ? 3 : 4;
+    g.byteStrings = true;
+    g.codePage = std::make_unique<xls::CodePage>(codePage);
+    const std::uint16_t dt = u16(body, 2);
+    if (dt == 0x0100 && g.biff == 4) return readBundle(stream, 4 + body.size());
+    if (dt != 0x0010) throw Error("it is not an Excel worksheet.");
+    SheetEntry sheet;
+    sheet.name = sheetName;
+    g.sheets.push_back(std::move(sheet));
+    Records rs(stream, 4 + body.size());
+    Record r;
+    while (rs.next(r)) {
+        const std::string_view b = r.body;
+        switch (r.type) {
+        case kEof: return g;
+        case kCodePage: g.codePage = std::make_unique<xls::CodePage>(u16(b, 0)); break;
+        case kDateMode: g.date1904 = u16(b, 0) == 1; break;
+        case kFormat2: g.formats[g.formatCount++] = g.byteString(b, 0, true); break;
+        case kFormat: g.formats[g.formatCount++] = g.byteString(b, 2, true); break;
+        case kFont:
+        case kFont3: {
+            std::uint16_t icv = 0;
+            g.fonts.push_back(readFont(g, b, icv));
+            g.fontColors.push_back(icv);
+            break;
+        }
+        case kXf3: g.xfs.push_back(readXf34(b, false)); break;
+        case kXf4: g.xfs.push_back(readXf34(b, true)); break;
+        case 0x0001: // BIFF2 cells: their look is in their attribute bytes
+        case 0x0002:
+        case 0x0003:
+        case 0x0004:
+        case 0x0005:
+        case 0x0006:
+            if (g.biff == 2 && b.size() >= 7) {
+                const std::uint16_t key = biff2Key(b);
+                if (g.biff2Xfs.find(key) == g.biff2Xfs.end()) {
+                    Xf x;
+                    x.format = u8(b, 5) & 0x3F;
+                    x.font = u8(b, 5) >> 6;
+                    x.hAlign = u8(b, 6) & 0x07;
+                    g.biff2Xfs.emplace(key, static_cast<std::uint16_t>(g.xfs.size()));
+                    g.xfs.push_back(x);
+                }
+            }
+            break;
+        default: break;
+        }
+    }
+    return g;
+}
+
+// `codePage`: that of a workbook around the stream, for a sheet that does not name its own.
+Globals readGlobals(std::string_view stream, const std::string& sheetName, std::uint16_t codePage = 1252) {
     Globals g;
     Records rs(stream, 0);
     Record r;
-    if (!rs.next(r) || r.type != kBof || r.body.size() < 4) {
-        if (r.type == 0x0009 || r.type == 0x0209 || r.type == 0x0409) {
-            throw Error(
-                "it was saved in an older Excel format (BIFF2-4/Excel 2.0-4.0) that is not supported.");
-        }
-        throw Error("it is not an Excel workbook.");
-    }
-    if (u16(r.body, 0) < 0x0600) {
-        throw Error("it was saved in an older Excel format (BIFF5/Excel 5.0-95) that is not supported.");
+    if (!rs.next(r) || r.body.size() < 4 || !isBof(r.type)) throw Error("it is not an Excel workbook.");
+    if (r.type != kBof) return readOldWorksheet(stream, r.type, r.body, sheetName, codePage);
+    const std::uint16_t version = u16(r.body, 0);
+    if (version < 0x0500) {
+        throw Error("it was saved in an older Excel format (BIFF2-4/Excel 2.0-4.0) that is not supported.");
     }
     if (u16(r.body, 2) != 0x0005) throw Error("it is not an Excel workbook.");
+    g.byteStrings = version < 0x0600;
+    g.codePage = std::make_unique<xls::CodePage>(1252);
     while (rs.next(r)) {
         const std::string_view b = r.body;
         switch (r.type) {
@@ -360,7 +551,7 @@ Globals readGlobals(std::string_view stream) {
             s.offset = u32(b, 0);
             s.visibility = u8(b, 4) & 0x03;
             s.type = u8(b, 5);
-            s.name = recordString(b, 6, true);
+            s.name = g.byteStrings ? g.byteString(b, 6, true) : recordString(b, 6, true);
             g.sheets.push_back(std::move(s));
             break;
         }
@@ -370,11 +561,16 @@ Globals readGlobals(std::string_view stream) {
             break;
         case kDateMode: g.date1904 = u16(b, 0) == 1; break;
         case kSst: readSst(g, rs.withContinues(b)); break;
-        case kFormat: g.formats[u16(b, 0)] = recordString(b, 2, false); break;
-        case kXf: g.xfs.push_back(readXf(b)); break;
+        case kCodePage:
+            if (g.byteStrings) g.codePage = std::make_unique<xls::CodePage>(u16(b, 0));
+            break;
+        case kFormat:
+            g.formats[u16(b, 0)] = g.byteStrings ? g.byteString(b, 2, true) : recordString(b, 2, false);
+            break;
+        case kXf: g.xfs.push_back(g.byteStrings ? readXf5(b) : readXf(b)); break;
         case kFont: {
             std::uint16_t icv = 0;
-            g.fonts.push_back(readFont(b, icv));
+            g.fonts.push_back(readFont(g, b, icv));
             g.fontColors.push_back(icv);
             break;
         }
@@ -408,7 +604,7 @@ public:
         , sheet_(sheet)
         , builder_(sheet.name) {
         builder_.setDate1904(g.date1904);
-        defaultXf_ = g.xfs.size() > 15 ? 15 : 0;
+        defaultXf_ = g.xfs.size() > 15 && g.biff > 2 ? 15 : 0;
     }
 
     std::shared_ptr<CopiedRange> read(std::string_view stream) {
@@ -422,13 +618,13 @@ public:
         builder_.reserveCells((sheetEnd - sheet_.offset) / 14);
         Records rs(stream, sheet_.offset);
         Record r;
-        if (!rs.next(r) || r.type != kBof || r.body.size() < 4)
+        if (!rs.next(r) || !isBof(r.type) || r.body.size() < 4)
             damaged("a sheet does not start where it should");
         if (u16(r.body, 2) == 0x0020) throw Error("its active sheet is a chart, which holds no cells.");
         int depth = 0;
         bool haveDefWidth = false;
         while (rs.next(r)) {
-            if (r.type == kBof) {
+            if (isBof(r.type)) {
                 ++depth;
                 continue;
             }
@@ -439,6 +635,10 @@ public:
             }
             if (depth > 0) continue;
             const std::string_view b = r.body;
+            if (g_.biff == 2) {
+                biff2Record(r.type, b);
+                continue;
+            }
             if (pending_ && r.type != kString && isCell(r.type)) flushPending();
             switch (r.type) {
             case kLabelSst:
@@ -449,7 +649,7 @@ public:
             case kRString:
                 if (inRange(b)) {
                     const auto parts = rs.withContinues(b.substr(std::min<std::size_t>(6, b.size())));
-                    builder_.textCell(u16(b, 0), u16(b, 2), partsString(parts), format(u16(b, 4)));
+                    builder_.textCell(u16(b, 0), u16(b, 2), text(parts), format(u16(b, 4)));
                 }
                 break;
             case kNumber:
@@ -494,11 +694,13 @@ public:
                     }
                 }
                 break;
-            case kFormula: formula(b); break;
+            case kFormula:
+            case kFormula3:
+            case kFormula4: formula(b); break;
             case kString:
                 if (pending_) {
                     const auto parts = rs.withContinues(b);
-                    builder_.textCell(pendingRow_, pendingCol_, partsString(parts), pendingFormat_);
+                    builder_.textCell(pendingRow_, pendingCol_, text(parts), pendingFormat_);
                     pending_ = false;
                 }
                 break;
@@ -550,6 +752,8 @@ private:
     static bool isCell(std::uint16_t t) {
         switch (t) {
         case kFormula:
+        case kFormula3:
+        case kFormula4:
         case kLabelSst:
         case kLabel:
         case kRString:
@@ -573,6 +777,15 @@ private:
         if (col < kBiff8Cols) return;
         damaged("a cell at row " + std::to_string(row + 1) + ", column " + std::to_string(col + 1) +
                 " lies beyond column IV (256), the last column of an Excel 97-2003 sheet");
+    }
+
+    // The text of a LABEL, RSTRING or STRING record from its length on: a byte string in BIFF5
+    // (whose continuations go on with more bytes), a unicode string in BIFF8.
+    std::string text(const std::vector<std::string_view>& parts) const {
+        if (!g_.byteStrings) return partsString(parts);
+        std::string bytes;
+        for (const std::string_view p : parts) bytes += p;
+        return g_.byteString(bytes, 0, false);
     }
 
     static std::string partsString(const std::vector<std::string_view>& parts) {
@@ -617,6 +830,53 @@ private:
         case 1: builder_.booleanCell(row, col, u8(b, 8) != 0, fmt); break;
         case 2: builder_.errorCell(row, col, errorText(u8(b, 8)), fmt); break;
         default: builder_.textCell(row, col, "", fmt); break;
+        }
+    }
+
+    // The cells of a BIFF2 worksheet: row, column, three attribute bytes, then the value.
+    void biff2Record(std::uint16_t type, std::string_view b) {
+        if (pending_ && type >= 0x0001 && type <= 0x0006) flushPending();
+        if (type == 0x0007) { // the text result of the formula before
+            if (pending_) {
+                builder_.textCell(pendingRow_, pendingCol_, g_.byteString(b, 0, true), pendingFormat_);
+                pending_ = false;
+            }
+            return;
+        }
+        if (type < 0x0001 || type > 0x0006 || b.size() < 7) return;
+        const std::uint16_t row = u16(b, 0), col = u16(b, 2);
+        checkColumn(row, col);
+        const auto it = g_.biff2Xfs.find(biff2Key(b));
+        const std::uint32_t fmt = format(it != g_.biff2Xfs.end() ? it->second : 0);
+        switch (type) {
+        case 0x0001: builder_.blankCell(row, col, fmt); break;
+        case 0x0002: builder_.numberCell(row, col, u16(b, 7), fmt); break;
+        case 0x0003: builder_.numberCell(row, col, f64(b, 7), fmt); break;
+        case 0x0004: builder_.textCell(row, col, g_.byteString(b, 7, true), fmt); break;
+        case 0x0005:
+            if (u8(b, 8) != 0) {
+                builder_.errorCell(row, col, errorText(u8(b, 7)), fmt);
+            } else {
+                builder_.booleanCell(row, col, u8(b, 7) != 0, fmt);
+            }
+            break;
+        case 0x0006:
+            if (u16(b, 13) != 0xFFFF) {
+                builder_.numberCell(row, col, f64(b, 7), fmt);
+            } else if (u8(b, 7) == 0) {
+                pending_ = true;
+                pendingRow_ = row;
+                pendingCol_ = col;
+                pendingFormat_ = fmt;
+            } else if (u8(b, 7) == 1) {
+                builder_.booleanCell(row, col, u8(b, 9) != 0, fmt);
+            } else if (u8(b, 7) == 2) {
+                builder_.errorCell(row, col, errorText(u8(b, 9)), fmt);
+            } else {
+                builder_.textCell(row, col, "", fmt);
+            }
+            break;
+        default: break;
         }
     }
 
@@ -697,13 +957,22 @@ private:
     std::uint32_t pendingFormat_ = 0;
 };
 
+// A file's name without its folders and extension: the name of a single-sheet workbook's sheet.
+std::string baseName(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos && dot > 0) name.resize(dot);
+    return name;
+}
+
 class XlsWorkbook : public Workbook {
 public:
     XlsWorkbook(std::string path, std::string stream)
         : path_(std::move(path))
         , stream_(std::move(stream)) {
         xls::decryptWorkbookStream(stream_);
-        g_ = readGlobals(stream_);
+        g_ = readGlobals(stream_, baseName(path_));
         if (g_.sheets.empty()) throw Error("the workbook holds no sheets.");
         active_ = g_.activeTab < g_.sheets.size() ? g_.activeTab : 0;
         if (g_.sheets[active_].visibility != 0) {
@@ -721,6 +990,13 @@ public:
         if (s.type == 2)
             throw Error("'" + path_ + "' cannot be read: its active sheet is a chart, which holds no cells.");
         try {
+            if (g_.bundle) { // the sheet's own stream, with its own fonts and formats
+                if (s.type != 0) throw Error("its active sheet holds no cells.");
+                const std::string_view sub = std::string_view(stream_).substr(s.offset);
+                const Globals sg = readGlobals(sub, s.name, g_.codePageNumber);
+                SheetReader reader(sg, sg.sheets[0]);
+                return reader.read(sub);
+            }
             SheetReader reader(g_, s);
             return reader.read(stream_);
         } catch (const Error& e) {
@@ -745,16 +1021,18 @@ std::string workbookStream(std::unique_ptr<xls::ByteSource> source) {
     const std::string_view h(head, source->read(0, head, sizeof head));
     if (!xls::hasCfbMagic(h)) {
         if (h.size() >= 4 && (h[0] == 0x09) && (h[1] == 0x00 || h[1] == 0x02 || h[1] == 0x04)) {
-            throw Error(
-                "it was saved in an older Excel format (BIFF2-4/Excel 2.0-4.0) that is not supported.");
+            // Excel 2.0-4.0: the record stream is the file.
+            const std::uint64_t size = source->size();
+            if (size > 0xFFFFFFFFu) throw Error("it is too large for an Excel 2.0-4.0 worksheet.");
+            std::string all(static_cast<std::size_t>(size), '\0');
+            all.resize(source->read(0, all.data(), all.size()));
+            return all;
         }
         throw Error("it is not an Excel workbook.");
     }
     const xls::CompoundFile cfb(std::move(source));
     if (const auto wb = cfb.findStream("Workbook")) return cfb.readStream(*wb);
-    if (cfb.findStream("Book")) {
-        throw Error("it was saved in an older Excel format (BIFF5/Excel 5.0-95) that is not supported.");
-    }
+    if (const auto book = cfb.findStream("Book")) return cfb.readStream(*book); // Excel 5.0-95
     if (cfb.findStream("EncryptedPackage")) {
         throw Error("encrypted or password-protected workbooks are not supported.");
     }
