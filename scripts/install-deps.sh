@@ -6,7 +6,7 @@ build=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins
        libzip-dev nettle-dev libexpat1-dev zlib1g-dev fontconfig fonts-liberation2 fonts-crosextra-carlito)
 test=(libgtest-dev libgmock-dev libbenchmark-dev libxlsxwriter-dev clang libclang-rt-14-dev
       clang-format xvfb xauth python3 python3-docx python3-openpyxl python3-xlsxwriter
-      libreoffice-writer-nogui libreoffice-calc-nogui poppler-utils)
+      libreoffice-writer-nogui libreoffice-calc-nogui poppler-utils python3-xlrd)
 want=("${build[@]}")
 [ "${1:-}" = "--test" ] && want+=("${test[@]}")
 missing=()
