@@ -403,6 +403,12 @@ TEST(XlsxPackage, PartsAreFoundThroughTheirRelationshipsWhereverTheySit) {
              l.stringsTarget = l.stringsPart = "shared.xml";
              l.stylesTarget = l.stylesPart = "styles.xml";
          })},
+        {"targets with escaped characters", layout([](PackageLayout& l) {
+             l.sheetTarget = "worksheets/sheet%201.xml";
+             l.sheetPart = "xl/worksheets/sheet 1.xml";
+             l.stringsTarget = "shared%25strings.xml";
+             l.stringsPart = "xl/shared%strings.xml";
+         })},
     };
     TempDir dir;
     for (const Case& c : cases) {

@@ -139,19 +139,45 @@ void Package::fail(const std::string& why) const {
     throw Error("'" + path_ + "' cannot be read: " + why + ".");
 }
 
+std::int64_t Package::locate(const std::string& part) const {
+    const zip_int64_t index = zip_name_locate(zip_, part.c_str(), ZIP_FL_NOCASE);
+    if (index >= 0 || part.find('%') == std::string::npos) return index;
+    std::string unescaped;
+    for (std::size_t i = 0; i < part.size(); ++i) {
+        const auto hex = [&](std::size_t at) -> int {
+            if (at >= part.size()) return -1;
+            const char c = part[at];
+            if (c >= '0' && c <= '9') return c - '0';
+            if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+            if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+            return -1;
+        };
+        if (part[i] == '%' && hex(i + 1) >= 0 && hex(i + 2) >= 0 && (hex(i + 1) | hex(i + 2)) != 0) {
+            unescaped += static_cast<char>(hex(i + 1) * 16 + hex(i + 2));
+            i += 2;
+        } else {
+            unescaped += part[i];
+        }
+    }
+    return zip_name_locate(zip_, unescaped.c_str(), ZIP_FL_NOCASE);
+}
+
 bool Package::has(const std::string& part) const {
-    return zip_name_locate(zip_, part.c_str(), ZIP_FL_NOCASE) >= 0;
+    return locate(part) >= 0;
 }
 
 std::uint64_t Package::storedSize(const std::string& part) const {
+    const zip_int64_t index = locate(part);
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat(zip_, part.c_str(), ZIP_FL_NOCASE, &st) != 0 || !(st.valid & ZIP_STAT_COMP_SIZE)) return 0;
+    if (index < 0 || zip_stat_index(zip_, static_cast<zip_uint64_t>(index), 0, &st) != 0 ||
+        !(st.valid & ZIP_STAT_COMP_SIZE))
+        return 0;
     return st.comp_size;
 }
 
 bool Package::read(const std::string& part, XmlHandler& handler, bool worksheet) {
-    const zip_int64_t index = zip_name_locate(zip_, part.c_str(), ZIP_FL_NOCASE);
+    const zip_int64_t index = locate(part);
     if (index < 0) return false;
     const std::string name = quotedInput(part); // part names come from the file
     zip_file_t* file = zip_fopen_index(zip_, static_cast<zip_uint64_t>(index), 0);

@@ -61,6 +61,9 @@ public:
     [[noreturn]] void fail(const std::string& why) const;
 
 private:
+    // The entry of a part, or -1. A name written with %-escapes (as relationship targets are URIs)
+    // is looked for as written, then unescaped.
+    std::int64_t locate(const std::string& part) const;
     std::string path_;
     zip_t* zip_ = nullptr;
     std::uint64_t total_ = 0;
