@@ -5,6 +5,7 @@
 #include "sheet/xls/xls_crypto.h"
 
 #include "sheet/workbook.h"
+#include "sheet/xls/xls_records.h"
 
 #include <algorithm>
 #include <array>
@@ -20,17 +21,7 @@
 namespace tablora::sheet::xls {
 namespace {
 
-enum : std::uint16_t {
-    kEof = 0x000A,
-    kFilePass = 0x002F,
-    kBoundSheet = 0x0085,
-    kInterfaceHdr = 0x00E1,
-    kRrdHead = 0x0138,
-    kUsrExcl = 0x0194,
-    kFileLock = 0x0195,
-    kRrdInfo = 0x0196,
-    kBof = 0x0809,
-};
+using namespace record;
 
 constexpr std::size_t kBlockSize = 1024;
 constexpr std::u16string_view kBuiltinPassword = u"VelvetSweatshop";

@@ -11,6 +11,7 @@
 #include "sheet/xls/xls_codepage.h"
 #include "sheet/xls/xls_crypto.h"
 #include "sheet/xls/xls_memory.h"
+#include "sheet/xls/xls_records.h"
 
 #include <algorithm>
 #include <array>
@@ -24,52 +25,7 @@
 namespace tablora::sheet {
 namespace {
 
-// Record types.
-enum : std::uint16_t {
-    kFormula = 0x0006,
-    kEof = 0x000A,
-    kDateMode = 0x0022,
-    kFilePass = 0x002F,
-    kFont = 0x0031,
-    kContinue = 0x003C,
-    kWindow1 = 0x003D,
-    kCodePage = 0x0042,
-    kDefColWidth = 0x0055,
-    kColInfo = 0x007D,
-    kBoundSheet = 0x0085,
-    kPalette = 0x0092,
-    kStandardWidth = 0x0099,
-    kMulRk = 0x00BD,
-    kMulBlank = 0x00BE,
-    kRString = 0x00D6,
-    kXf = 0x00E0,
-    kMergedCells = 0x00E5,
-    kSst = 0x00FC,
-    kLabelSst = 0x00FD,
-    kBlank = 0x0201,
-    kNumber = 0x0203,
-    kLabel = 0x0204,
-    kBoolErr = 0x0205,
-    kString = 0x0207,
-    kRow = 0x0208,
-    kDefaultRowHeight = 0x0225,
-    kRk = 0x027E,
-    kFormat = 0x041E,
-    kBof = 0x0809,
-    // Excel 2.0-4.0
-    kBof2 = 0x0009,
-    kBof3 = 0x0209,
-    kBof4 = 0x0409,
-    kFormat2 = 0x001E,
-    kFont3 = 0x0231,
-    kXf2 = 0x0043,
-    kXf3 = 0x0243,
-    kXf4 = 0x0443,
-    kFormula3 = 0x0206,
-    kFormula4 = 0x0406,
-    kBundleHeader = 0x008F,
-    kWindow2v4 = 0x023E,
-};
+using namespace xls::record;
 
 bool isBof(std::uint16_t t) {
     return t == kBof || t == kBof2 || t == kBof3 || t == kBof4;
