@@ -105,6 +105,9 @@ public:
     std::vector<bool> hiddenCols;
     std::vector<bool> hiddenRows;
     std::vector<Merge> merges;
+    // How many of the range's first rows the sheet repeats at the top of every printed page (its
+    // print titles), when those rows are where the range starts; 0 otherwise.
+    std::uint32_t headerRows = 0;
 
     std::string_view text(const RangeCell& c) const {
         return std::string_view(textPool).substr(c.textOffset, c.textLength);
