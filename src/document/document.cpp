@@ -83,4 +83,10 @@ std::size_t Document::paragraphCount() const {
     return blocks_.size() - tableCount();
 }
 
+void Document::setFitWideTables(bool on) {
+    if (fitWideTables_ == on) return;
+    fitWideTables_ = on;
+    ++revision_;
+}
+
 } // namespace tablora::doc

@@ -4,6 +4,7 @@
 //
 // A table is the copied range itself, held by reference: a paste never copies cells, so a
 // document holding a 200,000 x 10 range costs what the range already costs, plus one pointer.
+#include "document/page_setup.h"
 #include "sheet/range.h"
 
 #include <cstddef>
@@ -53,6 +54,12 @@ public:
     // Moves the insertion point. Throws std::out_of_range when it does not stand inside a
     // paragraph (offset beyond the text, or a table block).
     void setInsertionPoint(Position p);
+    // The page the document is laid out on.
+    const PageSetup& pageSetup() const { return page_; }
+    // Whether tables wider than the page's text area are scaled down to fit it. Off by default:
+    // tables keep the sheet's widths.
+    bool fitWideTables() const { return fitWideTables_; }
+    void setFitWideTables(bool on);
     // Counts every change, so a view can tell that it must refresh.
     std::uint64_t revision() const { return revision_; }
 
@@ -82,6 +89,8 @@ private:
     std::string name_;
     std::vector<Block> blocks_;
     Position point_;
+    PageSetup page_;
+    bool fitWideTables_ = false;
     std::uint64_t revision_ = 0;
 };
 

@@ -4,7 +4,7 @@
 
 namespace tablora::doc {
 
-TableWalk::TableWalk(const sheet::CopiedRange& range, bool joinBlanks)
+TableWalk::TableWalk(const sheet::CopiedRange& range, bool joinBlanks, double fitWidthPt)
     : range_(range)
     , joinBlanks_(joinBlanks) {
     const std::uint32_t cols = range.cols;
@@ -21,6 +21,12 @@ TableWalk::TableWalk(const sheet::CopiedRange& range, bool joinBlanks)
         totalWidth_ += w;
         visBefore_[c + 1] += 1;
         widthBefore_[c + 1] += w;
+    }
+    if (fitWidthPt > 0 && totalWidth_ > fitWidthPt) {
+        const double scale = fitWidthPt / totalWidth_;
+        for (double& w : visibleWidths_) w *= scale;
+        for (double& w : widthBefore_) w *= scale;
+        totalWidth_ = fitWidthPt;
     }
     std::uint64_t hidden = 0;
     for (std::uint32_t r = 0; r < range.rows && r < range.hiddenRows.size(); ++r)

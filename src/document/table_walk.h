@@ -32,7 +32,10 @@ public:
     // With `joinBlanks`, each run of columns of a row that holds no stored cell and no merged area
     // comes as one cell (null, not merged) spanning its visible columns, so a row costs what its
     // cells cost, not its width. Without it every visible column has a cell of its own.
-    explicit TableWalk(const sheet::CopiedRange& range, bool joinBlanks = false);
+    //
+    // With `fitWidthPt` > 0, a table wider than that has all its column widths scaled down in
+    // proportion so that it is exactly that wide.
+    explicit TableWalk(const sheet::CopiedRange& range, bool joinBlanks = false, double fitWidthPt = 0);
 
     // False when no row or no column is visible: there is nothing to lay out.
     bool hasContent() const { return !visibleCols_.empty() && visibleRowCount_ > 0; }
