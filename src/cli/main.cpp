@@ -33,6 +33,7 @@ constexpr const char* kUsage =
   tablora-cli import [--format FORMAT] [--separator TEXT] -o OUT PATH...
   tablora-cli extract FILE
   tablora-cli --help
+  tablora-cli --version
 
 import   Imports the used range of the active sheet of every workbook, in the order given, into
          one new document and saves it to OUT. A folder among the PATHs (".", ".." and names
@@ -61,6 +62,8 @@ import   Imports the used range of the active sheet of every workbook, in the or
 extract  Prints to standard output exactly the plain text that copying FILE's used range puts on
          the clipboard: cells separated by tabs, every row ended by CR LF. Output that cannot be
          written (a full disk, a closed pipe) is reported and fails.
+
+--help, -h prints this text; --version prints the program's name and version.
 
 Reports go to standard error, with the texts the program shows in its message boxes.
 Exit status: 0 success; 1 a workbook, the saving of OUT or the writing of the output failed, or
@@ -265,6 +268,10 @@ int main(int argc, char** argv) {
     if (args.empty()) return usageError("no command given");
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
         std::fputs(kUsage, stdout);
+        return closeStdout();
+    }
+    if (args[0] == "--version") {
+        std::fputs("tablora-cli " TABLORA_VERSION "\n", stdout);
         return closeStdout();
     }
     std::string command = args[0];

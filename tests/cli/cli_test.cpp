@@ -341,6 +341,13 @@ TEST(CliUsage, WrongUsageSaysSoAndFails) {
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
 }
 
+TEST(CliUsage, VersionPrintsTheProgramAndItsVersion) {
+    Result version = run({kCli, "--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "tablora-cli " TABLORA_VERSION "\n");
+    EXPECT_EQ(version.err, "");
+}
+
 TEST(CliExtract, OutputThatCannotBeWrittenIsReportedAndFails) {
     TempDir dir;
     writeText(dir.file("small.csv"), "a,b\n1,2\n");
