@@ -1,0 +1,20 @@
+# The Debian package, made from this build and extracted into a temporary root: what it installs
+# and where, and the checks an installed system runs on it.
+if(TARGET tablora_package_files)
+  set(check /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/package_check.py)
+  set(out ${CMAKE_BINARY_DIR}/package-test)
+  # The shared .docx checker beside the clone, or where TABLORA_SHARED_DIR points when the test runs.
+  set(shared ${PROJECT_SOURCE_DIR}/../shared)
+  add_test(NAME package_make COMMAND ${check} make ${CMAKE_BINARY_DIR} ${out} ${PROJECT_VERSION})
+  set_tests_properties(package_make PROPERTIES FIXTURES_SETUP package LABELS package)
+  foreach(name layout desktop metainfo import lintian manpage completion)
+    set(extra)
+    if(name STREQUAL layout)
+      set(extra ${TABLORA_RUNTIME_DIR})
+    elseif(name STREQUAL import)
+      set(extra ${shared})
+    endif()
+    add_test(NAME package_${name} COMMAND ${check} ${name} ${out} ${PROJECT_VERSION} ${extra})
+    set_tests_properties(package_${name} PROPERTIES FIXTURES_REQUIRED package LABELS package SKIP_RETURN_CODE 77)
+  endforeach()
+endif()
