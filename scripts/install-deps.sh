@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs everything Tablora needs to build, run and test on Debian 12 (run as root).
+# --test adds what the tests need, --package what making the package needs.
 # Quick when everything is already there: apt only runs when a package is missing.
 set -euo pipefail
 build=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libqt6svg6
@@ -7,8 +8,13 @@ build=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins
 test=(libgtest-dev libgmock-dev libbenchmark-dev libxlsxwriter-dev clang libclang-rt-14-dev
       clang-format xvfb xauth python3 python3-docx python3-openpyxl python3-xlsxwriter
       libreoffice-writer-nogui libreoffice-calc-nogui poppler-utils python3-xlrd)
+# Making the Debian package (scripts/package.sh) and checking it.
+package=(dpkg-dev file lintian desktop-file-utils appstream man-db)
 want=("${build[@]}")
-[ "${1:-}" = "--test" ] && want+=("${test[@]}")
+case "${1:-}" in
+  --test) want+=("${test[@]}" "${package[@]}") ;;
+  --package) want+=("${package[@]}") ;;
+esac
 missing=()
 for p in "${want[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -19,6 +19,11 @@ echo "== tests"
 echo "== tests that need a display (Xvfb)"
 (cd build && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j 1 -L xvfb) | tee -a "$summary"
 
+# The Debian package as a user makes it, with lintian's report (its contents are checked by the
+# package tests above).
+echo "== Debian package"
+bash scripts/package.sh
+
 echo "== tests under ASan+UBSan"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTABLORA_SANITIZE=ON -DTABLORA_GUI=OFF \
       -DTABLORA_TESTS=ON >/dev/null

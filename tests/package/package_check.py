@@ -113,6 +113,9 @@ def desktop(root, version):
     types = lines.get("MimeType", "").rstrip(";").split(";")
     for t in MIME_TYPES:
         check(t in types, f"the entry opens {t}")
+    # The program names the same entry for its windows, so that the desktop shows them under its icon.
+    program = open(os.path.join(root, PROGRAM_DIR, "tablora"), "rb").read()
+    check(APP_ID.encode("utf-16-le") in program, f"the program's windows belong to {APP_ID}.desktop")
     icon = lines.get("Icon", "")
     check(os.path.isfile(os.path.join(root, f"usr/share/icons/hicolor/256x256/apps/{icon}.png")),
           f"the icon {icon} is in the hicolor theme")

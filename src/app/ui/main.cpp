@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     // A save cut short by a signal leaves no temporary file beside the document.
     tablora::doc::installSaveSignalHandlers();
     QApplication::setApplicationName(QStringLiteral("Tablora"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("tablora"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.quenwick.Tablora"));
     // Closing the main window ends the program; hidden windows (the splash) do not keep it alive.
     // Documents the user still has open in their own windows stay until they are closed, and an
     // import under way finishes first (Form1::PushButton2_Click), so its document shows too.
