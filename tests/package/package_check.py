@@ -59,10 +59,10 @@ def make(binary_dir, out, version):
     check(code == 0, "dpkg-deb -x extracts it: " + text)
 
 
-def cli_help(root):
-    code, text = run([os.path.join(root, "usr/bin/tablora-cli"), "--help"])
+def program_help(root, program="tablora-cli"):
+    code, text = run([os.path.join(root, "usr/bin", program), "--help"])
     if code != 0:
-        raise SystemExit("tablora-cli --help failed: " + text)
+        raise SystemExit(f"{program} --help failed: " + text)
     return text
 
 
@@ -98,8 +98,9 @@ def layout(root, version, runtime_dir):
                  "usr/share/doc/tablora/changelog.gz") + tuple(
                      f"usr/share/icons/hicolor/{s}x{s}/apps/{APP_ID}.png" for s in (32, 48, 128, 256)):
         check(os.path.isfile(os.path.join(root, path)), f"/{path} is installed")
-    code, text = run([os.path.join(root, "usr/bin/tablora-cli"), "--version"])
-    check(code == 0 and text == f"tablora-cli {version}\n", f"tablora-cli --version says {version}: {text!r}")
+    for program in ("tablora", "tablora-cli"):
+        code, text = run([os.path.join(root, "usr/bin", program), "--version"])
+        check(code == 0 and text == f"{program} {version}\n", f"{program} --version says {version}: {text!r}")
 
 
 def desktop(root, version):
@@ -176,20 +177,21 @@ def manpage(root, version):
                           os.path.join(root, f"usr/share/man/man1/{name}.1.gz")], env=env)
         check(code == 0 and "warning" not in text.lower(), f"man renders {name}(1) without warnings")
         pages[name] = text
-    help_text = cli_help(root)
-    page = pages["tablora-cli"]
-    documented = options_in(page)
-    for option in sorted(options_in(help_text)):
-        check(option in documented, f"tablora-cli(1) documents {option}")
-    for fmt in re.findall(r"--format ([a-z]+)", help_text):
-        check(re.search(rf"^\s+{fmt}\s", page, re.M) is not None, f"tablora-cli(1) documents --format {fmt}")
-    status = re.search(r"Exit status:(.*?)(?:\n\S[^\n]*:|\Z)", help_text, re.S)
-    codes = re.findall(r"(?:^|[:;])\s*(\d+)\s", status.group(1)) if status else []
-    check(bool(codes), f"--help lists exit statuses: {codes}")
-    section = page.split("EXIT STATUS", 1)[-1].split("\n\n\n", 1)[0] if "EXIT STATUS" in page else ""
-    section = re.split(r"\n[A-Z][A-Z ]+\n", section, maxsplit=1)[0]
-    for c in codes:
-        check(re.search(rf"^\s+{c}\s", section, re.M) is not None, f"tablora-cli(1) documents exit status {c}")
+    # Every option and exit status that --help names is in the manual page.
+    for name, page in pages.items():
+        help_text = program_help(root, name)
+        documented = options_in(page)
+        for option in sorted(options_in(help_text)):
+            check(option in documented, f"{name}(1) documents {option}")
+        for fmt in re.findall(r"--format ([a-z]+)", help_text):
+            check(re.search(rf"^\s+{fmt}\s", page, re.M) is not None, f"{name}(1) documents --format {fmt}")
+        status = re.search(r"Exit status:(.*?)(?:\n\S[^\n]*:|\Z)", help_text, re.S)
+        codes = re.findall(r"(?:^|[:;])\s*(\d+)\s", status.group(1)) if status else []
+        check(bool(codes), f"{name} --help lists exit statuses: {codes}")
+        section = page.split("EXIT STATUS", 1)[-1] if "EXIT STATUS" in page else ""
+        section = re.split(r"\n[A-Z][A-Z ]+\n", section, maxsplit=1)[0]
+        for c in codes:
+            check(re.search(rf"^\s+{c}\s", section, re.M) is not None, f"{name}(1) documents exit status {c}")
 
 
 def completion(root, version):
@@ -210,7 +212,7 @@ echo "== format"; offer tablora-cli import --format ""
         name, _, words = block.partition("\n")
         groups[name] = set(words.split())
     offered = set().union(*groups.values()) if groups else set()
-    for option in sorted(options_in(cli_help(root))):
+    for option in sorted(options_in(program_help(root))):
         check(option in offered, f"the completion offers {option}")
     check({"import", "extract"} <= groups.get("top", set()), "the completion offers the commands")
     check(groups.get("format") == {"paste", "space", "comma", "custom"}, "the completion offers the four formats")
