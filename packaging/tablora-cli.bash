@@ -62,5 +62,9 @@ _tablora_cli_files() {
         _filedir "$1"
         return
     fi
-    mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+    local name
+    COMPREPLY=()
+    while IFS= read -r name; do
+        [[ -d $name || ${name,,} =~ \.($1)$ ]] && COMPREPLY+=("$name")
+    done < <(compgen -f -- "$cur")
 }

@@ -9,7 +9,7 @@ test=(libgtest-dev libgmock-dev libbenchmark-dev libxlsxwriter-dev clang libclan
       clang-format xvfb xauth python3 python3-docx python3-openpyxl python3-xlsxwriter
       libreoffice-writer-nogui libreoffice-calc-nogui poppler-utils python3-xlrd)
 # Making the Debian package (scripts/package.sh) and checking it.
-package=(dpkg-dev file lintian desktop-file-utils appstream man-db)
+package=(dpkg-dev file lintian desktop-file-utils appstream man-db bash-completion)
 want=("${build[@]}")
 case "${1:-}" in
   --test) want+=("${test[@]}" "${package[@]}") ;;

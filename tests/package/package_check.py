@@ -195,18 +195,31 @@ def manpage(root, version):
 
 
 def completion(root, version):
-    script = os.path.join(root, "usr/share/bash-completion/completions/tablora-cli")
+    script = os.path.abspath(os.path.join(root, "usr/share/bash-completion/completions/tablora-cli"))
+    # As bash calls it, with bash-completion's helpers when they are installed.
     probe = r'''
+[ -f /usr/share/bash-completion/bash_completion ] && source /usr/share/bash-completion/bash_completion
 source "$1"
-offer() { COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); COMPREPLY=(); _tablora_cli; printf '%s\n' "${COMPREPLY[@]}"; }
+offer() {
+    COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}; COMPREPLY=()
+    _tablora_cli tablora-cli "${COMP_WORDS[-1]}" "${COMP_WORDS[-2]}"
+    printf '%s\n' "${COMPREPLY[@]}"
+}
 echo "== top"; offer tablora-cli ""
 echo "== top-"; offer tablora-cli -
-echo "== import"; offer tablora-cli import -
-echo "== extract"; offer tablora-cli extract -
+echo "== import-"; offer tablora-cli import -
+echo "== extract-"; offer tablora-cli extract -
 echo "== format"; offer tablora-cli import --format ""
+echo "== workbooks"; offer tablora-cli import ""
+echo "== output"; offer tablora-cli import -o ""
 '''
-    code, text = run(["bash", "-c", probe, "probe", script])
-    check(code == 0, "the completion runs: " + text)
+    with tempfile.TemporaryDirectory() as tmp:
+        for name in ("a.xlsx", "b.ods", "c.docx", "d.pdf"):
+            open(os.path.join(tmp, name), "w").close()
+        os.mkdir(os.path.join(tmp, "folder"))
+        r = subprocess.run(["bash", "-c", probe, "probe", script], cwd=tmp, capture_output=True, text=True)
+    text = r.stdout
+    check(r.returncode == 0 and not r.stderr, "the completion runs: " + r.stderr)
     groups = {}
     for block in text.split("== ")[1:]:
         name, _, words = block.partition("\n")
@@ -216,6 +229,8 @@ echo "== format"; offer tablora-cli import --format ""
         check(option in offered, f"the completion offers {option}")
     check({"import", "extract"} <= groups.get("top", set()), "the completion offers the commands")
     check(groups.get("format") == {"paste", "space", "comma", "custom"}, "the completion offers the four formats")
+    check(groups.get("workbooks") == {"a.xlsx", "b.ods", "folder"}, f"workbooks and folders to import: {groups}")
+    check(groups.get("output") == {"c.docx", "folder"}, f"documents to write and folders: {groups}")
 
 
 CHECKS = {"layout": layout, "desktop": desktop, "metainfo": metainfo, "import": cli_import, "lintian": lintian,
