@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Draws Tablora's own pictures: the application icon (PNG, 32/48/128/256), the two arrow
+"""Draws Tablora's own pictures: the application icon (PNG, 32/48/128/256, and SVG), the two arrow
 pictures of the Move Up / Move Down buttons (PNG, 32x32), the hand cursor HAND-M.CUR (Windows
 cursor file) and the list's drag pointer drag.ico (Windows icon file).
 
@@ -115,6 +115,31 @@ def app_icon(size):
     return render(size, layers, 4 if size <= 128 else 3)
 
 
+def app_icon_svg():
+    # The same drawing as app_icon, at any size (the desktop's scalable icon).
+    def box(x0, y0, x1, y1, fill, extra=""):
+        return ('  <rect x="%g" y="%g" width="%g" height="%g" fill="%s"%s/>\n'
+                % (x0 * 256, y0 * 256, (x1 - x0) * 256, (y1 - y0) * 256, fill, extra))
+
+    sheet = (0.17, 0.20, 0.83, 0.84)
+    header = (sheet[0], sheet[1], sheet[2], sheet[1] + 0.13)
+    line, blue = 0.025, "#2460be"
+    x_lines = [sheet[0] + (sheet[2] - sheet[0]) * k / 3 for k in (1, 2)]
+    y_lines = [header[3] + (sheet[3] - header[3]) * k / 4 for k in (1, 2, 3)] + [header[3]]
+    parts = ['<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 256 256">\n',
+             '  <defs><linearGradient id="tile" gradientUnits="userSpaceOnUse" x1="0" y1="0" x2="256" y2="256">'
+             '<stop offset="0" stop-color="#1a56b2"/><stop offset="1" stop-color="#4292e4"/>'
+             '</linearGradient></defs>\n',
+             box(0.03, 0.03, 0.97, 0.97, "url(#tile)", ' rx="%g"' % (0.18 * 256)),
+             box(sheet[0] + 0.02, sheet[1] + 0.03, sheet[2] + 0.02, sheet[3] + 0.03, "#000028",
+                 ' fill-opacity="%.3f"' % (70 / 255)),
+             box(*sheet, "#ffffff"), box(*header, "#ffb020")]
+    parts += [box(x - line / 2, sheet[1], x + line / 2, sheet[3], blue) for x in x_lines]
+    parts += [box(sheet[0], y - line / 2, sheet[2], y + line / 2, blue) for y in y_lines]
+    parts.append("</svg>\n")
+    return "".join(parts).encode()
+
+
 def arrow(up):
     # A blue arrow with a darker rim, pointing up (or down), on a transparent 32x32 square.
     head = [(0.5, 0.06), (0.94, 0.52), (0.68, 0.52), (0.68, 0.94), (0.32, 0.94), (0.32, 0.52), (0.06, 0.52)]
@@ -224,6 +249,7 @@ def write(path, data):
 def main():
     for size in (32, 48, 128, 256):
         write("icons/tablora-%d.png" % size, png_bytes(size, size, app_icon(size)))
+    write("icons/tablora.svg", app_icon_svg())
     write("icons/move-up.png", png_bytes(32, 32, arrow(True)))
     write("icons/move-down.png", png_bytes(32, 32, arrow(False)))
     write("HAND-M.CUR", icon_file(hand_cursor_rows(), True, hot=(12, 2)))

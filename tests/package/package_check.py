@@ -96,7 +96,8 @@ def layout(root, version, runtime_dir):
                  "usr/share/man/man1/tablora.1.gz", "usr/share/man/man1/tablora-cli.1.gz",
                  "usr/share/bash-completion/completions/tablora-cli", "usr/share/doc/tablora/copyright",
                  "usr/share/doc/tablora/changelog.gz") + tuple(
-                     f"usr/share/icons/hicolor/{s}x{s}/apps/{APP_ID}.png" for s in (32, 48, 128, 256)):
+                     f"usr/share/icons/hicolor/{s}x{s}/apps/{APP_ID}.png" for s in (32, 48, 128, 256)) + (
+                         f"usr/share/icons/hicolor/scalable/apps/{APP_ID}.svg",):
         check(os.path.isfile(os.path.join(root, path)), f"/{path} is installed")
     for program in ("tablora", "tablora-cli"):
         code, text = run([os.path.join(root, "usr/bin", program), "--version"])
