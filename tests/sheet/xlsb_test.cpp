@@ -160,6 +160,23 @@ TEST(XlsbRead, CellsAwayFromA1AndTheDimensionRecordIsNotTrusted) {
     }
 }
 
+TEST(XlsbRead, RecordsAcrossTheReadsOfALargePart) {
+    Harness h;
+    // The part is read 256 KiB at a time: a record header, then a record body, straddle the first
+    // boundary.
+    constexpr std::size_t kRead = 256 * 1024;
+    for (std::size_t headerAt : {kRead - 1, kRead - 5}) {
+        const std::string start = record(kBeginSheet) + record(kBeginSheetData) + rowHdr(0) + str(0, u"x");
+        const std::size_t padding = headerAt - start.size() - 5; // a 2-byte type and a 3-byte size
+        const std::string part = start + record(999, std::string(padding, '\0')) + record(kEndSheetData) +
+                                 mergeCell(0, 0, 0, 1) + record(kEndSheet);
+        auto parts = packageParts(oneSheet(part));
+        const auto r = Workbook::open(h.write(parts, false))->copyActiveSheetUsedRange();
+        EXPECT_EQ(r->plainText(), "x\t\r\n") << headerAt;
+        EXPECT_EQ(r->merges, (std::vector<Merge>{{0, 0, 0, 1}})) << headerAt;
+    }
+}
+
 TEST(XlsbRead, TheWorkbookPartNamesTheActiveSheetAndDateSystem) {
     Harness h;
     struct Case {

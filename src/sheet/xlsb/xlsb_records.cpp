@@ -63,24 +63,26 @@ bool RecordStream::next(Record& r) {
         }
     }
     if (!have(1)) return false;
-    // The type: one or two groups of 7 bits; the size: up to four.
-    std::size_t at = pos_;
+    // The type: one or two groups of 7 bits; the size: up to four. Reading on may move the buffer,
+    // so the header is walked by its offset from pos_.
+    std::size_t header = 0;
+    auto nextByte = [&] {
+        if (!have(header + 1)) damaged("the part ends inside a record's header");
+        return static_cast<unsigned char>(buffer_[pos_ + header++]);
+    };
     std::uint32_t type = 0, size = 0;
     for (int i = 0;; ++i) {
-        if (!have(at - pos_ + 1)) damaged("the part ends inside a record's header");
-        const auto b = static_cast<unsigned char>(buffer_[at++]);
+        const unsigned char b = nextByte();
         type |= static_cast<std::uint32_t>(b & 0x7F) << (7 * i);
         if (!(b & 0x80)) break;
         if (i == 1) damaged("a record's type runs over more than two bytes");
     }
     for (int i = 0;; ++i) {
-        if (!have(at - pos_ + 1)) damaged("the part ends inside a record's header");
-        const auto b = static_cast<unsigned char>(buffer_[at++]);
+        const unsigned char b = nextByte();
         size |= static_cast<std::uint32_t>(b & 0x7F) << (7 * i);
         if (!(b & 0x80)) break;
         if (i == 3) damaged("a record's size runs over more than four bytes");
     }
-    const std::size_t header = at - pos_;
     if (!have(header + size))
         damaged("a record of type " + std::to_string(type) + " claims " + std::to_string(size) +
                 " bytes, more than the part has left");
