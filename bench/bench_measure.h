@@ -43,8 +43,10 @@ inline void measure(const char* name, const std::function<std::uint64_t()>& pass
     double ms = 0;
     unsigned long long result = 0;
     if (got > 0) std::sscanf(line, "%lf %llu", &ms, &result);
-    std::printf("%-12s %9.1f ms  peak RSS %7.1f MB  cells %llu\n", name, ms, usage.ru_maxrss / 1024.0,
-                result);
+    const double cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+                         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+    std::printf("%-12s %9.1f ms  cpu %9.1f ms  peak RSS %7.1f MB  cells %llu\n", name, ms, cpuMs,
+                usage.ru_maxrss / 1024.0, result);
 }
 
 } // namespace tablora::bench

@@ -84,7 +84,7 @@ private:
         auto part = package_.open(sheetPart_, true);
         if (!part) package_.fail("its active sheet's part " + quotedInput(sheetPart_) + " is missing");
         // A compressed cell record takes a few bytes; the guess only saves regrowing the cell store.
-        builder.reserveCells(static_cast<std::size_t>(package_.storedSize(sheetPart_) / 4));
+        builder.reserveCells(static_cast<std::size_t>(package_.storedSize(sheetPart_) / 2));
         RecordStream records(package_, std::move(part), sheetPart_);
         readWorksheet(records, builder, strings, formatOf);
         return builder.finish();
