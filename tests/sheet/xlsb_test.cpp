@@ -190,6 +190,7 @@ TEST(XlsbRead, TheWorkbookPartNamesTheActiveSheetAndDateSystem) {
         {"first tab", 0, false, "One", "1\t1/1/1900\r\n"},
         {"second tab", 1, false, "Two", "2\t1/1/1900\r\n"},
         {"hidden active tab, as the workbook says", 2, false, "Hidden", "3\t1/1/1900\r\n"},
+        {"very hidden active tab, as the workbook says", 3, false, "VeryHidden", "4\t1/1/1900\r\n"},
         {"tab past the list: the first", 9, false, "One", "1\t1/1/1900\r\n"},
         {"1904 dates", 0, true, "One", "1\t1/2/1904\r\n"},
     };
@@ -198,12 +199,13 @@ TEST(XlsbRead, TheWorkbookPartNamesTheActiveSheetAndDateSystem) {
         b.styles = someStyles();
         b.activeTab = c.activeTab;
         b.date1904 = c.date1904;
-        const std::u16string names[] = {u"One", u"Two", u"Hidden"};
-        for (std::uint32_t i = 0; i < 3; ++i)
+        const std::u16string names[] = {u"One", u"Two", u"Hidden", u"VeryHidden"};
+        const std::uint32_t states[] = {0, 0, 1, 2};
+        for (std::uint32_t i = 0; i < 4; ++i)
             b.sheets.push_back(
                 {names[i],
                  sheetPart(rowHdr(0) + rk(0, rkInt(static_cast<std::int32_t>(i + 1))) + rk(1, rkInt(1), 2)),
-                 i == 2 ? 1u : 0u});
+                 states[i]});
         auto wb = Workbook::open(h.write(b));
         EXPECT_EQ(wb->activeSheetName(), c.sheet) << c.name;
         EXPECT_EQ(wb->copyActiveSheetUsedRange()->plainText(), c.text) << c.name;
