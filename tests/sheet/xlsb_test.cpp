@@ -351,6 +351,19 @@ TEST(XlsbMalformed, DamagedFilesGetAClearError) {
     }
 }
 
+TEST(XlsbMalformed, ARecordClaimingMoreThanThePartHoldsCostsNoMemory) {
+    Harness h;
+    // A size of 255 MiB, three bytes behind it.
+    const std::string path = h.write(oneSheet(sheetPart(rowHdr(0)) + header(kCellSt, (255u << 20)) + "abc"));
+    const char* why = "a record of type 6 claims 267386880 bytes, more than the part has left";
+    EXPECT_THAT(Harness::errorOf(path), HasSubstr(why));
+    if (test::kMemoryCapWorks) {
+        EXPECT_THAT(
+            test::errorUnderMemoryCap([&] { Workbook::open(path)->copyActiveSheetUsedRange(); }, 32 << 20),
+            HasSubstr(why));
+    }
+}
+
 TEST(XlsbMalformed, DamagedWorkbookAndPackageParts) {
     Harness h;
     struct Case {
