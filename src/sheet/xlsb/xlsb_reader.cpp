@@ -29,28 +29,14 @@ public:
         const WorkbookInfo wb = readWorkbook(records);
         date1904_ = wb.date1904;
 
-        const std::vector<xlsx::Relationship> rels = xlsx::relationshipsOf(package_, workbookPart_);
-        for (const auto& r : rels) {
-            if (r.type.ends_with("/sharedStrings"))
-                sharedStringsPart_ = r.target;
-            else if (r.type.ends_with("/styles"))
-                stylesPart_ = r.target;
-            else if (r.type.ends_with("/theme") && themePart_.empty())
-                themePart_ = r.target;
-        }
+        const xlsx::WorkbookLinks links = xlsx::workbookLinks(package_, workbookPart_);
+        sharedStringsPart_ = links.sharedStrings;
+        stylesPart_ = links.styles;
+        themePart_ = links.theme;
         if (wb.sheets.empty()) package_.fail("its workbook part lists no sheets");
         const SheetEntry& active = wb.sheets[wb.activeTab < wb.sheets.size() ? wb.activeTab : 0];
         sheetName_ = active.name;
-        for (const auto& r : rels)
-            if (r.id == active.relId) {
-                sheetPart_ = r.target;
-                if (!r.type.ends_with("/worksheet"))
-                    package_.fail("its active sheet " + quotedInput(sheetName_) +
-                                  " is a chart or dialog sheet, which has no cells");
-                break;
-            }
-        if (sheetPart_.empty())
-            package_.fail("its active sheet " + quotedInput(sheetName_) + " has no part in the package");
+        sheetPart_ = links.worksheetPart(package_, active.relId, sheetName_);
     }
 
     std::string activeSheetName() const override { return sheetName_; }

@@ -389,6 +389,33 @@ std::vector<Relationship> relationshipsOf(Package& package, const std::string& p
     return std::move(handler.rels);
 }
 
+WorkbookLinks workbookLinks(Package& package, const std::string& workbookPart) {
+    WorkbookLinks links;
+    links.rels = relationshipsOf(package, workbookPart);
+    for (const auto& r : links.rels) {
+        if (r.type.ends_with("/sharedStrings"))
+            links.sharedStrings = r.target;
+        else if (r.type.ends_with("/styles"))
+            links.styles = r.target;
+        else if (r.type.ends_with("/theme") && links.theme.empty())
+            links.theme = r.target;
+    }
+    return links;
+}
+
+std::string WorkbookLinks::worksheetPart(const Package& package, const std::string& relId,
+                                         const std::string& sheetName) const {
+    for (const auto& r : rels)
+        if (r.id == relId) {
+            if (!r.type.ends_with("/worksheet"))
+                package.fail("its active sheet " + quotedInput(sheetName) +
+                             " is a chart or dialog sheet, which has no cells");
+            if (!r.target.empty()) return r.target;
+            break;
+        }
+    package.fail("its active sheet " + quotedInput(sheetName) + " has no part in the package");
+}
+
 std::string mainDocumentPart(Package& package) {
     for (auto& r : relationshipsOf(package, ""))
         if (r.type.ends_with("/officeDocument")) return std::move(r.target);

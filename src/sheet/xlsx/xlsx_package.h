@@ -126,6 +126,17 @@ std::string contentTypeOf(Package& package, const std::string& part);
 // Whether the workbook part is the binary kind (.xlsb), which has no XML to read.
 bool isBinaryWorkbook(Package& package, const std::string& workbookPart);
 
+// What a workbook part's relationships name: its shared strings, styles and theme, and its sheets.
+struct WorkbookLinks {
+    std::string sharedStrings, styles, theme;
+    std::vector<Relationship> rels;
+    // The worksheet part of the sheet `sheetName` whose relationship is `relId`; fails for a chart
+    // or dialog sheet, which has no cells, and for a sheet without a part.
+    std::string worksheetPart(const Package& package, const std::string& relId,
+                              const std::string& sheetName) const;
+};
+WorkbookLinks workbookLinks(Package& package, const std::string& workbookPart);
+
 enum class MainDocument { Workbook, BinaryWorkbook, OtherDocument, None };
 // What the package's main document is: a spreadsheet workbook (transitional or strict XML), a
 // binary workbook (.xlsb), another kind of document (a text document, a presentation), or none

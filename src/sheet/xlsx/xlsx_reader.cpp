@@ -224,10 +224,6 @@ bool isoToSerial(std::string_view s, bool date1904, double& serial) {
     return pos == s.size();
 }
 
-bool endsWith(std::string_view s, std::string_view tail) {
-    return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
-}
-
 // ---------------------------------------------------------------------------------------------
 // The workbook part
 
@@ -888,28 +884,14 @@ public:
         if (!package_.read(workbookPart_, wb)) package_.fail("it is a ZIP archive without a workbook part");
         date1904_ = wb.date1904;
 
-        const std::vector<Relationship> rels = relationshipsOf(package_, workbookPart_);
-        for (const auto& r : rels) {
-            if (endsWith(r.type, "/sharedStrings"))
-                sharedStringsPart_ = r.target;
-            else if (endsWith(r.type, "/styles"))
-                stylesPart_ = r.target;
-            else if (endsWith(r.type, "/theme") && themePart_.empty())
-                themePart_ = r.target;
-        }
+        const WorkbookLinks links = workbookLinks(package_, workbookPart_);
+        sharedStringsPart_ = links.sharedStrings;
+        stylesPart_ = links.styles;
+        themePart_ = links.theme;
         if (wb.sheets.empty()) package_.fail("its workbook part lists no sheets");
         const SheetEntry& active = wb.sheets[wb.activeTab < wb.sheets.size() ? wb.activeTab : 0];
         sheetName_ = active.name;
-        for (const auto& r : rels)
-            if (r.id == active.relId) {
-                sheetPart_ = r.target;
-                if (!endsWith(r.type, "/worksheet"))
-                    package_.fail("its active sheet " + quotedInput(sheetName_) +
-                                  " is a chart or dialog sheet, which has no cells");
-                break;
-            }
-        if (sheetPart_.empty())
-            package_.fail("its active sheet " + quotedInput(sheetName_) + " has no part in the package");
+        sheetPart_ = links.worksheetPart(package_, active.relId, sheetName_);
     }
 
     std::string activeSheetName() const override { return sheetName_; }
