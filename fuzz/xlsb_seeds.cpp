@@ -1,6 +1,7 @@
 // Writes the seeds of fuzz/corpus/xlsb_fuzz:
 //   g++ -std=c++20 -Itests/sheet -Ifuzz fuzz/xlsb_seeds.cpp -lz -o /tmp/xlsb_seeds && /tmp/xlsb_seeds
-// (run from the repository's root). Not part of the build.
+// (run from the repository's root). Not part of the build. Its book.xlsb is also the committed
+// fixture tests/sheet/fixtures/xlsb/writer.xlsb.
 #include "fuzz_package.h"
 #include "xlsb_writer.h"
 
