@@ -30,7 +30,7 @@ using namespace tablora;
 
 constexpr const char* kUsage =
     R"(Usage:
-  tablora-cli import [--format FORMAT] [--separator TEXT] -o OUT PATH...
+  tablora-cli import [--format FORMAT] [--separator TEXT] [--fit-width] -o OUT PATH...
   tablora-cli extract FILE
   tablora-cli --help
 
@@ -44,6 +44,9 @@ import   Imports the used range of the active sheet of every workbook, in the or
          --format comma     the cells as text, columns separated by a comma
          --format custom    the cells as text, columns separated by --separator TEXT (may be
                             empty or several characters; used exactly as given)
+         --fit-width        scales every table wider than the page's text area down to fit it
+                            (without it, tables keep the sheets' column widths); a .docx splits a
+                            table of more than 63 columns into tables of 63 columns at most
          -o, --output OUT   the document to write, in the format its extension names (any case):
                             .docx, .html or .htm, or .txt; any other name is refused. OUT must not
                             be one of the PATHs (also not through a link). An existing OUT is
@@ -89,11 +92,13 @@ private:
 // it: an existing file is then left as it was.
 class SaveToFile : public platform::DocumentPresenter {
 public:
-    SaveToFile(std::string path, const Tally& tally)
+    SaveToFile(std::string path, const Tally& tally, bool fitWidth)
         : path_(std::move(path))
-        , tally_(tally) {}
+        , tally_(tally)
+        , fitWidth_(fitWidth) {}
     void present(std::shared_ptr<doc::Document> document) override {
         if (tally_.imported() == 0) return;
+        if (fitWidth_) document->setFitWideTables(true);
         doc::save(*document, path_);
         saved_ = true;
     }
@@ -102,6 +107,7 @@ public:
 private:
     std::string path_;
     const Tally& tally_;
+    bool fitWidth_;
     bool saved_ = false;
 };
 
@@ -150,7 +156,7 @@ int runImport(const std::vector<std::string>& args) {
     int option = 1;
     std::string separator, output;
     std::vector<std::string> paths;
-    bool separatorGiven = false;
+    bool separatorGiven = false, fitWidth = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&]() -> const std::string* { return i + 1 < args.size() ? &args[++i] : nullptr; };
@@ -172,6 +178,8 @@ int runImport(const std::vector<std::string>& args) {
             if (!v) return usageError("--separator needs a value");
             separator = *v;
             separatorGiven = true;
+        } else if (a == "--fit-width") {
+            fitWidth = true;
         } else if (a == "-o" || a == "--output") {
             const std::string* v = value();
             if (!v) return usageError("-o needs a file name");
@@ -222,7 +230,7 @@ int runImport(const std::vector<std::string>& args) {
     for (const auto& p : expanded) list.append(p);
     platform::MemoryClipboard clipboard;
     Tally tally;
-    SaveToFile saver(output, tally);
+    SaveToFile saver(output, tally, fitWidth);
     platform::engine::WordEngine word(clipboard, saver);
     word.setOutputFormat(doc::formatForPath(output));
     platform::engine::ExcelEngine excel(clipboard);

@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -237,19 +238,67 @@ struct SheetEntry {
     std::string name, relId;
 };
 
+// The rows of a print-titles formula ("Sheet1!$1:$2", "'My sheet'!$A:$B,'My sheet'!$1:$3"): the
+// part that names whole rows, 0-based and inclusive. Column parts are passed over.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> printTitleRows(std::string_view formula) {
+    std::size_t i = 0;
+    while (i < formula.size()) {
+        // One part: an optional sheet name (quoted, with doubled quotes inside), '!', a reference.
+        std::size_t end = i;
+        bool quoted = false;
+        for (; end < formula.size(); ++end) {
+            if (formula[end] == '\'')
+                quoted = !quoted;
+            else if (formula[end] == ',' && !quoted)
+                break;
+        }
+        std::string_view part = formula.substr(i, end - i);
+        i = end + 1;
+        if (const auto bang = part.rfind('!'); bang != std::string_view::npos) part.remove_prefix(bang + 1);
+        auto row = [&](std::string_view& s, std::uint32_t& out) {
+            if (!s.empty() && s[0] == '$') s.remove_prefix(1);
+            std::size_t n = 0;
+            while (n < s.size() && s[n] >= '0' && s[n] <= '9') ++n;
+            if (!parseInt(s.substr(0, n), out) || out == 0 || out > kMaxRows) return false;
+            s.remove_prefix(n);
+            --out;
+            return true;
+        };
+        std::uint32_t first = 0, last = 0;
+        if (!row(part, first) || part.empty() || part[0] != ':') continue;
+        part.remove_prefix(1);
+        if (!row(part, last) || !part.empty()) continue;
+        return std::pair{std::min(first, last), std::max(first, last)};
+    }
+    return std::nullopt;
+}
+
 class WorkbookHandler : public XmlHandler {
 public:
     std::vector<SheetEntry> sheets;
     std::uint32_t activeTab = 0;
     bool date1904 = false;
+    // The print-titles formula of each sheet that has one, by the sheet's index.
+    std::unordered_map<std::uint32_t, std::string> printTitles;
     void start(std::string_view name, const char** atts) override {
         // Only the workbook's own elements count: extensions repeat names such as workbookPr.
         ++depth_;
         if (name == "sheets" && depth_ == 2) inSheets_ = true;
-        const bool child = depth_ == 2 || (inSheets_ && depth_ == 3) || (inViews_ && depth_ == 3);
+        if (name == "definedNames" && depth_ == 2) inNames_ = true;
+        const bool child = depth_ == 2 || ((inSheets_ || inViews_ || inNames_) && depth_ == 3);
         if (name == "bookViews" && depth_ == 2) inViews_ = true;
         if (!child) return;
-        if (name == "sheet") {
+        if (name == "definedName" && inNames_) {
+            const char* n = attribute(atts, "name");
+            const char* sheet = attribute(atts, "localSheetId");
+            std::uint32_t index = 0;
+            if (n && std::string_view(n) == "_xlnm.Print_Titles" && sheet &&
+                parseInt(std::string_view(sheet), index)) {
+                nameSheet_ = index;
+                nameText_.clear();
+                wantText_ = true;
+            }
+        } else if (name == "sheet") {
             if (sheets.size() >= 100000 || !inSheets_) return;
             const char* n = attribute(atts, "name");
             const char* id = attribute(atts, "id");
@@ -262,14 +311,23 @@ public:
         }
     }
     void end(std::string_view) override {
-        if (depth_ == 2) inSheets_ = inViews_ = false;
+        if (wantText_ && depth_ == 3) {
+            wantText_ = false;
+            if (printTitles.size() < 100000) printTitles.emplace(nameSheet_, nameText_);
+        }
+        if (depth_ == 2) inSheets_ = inViews_ = inNames_ = false;
         --depth_;
     }
-    void text(const char*, int) override {}
+    void text(const char* s, int length) override {
+        // A print-titles formula is short; a longer text is not one.
+        if (nameText_.size() < 4096) nameText_.append(s, static_cast<std::size_t>(length));
+    }
 
 private:
-    bool sawView_ = false, inSheets_ = false, inViews_ = false;
+    bool sawView_ = false, inSheets_ = false, inViews_ = false, inNames_ = false;
     int depth_ = 0;
+    std::uint32_t nameSheet_ = 0;
+    std::string nameText_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -983,8 +1041,11 @@ public:
                 themePart_ = r.target;
         }
         if (wb.sheets.empty()) package_.fail("its workbook part lists no sheets");
-        const SheetEntry& active = wb.sheets[wb.activeTab < wb.sheets.size() ? wb.activeTab : 0];
+        const std::uint32_t activeIndex = wb.activeTab < wb.sheets.size() ? wb.activeTab : 0;
+        const SheetEntry& active = wb.sheets[activeIndex];
         sheetName_ = active.name;
+        if (auto t = wb.printTitles.find(activeIndex); t != wb.printTitles.end())
+            titleRows_ = printTitleRows(t->second);
         for (const auto& r : rels)
             if (r.id == active.relId) {
                 sheetPart_ = r.target;
@@ -1020,6 +1081,7 @@ private:
     Package package_;
     std::string workbookPart_, sheetPart_, sharedStringsPart_, stylesPart_, themePart_, sheetName_;
     bool date1904_ = false;
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> titleRows_;
 
     std::shared_ptr<const CopiedRange> copy() {
         Palette palette;
@@ -1029,6 +1091,7 @@ private:
         }
         SheetBuilder builder(sheetName_);
         builder.setDate1904(date1904_);
+        if (titleRows_) builder.setPrintTitleRows(titleRows_->first, titleRows_->second);
         std::vector<std::uint32_t> formatOf;
         if (!stylesPart_.empty()) {
             StylesHandler styles;
