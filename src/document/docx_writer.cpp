@@ -260,6 +260,12 @@ void writeSection(XmlOut& out, const PageSetup& page) {
     out.raw("\" w:header=\"720\" w:footer=\"720\" w:gutter=\"0\"/><w:cols w:space=\"720\"/></w:sectPr>");
 }
 
+// A walk for the table's size alone: its merged areas are left out.
+TableWalk sizeWalk(const sheet::CopiedRange& range) {
+    static const std::vector<sheet::Merge> none;
+    return TableWalk(range, false, 0, {}, &none);
+}
+
 // Writes one band of columns of the table as a table of its own.
 void writeBand(XmlOut& out, const sheet::CopiedRange& range, const std::vector<StyleXml>& styles,
                TableWalk& walk) {
@@ -346,10 +352,13 @@ void writeBand(XmlOut& out, const sheet::CopiedRange& range, const std::vector<S
 // tables. `afterTable` says whether a table ends right before, and is set when one is written.
 void writeTable(XmlOut& out, const sheet::CopiedRange& range, double fitWidthPt, bool& afterTable) {
     const std::uint32_t bandWidth = std::max<std::uint32_t>(docxLimits().maxTableColumns, 1);
-    const std::uint32_t columns = TableWalk(range).rangeVisibleColumns();
+    const std::uint32_t columns = sizeWalk(range).rangeVisibleColumns();
+    std::vector<sheet::Merge> merges; // settled once for all the bands
+    if (columns > bandWidth) merges = TableWalk::settledMerges(range);
     std::vector<StyleXml> styles;
     for (std::uint32_t first = 0; first < columns; first += bandWidth) {
-        TableWalk walk(range, false, fitWidthPt, ColumnBand{first, bandWidth});
+        TableWalk walk(range, false, fitWidthPt, ColumnBand{first, bandWidth},
+                       columns > bandWidth ? &merges : nullptr);
         if (!walk.hasContent()) return;
         if (styles.empty()) {
             styles.reserve(range.styles.size());
@@ -477,13 +486,13 @@ DocxLimits& docxLimits() {
 }
 
 std::uint64_t docxTableBytesFloor(const sheet::CopiedRange& range) {
-    TableWalk walk(range);
+    const TableWalk walk = sizeWalk(range);
     return walk.visibleRowCount() * walk.columnWidthsPt().size() * kDocxMinBytesPerCell;
 }
 
 void checkDocxCanHold(std::uint64_t documentBytes, const sheet::CopiedRange& range) {
     const DocxLimits& limits = docxLimits();
-    const TableWalk walk(range);
+    const TableWalk walk = sizeWalk(range);
     const std::uint64_t columns = walk.columnWidthsPt().size();
     const std::uint64_t bytes = documentBytes + walk.visibleRowCount() * columns * kDocxMinBytesPerCell;
     if (bytes > limits.maxDocumentXmlBytes)

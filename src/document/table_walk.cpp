@@ -4,7 +4,8 @@
 
 namespace tablora::doc {
 
-TableWalk::TableWalk(const sheet::CopiedRange& range, bool joinBlanks, double fitWidthPt, ColumnBand band)
+TableWalk::TableWalk(const sheet::CopiedRange& range, bool joinBlanks, double fitWidthPt, ColumnBand band,
+                     const std::vector<sheet::Merge>* settled)
     : range_(range)
     , joinBlanks_(joinBlanks) {
     const std::uint32_t cols = range.cols;
@@ -39,23 +40,35 @@ TableWalk::TableWalk(const sheet::CopiedRange& range, bool joinBlanks, double fi
         hidden += range.hiddenRows[r];
     visibleRowCount_ = range.rows - hidden;
 
+    std::vector<sheet::Merge> own;
+    if (!settled) own = settledMerges(range);
+    for (const sheet::Merge& m : settled ? *settled : own) {
+        if (visibleCols_.empty() || m.lastCol < firstCol_ || m.firstCol > lastCol) continue;
+        Area a{m, m.firstCol};
+        a.m.firstCol = std::max(m.firstCol, firstCol_);
+        a.m.lastCol = std::min(m.lastCol, lastCol);
+        merges_.push_back(a);
+    }
+}
+
+std::vector<sheet::Merge> TableWalk::settledMerges(const sheet::CopiedRange& range) {
     std::vector<sheet::Merge> all;
     for (sheet::Merge m : range.merges) {
         if (m.firstRow > m.lastRow || m.firstCol > m.lastCol) continue;
-        if (m.firstRow >= range.rows || m.firstCol >= cols) continue;
+        if (m.firstRow >= range.rows || m.firstCol >= range.cols) continue;
         m.lastRow = std::min(m.lastRow, range.rows - 1);
-        m.lastCol = std::min(m.lastCol, cols - 1);
+        m.lastCol = std::min(m.lastCol, range.cols - 1);
         if (m.firstRow == m.lastRow && m.firstCol == m.lastCol) continue;
         all.push_back(m);
     }
     std::sort(all.begin(), all.end(), [](const sheet::Merge& a, const sheet::Merge& b) {
         return a.firstRow != b.firstRow ? a.firstRow < b.firstRow : a.firstCol < b.firstCol;
     });
-    // The first area in row-major order wins over those it overlaps, decided on the whole table
-    // so that every band keeps the same areas.
+    // The first area in row-major order wins over those it overlaps.
     std::vector<sheet::Merge> open; // sorted by firstCol, pairwise disjoint
+    std::size_t kept = 0;
     for (std::size_t i = 0; i < all.size(); ++i) {
-        const sheet::Merge& m = all[i];
+        const sheet::Merge m = all[i];
         if (i == 0 || all[i - 1].firstRow != m.firstRow)
             std::erase_if(open, [&](const sheet::Merge& o) { return o.lastRow < m.firstRow; });
         auto pos = std::lower_bound(open.begin(), open.end(), m.firstCol,
@@ -64,12 +77,10 @@ TableWalk::TableWalk(const sheet::CopiedRange& range, bool joinBlanks, double fi
                               (pos != open.begin() && std::prev(pos)->lastCol >= m.firstCol);
         if (overlaps) continue;
         open.insert(pos, m);
-        if (visibleCols_.empty() || m.lastCol < firstCol_ || m.firstCol > lastCol) continue;
-        Area a{m, m.firstCol};
-        a.m.firstCol = std::max(m.firstCol, firstCol_);
-        a.m.lastCol = std::min(m.lastCol, lastCol);
-        merges_.push_back(a);
+        all[kept++] = m;
     }
+    all.resize(kept);
+    return all;
 }
 
 double TableWalk::rowHeightPt() const {

@@ -53,8 +53,15 @@ public:
     // With a `band`, only those visible columns are walked, as a table of their own: widths,
     // fitting and cells are the band's, and a merged area that crosses the band's edge is cut
     // there (the part without the area's top-left cell comes empty, with the area's style).
+    //
+    // `settled`: the range's settledMerges(), when the caller walks several bands of it and
+    // settles its merged areas once for all of them.
     explicit TableWalk(const sheet::CopiedRange& range, bool joinBlanks = false, double fitWidthPt = 0,
-                       ColumnBand band = {});
+                       ColumnBand band = {}, const std::vector<sheet::Merge>* settled = nullptr);
+
+    // The range's merged areas as every walk keeps them: inside the range, more than one cell,
+    // overlaps dropped (the first in row-major order wins), sorted by first row, then column.
+    static std::vector<sheet::Merge> settledMerges(const sheet::CopiedRange& range);
 
     // False when no row or no column is visible: there is nothing to lay out.
     bool hasContent() const { return !visibleCols_.empty() && visibleRowCount_ > 0; }
