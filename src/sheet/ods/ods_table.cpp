@@ -67,7 +67,7 @@ void TableReader::start(N name, const Attrs& a) {
         ++depth_;
         if (!headerRowsFrom_) headerRowsFrom_ = rowCursor_;
         break;
-    default: ++depth_; break; // row and column groups, header rows: their content counts as usual
+    default: ++depth_; break; // row and column groups, header columns: their content counts as usual
     }
 }
 
