@@ -44,14 +44,14 @@ import   Imports the used range of the active sheet of every workbook, in the or
          --format comma     the cells as text, columns separated by a comma
          --format custom    the cells as text, columns separated by --separator TEXT (may be
                             empty or several characters; used exactly as given)
-         --fit-width        scales every table wider than the page's text area down to fit it
-                            (without it, tables keep the sheets' column widths); a .docx splits a
-                            table of more than 63 columns into tables of 63 columns at most
          -o, --output OUT   the document to write, in the format its extension names (any case):
                             .docx, .html or .htm, or .txt; any other name is refused. OUT must not
                             be one of the PATHs (also not through a link). An existing OUT is
                             replaced only when the new one is complete; a symbolic link is written
                             through to the file it names, which is created if need be.
+         --fit-width        scales every table wider than the page's text area down to fit it
+                            (without it, tables keep the sheets' column widths); a .docx splits a
+                            table of more than 63 columns into tables of 63 columns at most
          A workbook that cannot be read is reported and contributes nothing; the others are
          imported. When none can be imported, OUT is not written (an existing one stays as it
          was). Paths that name no workbook at all give "No files added.". At the end one line
@@ -97,8 +97,8 @@ public:
         , tally_(tally)
         , fitWidth_(fitWidth) {}
     void present(std::shared_ptr<doc::Document> document) override {
-        if (tally_.imported() == 0) return;
         if (fitWidth_) document->setFitWideTables(true);
+        if (tally_.imported() == 0) return;
         doc::save(*document, path_);
         saved_ = true;
     }
