@@ -284,21 +284,12 @@ public:
         // Only the workbook's own elements count: extensions repeat names such as workbookPr.
         ++depth_;
         if (name == "sheets" && depth_ == 2) inSheets_ = true;
-        if (name == "definedNames" && depth_ == 2) inNames_ = true;
-        const bool child = depth_ == 2 || ((inSheets_ || inViews_ || inNames_) && depth_ == 3);
+        if (inNames_ && depth_ == 3 && name == "definedName") printTitlesStart(atts);
+        const bool child = depth_ == 2 || (inSheets_ && depth_ == 3) || (inViews_ && depth_ == 3);
         if (name == "bookViews" && depth_ == 2) inViews_ = true;
+        if (name == "definedNames" && depth_ == 2) inNames_ = true;
         if (!child) return;
-        if (name == "definedName" && inNames_) {
-            const char* n = attribute(atts, "name");
-            const char* sheet = attribute(atts, "localSheetId");
-            std::uint32_t index = 0;
-            if (n && std::string_view(n) == "_xlnm.Print_Titles" && sheet &&
-                parseInt(std::string_view(sheet), index)) {
-                nameSheet_ = index;
-                nameText_.clear();
-                wantText_ = true;
-            }
-        } else if (name == "sheet") {
+        if (name == "sheet") {
             if (sheets.size() >= 100000 || !inSheets_) return;
             const char* n = attribute(atts, "name");
             const char* id = attribute(atts, "id");
@@ -311,12 +302,12 @@ public:
         }
     }
     void end(std::string_view) override {
-        if (wantText_ && depth_ == 3) {
+        if (depth_ == 2) inSheets_ = inViews_ = inNames_ = false;
+        --depth_;
+        if (wantText_ && depth_ == 2) { // the end of a print-titles name
             wantText_ = false;
             if (printTitles.size() < 100000) printTitles.emplace(nameSheet_, nameText_);
         }
-        if (depth_ == 2) inSheets_ = inViews_ = inNames_ = false;
-        --depth_;
     }
     void text(const char* s, int length) override {
         // A print-titles formula is short; a longer text is not one.
@@ -328,6 +319,19 @@ private:
     int depth_ = 0;
     std::uint32_t nameSheet_ = 0;
     std::string nameText_;
+
+    // A sheet's print titles: a defined name of that sheet whose text is gathered until its end.
+    void printTitlesStart(const char** atts) {
+        const char* n = attribute(atts, "name");
+        const char* sheet = attribute(atts, "localSheetId");
+        std::uint32_t index = 0;
+        if (n && std::string_view(n) == "_xlnm.Print_Titles" && sheet &&
+            parseInt(std::string_view(sheet), index)) {
+            nameSheet_ = index;
+            nameText_.clear();
+            wantText_ = true;
+        }
+    }
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -1042,10 +1046,10 @@ public:
         }
         if (wb.sheets.empty()) package_.fail("its workbook part lists no sheets");
         const std::uint32_t activeIndex = wb.activeTab < wb.sheets.size() ? wb.activeTab : 0;
-        const SheetEntry& active = wb.sheets[activeIndex];
-        sheetName_ = active.name;
         if (auto t = wb.printTitles.find(activeIndex); t != wb.printTitles.end())
             titleRows_ = printTitleRows(t->second);
+        const SheetEntry& active = wb.sheets[activeIndex];
+        sheetName_ = active.name;
         for (const auto& r : rels)
             if (r.id == active.relId) {
                 sheetPart_ = r.target;
@@ -1080,8 +1084,8 @@ public:
 private:
     Package package_;
     std::string workbookPart_, sheetPart_, sharedStringsPart_, stylesPart_, themePart_, sheetName_;
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> titleRows_; // the active sheet's print titles
     bool date1904_ = false;
-    std::optional<std::pair<std::uint32_t, std::uint32_t>> titleRows_;
 
     std::shared_ptr<const CopiedRange> copy() {
         Palette palette;
