@@ -284,10 +284,10 @@ public:
         // Only the workbook's own elements count: extensions repeat names such as workbookPr.
         ++depth_;
         if (name == "sheets" && depth_ == 2) inSheets_ = true;
-        if (inNames_ && depth_ == 3 && name == "definedName") printTitlesStart(atts);
+        if (name == "definedNames" && depth_ == 2) inDefinedNames_ = true;
+        if (inDefinedNames_ && depth_ == 3 && name == "definedName") printTitlesStart(atts);
         const bool child = depth_ == 2 || (inSheets_ && depth_ == 3) || (inViews_ && depth_ == 3);
         if (name == "bookViews" && depth_ == 2) inViews_ = true;
-        if (name == "definedNames" && depth_ == 2) inNames_ = true;
         if (!child) return;
         if (name == "sheet") {
             if (sheets.size() >= 100000 || !inSheets_) return;
@@ -302,8 +302,9 @@ public:
         }
     }
     void end(std::string_view) override {
-        if (depth_ == 2) inSheets_ = inViews_ = inNames_ = false;
+        if (depth_ == 2) inSheets_ = inViews_ = false;
         --depth_;
+        if (depth_ == 1) inDefinedNames_ = false;
         if (wantText_ && depth_ == 2) { // the end of a print-titles name
             wantText_ = false;
             if (printTitles.size() < 100000) printTitles.emplace(nameSheet_, nameText_);
@@ -315,8 +316,9 @@ public:
     }
 
 private:
-    bool sawView_ = false, inSheets_ = false, inViews_ = false, inNames_ = false;
+    bool sawView_ = false, inSheets_ = false, inViews_ = false;
     int depth_ = 0;
+    bool inDefinedNames_ = false;
     std::uint32_t nameSheet_ = 0;
     std::string nameText_;
 
