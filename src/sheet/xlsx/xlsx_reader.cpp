@@ -7,11 +7,13 @@
 #include "sheet/sheet_common.h"
 #include "sheet/xlsx/xlsx_colors.h"
 #include "sheet/xlsx/xlsx_package.h"
+#include "sheet/xlsx/xlsx_styles.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -19,9 +21,6 @@ namespace tablora::sheet {
 
 namespace xlsx {
 namespace {
-
-// Excel's own limits on the style tables.
-constexpr std::size_t kMaxStyleEntries = 65536;
 
 // An XML boolean as writers spell it: "1", "true", and the "on" some older writers use.
 bool isTrue(const char* v) {
@@ -226,10 +225,6 @@ bool isoToSerial(std::string_view s, bool date1904, double& serial) {
     return pos == s.size();
 }
 
-bool endsWith(std::string_view s, std::string_view tail) {
-    return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
-}
-
 // ---------------------------------------------------------------------------------------------
 // The workbook part
 
@@ -237,15 +232,54 @@ struct SheetEntry {
     std::string name, relId;
 };
 
+// The rows of a print-titles formula ("Sheet1!$1:$2", "'My sheet'!$A:$B,'My sheet'!$1:$3"): the
+// part that names whole rows, 0-based and inclusive. Column parts are passed over.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> printTitleRows(std::string_view formula) {
+    std::size_t i = 0;
+    while (i < formula.size()) {
+        // One part: an optional sheet name (quoted, with doubled quotes inside), '!', a reference.
+        std::size_t end = i;
+        bool quoted = false;
+        for (; end < formula.size(); ++end) {
+            if (formula[end] == '\'')
+                quoted = !quoted;
+            else if (formula[end] == ',' && !quoted)
+                break;
+        }
+        std::string_view part = formula.substr(i, end - i);
+        i = end + 1;
+        if (const auto bang = part.rfind('!'); bang != std::string_view::npos) part.remove_prefix(bang + 1);
+        auto row = [&](std::string_view& s, std::uint32_t& out) {
+            if (!s.empty() && s[0] == '$') s.remove_prefix(1);
+            std::size_t n = 0;
+            while (n < s.size() && s[n] >= '0' && s[n] <= '9') ++n;
+            if (!parseInt(s.substr(0, n), out) || out == 0 || out > kMaxRows) return false;
+            s.remove_prefix(n);
+            --out;
+            return true;
+        };
+        std::uint32_t first = 0, last = 0;
+        if (!row(part, first) || part.empty() || part[0] != ':') continue;
+        part.remove_prefix(1);
+        if (!row(part, last) || !part.empty()) continue;
+        return std::pair{std::min(first, last), std::max(first, last)};
+    }
+    return std::nullopt;
+}
+
 class WorkbookHandler : public XmlHandler {
 public:
     std::vector<SheetEntry> sheets;
     std::uint32_t activeTab = 0;
     bool date1904 = false;
+    // The print-titles formula of each sheet that has one, by the sheet's index.
+    std::unordered_map<std::uint32_t, std::string> printTitles;
     void start(std::string_view name, const char** atts) override {
         // Only the workbook's own elements count: extensions repeat names such as workbookPr.
         ++depth_;
         if (name == "sheets" && depth_ == 2) inSheets_ = true;
+        if (name == "definedNames" && depth_ == 2) inDefinedNames_ = true;
+        if (inDefinedNames_ && depth_ == 3 && name == "definedName") printTitlesStart(atts);
         const bool child = depth_ == 2 || (inSheets_ && depth_ == 3) || (inViews_ && depth_ == 3);
         if (name == "bookViews" && depth_ == 2) inViews_ = true;
         if (!child) return;
@@ -264,59 +298,36 @@ public:
     void end(std::string_view) override {
         if (depth_ == 2) inSheets_ = inViews_ = false;
         --depth_;
+        if (depth_ == 1) inDefinedNames_ = false;
+        if (wantText_ && depth_ == 2) { // the end of a print-titles name
+            wantText_ = false;
+            if (printTitles.size() < 100000) printTitles.emplace(nameSheet_, nameText_);
+        }
     }
-    void text(const char*, int) override {}
+    void text(const char* s, int length) override {
+        // A print-titles formula is short; a longer text is not one.
+        if (nameText_.size() < 4096) nameText_.append(s, static_cast<std::size_t>(length));
+    }
 
 private:
     bool sawView_ = false, inSheets_ = false, inViews_ = false;
     int depth_ = 0;
-};
+    bool inDefinedNames_ = false;
+    std::uint32_t nameSheet_ = 0;
+    std::string nameText_;
 
-// ---------------------------------------------------------------------------------------------
-// Theme
-
-class ThemeHandler : public XmlHandler {
-public:
-    explicit ThemeHandler(ThemeColors& t)
-        : theme_(t) {}
-    void start(std::string_view name, const char** atts) override {
-        if (name == "clrScheme") {
-            if (!done_) inScheme_ = true;
-            return;
-        }
-        if (!inScheme_) return;
-        static constexpr std::string_view kSlots[] = {"lt1",     "dk1",     "lt2",     "dk2",
-                                                      "accent1", "accent2", "accent3", "accent4",
-                                                      "accent5", "accent6", "hlink",   "folHlink"};
-        for (std::size_t i = 0; i < std::size(kSlots); ++i)
-            if (name == kSlots[i]) {
-                slot_ = static_cast<int>(i);
-                return;
-            }
-        if (slot_ < 0) return;
-        const char* v = nullptr;
-        if (name == "srgbClr")
-            v = attribute(atts, "val");
-        else if (name == "sysClr")
-            v = attribute(atts, "lastClr");
-        Rgb rgb;
-        if (v && std::strlen(v) == 6 && std::from_chars(v, v + 6, rgb, 16).ptr == v + 6) {
-            theme_.colors[static_cast<std::size_t>(slot_)] = rgb;
-            slot_ = -1;
+    // A sheet's print titles: a defined name of that sheet whose text is gathered until its end.
+    void printTitlesStart(const char** atts) {
+        const char* n = attribute(atts, "name");
+        const char* sheet = attribute(atts, "localSheetId");
+        std::uint32_t index = 0;
+        if (n && std::string_view(n) == "_xlnm.Print_Titles" && sheet &&
+            parseInt(std::string_view(sheet), index)) {
+            nameSheet_ = index;
+            nameText_.clear();
+            wantText_ = true;
         }
     }
-    void end(std::string_view name) override {
-        if (name == "clrScheme" && inScheme_) {
-            inScheme_ = false;
-            done_ = true;
-        }
-    }
-    void text(const char*, int) override {}
-
-private:
-    ThemeColors& theme_;
-    bool inScheme_ = false, done_ = false;
-    int slot_ = -1;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -344,29 +355,6 @@ ColorRef colorRef(const char** atts) {
     }
     return c;
 }
-
-struct RawFont {
-    Font font;
-    ColorRef color;
-};
-struct RawFill {
-    bool solid = false;
-    ColorRef fg, bg;
-};
-struct RawBorderSide {
-    BorderStyle style = BorderStyle::None;
-    ColorRef color;
-};
-struct RawBorder {
-    RawBorderSide left, right, top, bottom;
-};
-struct RawXf {
-    std::uint32_t numFmt = 0, font = 0, fill = 0, border = 0;
-    HAlign h = HAlign::General;
-    VAlign v = VAlign::Bottom;
-    bool wrap = false;
-    std::uint8_t indent = 0;
-};
 
 BorderStyle borderStyle(const char* v) {
     if (!v) return BorderStyle::None;
@@ -419,14 +407,8 @@ VAlign vAlign(const char* v) {
     return VAlign::Bottom;
 }
 
-class StylesHandler : public XmlHandler {
+class StylesHandler : public XmlHandler, public StyleTables {
 public:
-    std::unordered_map<std::uint32_t, std::string> numFmts;
-    std::vector<RawFont> fonts;
-    std::vector<RawFill> fills;
-    std::vector<RawBorder> borders;
-    std::vector<RawXf> xfs;
-    std::vector<Rgb> indexedColors;
     bool hasIndexedColors = false;
 
     void start(std::string_view name, const char** atts) override {
@@ -639,12 +621,6 @@ private:
 
 // ---------------------------------------------------------------------------------------------
 // The worksheet, cell by cell.
-
-double columnWidthPt(double chars) {
-    // Calibri 11: a maximum digit width of 7 pixels; the width in characters includes the padding.
-    const double px = std::trunc(((256 * chars + std::trunc(128.0 / 7)) / 256) * 7);
-    return std::max(0.0, px) * 0.75;
-}
 
 class SheetHandler : public XmlHandler {
 public:
@@ -923,19 +899,16 @@ private:
         const std::uint32_t last = intOr<std::uint32_t>(attribute(atts, "max"), first);
         if (first == 0 || last == 0) return;
         const char* width = attribute(atts, "width");
-        const double pt = width ? columnWidthPt(doubleOr(width, -1)) : defaultColumnPt_;
+        const double pt = width ? columnWidthPt(256 * doubleOr(width, -1)) : defaultColumnPt_;
         b_.setColumns(first - 1, last - 1, pt, isTrue(attribute(atts, "hidden")));
     }
 
     void formatPr(const char** atts) {
         if (const char* w = attribute(atts, "defaultColWidth")) {
             const double chars = doubleOr(w, -1);
-            if (chars >= 0) defaultColumnPt_ = columnWidthPt(chars);
+            if (chars >= 0) defaultColumnPt_ = columnWidthPt(256 * chars);
         } else if (const char* base = attribute(atts, "baseColWidth")) {
-            // The base width in characters, plus padding, rounded up to a multiple of 8 pixels.
-            const double chars = std::clamp(doubleOr(base, 8), 0.0, 255.0);
-            const double px = std::ceil((chars * 7 + 5) / 8) * 8;
-            defaultColumnPt_ = px * 0.75;
+            defaultColumnPt_ = baseColumnWidthPt(std::clamp(doubleOr(base, 8), 0.0, 255.0));
         }
         b_.setDefaultColumnWidthPt(defaultColumnPt_);
         const double h = doubleOr(attribute(atts, "defaultRowHeight"), -1);
@@ -961,74 +934,51 @@ private:
 
 // ---------------------------------------------------------------------------------------------
 
+// Thrown when the package's workbook part turns out to be binary: the .xlsb reader reads it.
+struct BinaryWorkbook {};
+
 class XlsxWorkbook : public Workbook {
 public:
     explicit XlsxWorkbook(const std::string& path)
         : package_(path) {
         workbookPart_ = mainDocumentPart(package_);
         if (workbookPart_.empty() || !package_.has(workbookPart_)) workbookPart_ = "xl/workbook.xml";
-        if (isBinaryWorkbook(package_, workbookPart_))
-            package_.fail("it is an Excel binary workbook (.xlsb), which this program cannot read");
+        if (isBinaryWorkbook(package_, workbookPart_)) throw BinaryWorkbook{};
         WorkbookHandler wb;
         if (!package_.read(workbookPart_, wb)) package_.fail("it is a ZIP archive without a workbook part");
         date1904_ = wb.date1904;
 
-        const std::vector<Relationship> rels = relationshipsOf(package_, workbookPart_);
-        for (const auto& r : rels) {
-            if (endsWith(r.type, "/sharedStrings"))
-                sharedStringsPart_ = r.target;
-            else if (endsWith(r.type, "/styles"))
-                stylesPart_ = r.target;
-            else if (endsWith(r.type, "/theme") && themePart_.empty())
-                themePart_ = r.target;
-        }
+        const WorkbookLinks links = workbookLinks(package_, workbookPart_);
+        sharedStringsPart_ = links.sharedStrings;
+        stylesPart_ = links.styles;
+        themePart_ = links.theme;
         if (wb.sheets.empty()) package_.fail("its workbook part lists no sheets");
-        const SheetEntry& active = wb.sheets[wb.activeTab < wb.sheets.size() ? wb.activeTab : 0];
+        const std::uint32_t activeIndex = wb.activeTab < wb.sheets.size() ? wb.activeTab : 0;
+        if (auto t = wb.printTitles.find(activeIndex); t != wb.printTitles.end())
+            titleRows_ = printTitleRows(t->second);
+        const SheetEntry& active = wb.sheets[activeIndex];
         sheetName_ = active.name;
-        for (const auto& r : rels)
-            if (r.id == active.relId) {
-                sheetPart_ = r.target;
-                if (!endsWith(r.type, "/worksheet"))
-                    package_.fail("its active sheet " + quotedInput(sheetName_) +
-                                  " is a chart or dialog sheet, which has no cells");
-                break;
-            }
-        if (sheetPart_.empty())
-            package_.fail("its active sheet " + quotedInput(sheetName_) + " has no part in the package");
+        sheetPart_ = links.worksheetPart(package_, active.relId, sheetName_);
     }
 
     std::string activeSheetName() const override { return sheetName_; }
 
     std::shared_ptr<const CopiedRange> copyActiveSheetUsedRange() override {
-        try {
-            return copy();
-        } catch (const std::bad_alloc&) {
-            package_.fail("there is not enough memory to read its active sheet");
-        } catch (const Error& e) {
-            const std::string prefix = "'" + package_.path() + "'";
-            std::string_view why(e.what());
-            if (why.starts_with(prefix)) throw;
-            if (why.ends_with('.')) why.remove_suffix(1); // the sentence goes on
-            std::string text(why);
-            if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
-                text[0] = static_cast<char>(text[0] - 'A' + 'a');
-            package_.fail("its active sheet cannot be copied: " + text);
-        }
+        return copyActiveSheet(package_, [this] { return copy(); });
     }
 
 private:
     Package package_;
     std::string workbookPart_, sheetPart_, sharedStringsPart_, stylesPart_, themePart_, sheetName_;
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> titleRows_; // the active sheet's print titles
     bool date1904_ = false;
 
     std::shared_ptr<const CopiedRange> copy() {
         Palette palette;
-        if (!themePart_.empty()) {
-            ThemeHandler theme(palette.theme);
-            package_.read(themePart_, theme);
-        }
+        if (!themePart_.empty()) readTheme(package_, themePart_, palette.theme);
         SheetBuilder builder(sheetName_);
         builder.setDate1904(date1904_);
+        if (titleRows_) builder.setPrintTitleRows(titleRows_->first, titleRows_->second);
         std::vector<std::uint32_t> formatOf;
         if (!stylesPart_.empty()) {
             StylesHandler styles;
@@ -1046,52 +996,6 @@ private:
             package_.fail("its active sheet's part " + quotedInput(sheetPart_) + " is missing");
         return builder.finish();
     }
-
-    static std::vector<std::uint32_t> buildFormats(const StylesHandler& s, Palette& palette,
-                                                   SheetBuilder& builder) {
-        for (std::size_t i = 0; i < s.indexedColors.size(); ++i) palette.indexed[i] = s.indexedColors[i];
-        std::vector<std::uint32_t> formatOf;
-        formatOf.reserve(s.xfs.size());
-        for (std::size_t i = 0; i < s.xfs.size(); ++i) {
-            const RawXf& x = s.xfs[i];
-            CellStyle style;
-            if (x.font < s.fonts.size()) {
-                style.font = s.fonts[x.font].font;
-                style.font.color = palette.resolve(s.fonts[x.font].color);
-            }
-            if (x.fill < s.fills.size() && s.fills[x.fill].solid) {
-                const RawFill& f = s.fills[x.fill];
-                style.fill = palette.resolve(f.fg.kind != ColorRef::Kind::None ? f.fg : f.bg);
-            }
-            if (x.border < s.borders.size()) {
-                const RawBorder& b = s.borders[x.border];
-                auto side = [&](const RawBorderSide& in, Border& out) {
-                    out.style = in.style;
-                    if (in.style != BorderStyle::None) out.color = palette.resolve(in.color);
-                };
-                side(b.left, style.left);
-                side(b.right, style.right);
-                side(b.top, style.top);
-                side(b.bottom, style.bottom);
-            }
-            style.hAlign = x.h;
-            style.vAlign = x.v;
-            style.wrap = x.wrap;
-            style.indent = x.indent;
-            std::string code;
-            if (auto it = s.numFmts.find(x.numFmt); it != s.numFmts.end())
-                code = it->second;
-            else
-                code = NumberFormat::builtinCode(static_cast<int>(std::min<std::uint32_t>(x.numFmt, 1000)));
-            if (code.empty()) code = "General";
-            if (i == 0 && style == CellStyle{} && code == "General") {
-                formatOf.push_back(0); // the workbook's own default
-                continue;
-            }
-            formatOf.push_back(builder.addFormat(style, code));
-        }
-        return formatOf;
-    }
 };
 
 } // namespace
@@ -1100,6 +1004,8 @@ private:
 std::unique_ptr<Workbook> openXlsx(const std::string& path) {
     try {
         return std::make_unique<xlsx::XlsxWorkbook>(path);
+    } catch (const xlsx::BinaryWorkbook&) {
+        return openXlsb(path);
     } catch (const std::bad_alloc&) {
         throw Error("'" + path + "' cannot be read: there is not enough memory to open it.");
     }
