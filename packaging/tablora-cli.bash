@@ -11,7 +11,7 @@ _tablora_cli() {
         cword=$COMP_CWORD
     fi
 
-    local workbooks='xlsx|xlsm|xltx|xltm|xls|ods|csv|txt|tsv'
+    local workbooks='xlsx|xlsm|xltx|xltm|xlsb|xls|ods|csv|txt|tsv'
     if ((cword == 1)); then
         mapfile -t COMPREPLY < <(compgen -W 'import extract --help -h --version' -- "$cur")
         return
@@ -40,7 +40,7 @@ _tablora_cli() {
                     ;;
             esac
             if [[ $cur == -* ]]; then
-                mapfile -t COMPREPLY < <(compgen -W '--format --separator -o --output --help -h --' -- "$cur")
+                mapfile -t COMPREPLY < <(compgen -W '--format --separator --fit-width -o --output --help -h --' -- "$cur")
                 return
             fi
             _tablora_cli_files "$workbooks"

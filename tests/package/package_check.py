@@ -16,11 +16,12 @@ import tempfile
 
 APP_ID = "com.quenwick.Tablora"
 PROGRAM_DIR = "usr/lib/tablora"
-MIME_TYPES = [  # .xlsx .xlsm .xltx .xltm .xls .ods .csv .tsv
+MIME_TYPES = [  # .xlsx .xlsm .xltx .xltm .xlsb .xls .ods .csv .tsv
     "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
     "application/vnd.ms-excel.sheet.macroEnabled.12",
     "application/vnd.openxmlformats-officedocument.spreadsheetml.template",
     "application/vnd.ms-excel.template.macroEnabled.12",
+    "application/vnd.ms-excel.sheet.binary.macroEnabled.12",
     "application/vnd.ms-excel",
     "application/vnd.oasis.opendocument.spreadsheet",
     "text/csv",
