@@ -60,14 +60,17 @@ std::shared_ptr<tablora::sheet::CopiedRange> table(std::uint32_t rows, std::uint
 
 int main(int argc, char** argv) {
     std::string pdf;
-    for (int i = 1; i + 1 < argc; ++i)
+    std::uint32_t rows = 200000;
+    for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--pdf") == 0) pdf = argv[i + 1];
+        if (std::strcmp(argv[i], "--rows") == 0) rows = static_cast<std::uint32_t>(std::stoul(argv[i + 1]));
+    }
     static int qtArgc = 3;
     static char name[] = "layout_bench", option[] = "-platform", platform[] = "offscreen";
     static char* qtArgv[] = {name, option, platform, nullptr};
     QGuiApplication app(qtArgc, qtArgv);
 
-    const std::uint32_t rows = 200000, cols = 10;
+    const std::uint32_t cols = 10;
     auto range = table(rows, cols);
     auto document = std::make_shared<tablora::doc::Document>("Document1");
     document->pasteRange(range);
