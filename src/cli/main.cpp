@@ -219,12 +219,13 @@ int runImport(const std::vector<std::string>& args) {
         for (const auto& p : paths)
             if (auto st = statOf(p); st && sameFile(*st, *existing))
                 return usageError("the output '" + output + "' is the workbook '" + p + "' itself");
-#ifdef TABLORA_CLI_PDF
     const bool pdfOutput = namesPdf(output);
+#ifdef TABLORA_CLI_PDF
     const char* extensions = ".docx, .html, .htm, .txt or .pdf";
 #else
-    const bool pdfOutput = false; // this build has no Qt to paint pages with
     const char* extensions = doc::kSaveExtensions;
+    if (pdfOutput) // pages are painted with Qt, which this build leaves out
+        return usageError("cannot write '" + output + "': this tablora-cli was built without PDF output");
 #endif
     if (!pdfOutput && !doc::namedFormat(output))
         return usageError("cannot write '" + output + "': the output's name must end in " + extensions);
