@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,14 @@ TEST(PageLayout, LinesBreakBetweenWordsAtLineBreaksAndInsideWordsTooWide) {
         {"a tab past the edge starts a line", "abcdefg\tb", 45, {"abcdefg", "\tb"}},
     };
     for (const Case& c : cases) EXPECT_EQ(lines(c.text, c.width), c.expected) << c.name;
+}
+
+TEST(PageLayout, ALongWordIsMeasuredOnceACharacter) {
+    FixedMeasure m;
+    const std::string word(100000, 'x');
+    auto spans = breakLines(word, kBody, 44, m); // 8 characters a line
+    EXPECT_EQ(spans.size(), 12500u);
+    EXPECT_LE(m.calls, 100001);
 }
 
 TEST(PageLayout, LineWidthsAreMeasured) {
@@ -380,6 +389,48 @@ TEST(PageLayout, LayoutIsIncrementalAndAnyPageLaysOutAloneAsInSequence) {
     for (auto k : rowsPerPage) total += k;
     EXPECT_EQ(total, 2000u);
     EXPECT_EQ(layout.page(n - 1).lines.back().text, "after");
+}
+
+} // namespace
+
+namespace {
+
+TEST(PageLayout, OddSizesStillGivePagesThatEnd) {
+    struct Case {
+        const char* name;
+        std::function<void(sheet::CopiedRange&)> spoil;
+    };
+    const std::vector<Case> cases = {
+        {"a huge indent leaves no room for text", [](sheet::CopiedRange& r) { r.styles[1].indent = 255; }},
+        {"a font taller than the page", [](sheet::CopiedRange& r) { r.styles[1].font.sizePt = 2000; }},
+        {"NaN sizes",
+         [](sheet::CopiedRange& r) {
+             r.colWidthsPt[0] = std::numeric_limits<double>::quiet_NaN();
+             r.rowHeightsPt[0] = std::numeric_limits<double>::quiet_NaN();
+         }},
+        {"zero-width and negative columns",
+         [](sheet::CopiedRange& r) {
+             r.colWidthsPt = {0, -5};
+         }},
+    };
+    for (const Case& c : cases) {
+        Laid l;
+        auto r = grid(3, 2);
+        sheet::CellStyle s;
+        s.wrap = true;
+        r->styles.push_back(s);
+        for (auto& cell : r->cells) cell.style = 1;
+        r->addCell(3, 0, std::string(500, 'x'), 1, sheet::CellKind::Text);
+        r->rows = 4;
+        r->rowHeightsPt.push_back(15);
+        c.spoil(*r);
+        l.paste(r);
+        l.run();
+        EXPECT_TRUE(l.layout->finished()) << c.name;
+        EXPECT_GE(l.layout->pageCount(), 1u) << c.name;
+        EXPECT_LT(l.layout->pageCount(), 5000u) << c.name;
+        for (std::size_t i = 0; i < l.layout->pageCount(); ++i) l.layout->page(i);
+    }
 }
 
 } // namespace

@@ -59,27 +59,24 @@ void breakHardLine(std::string_view text, std::uint32_t begin, std::uint32_t end
             lineStart = contentEnd = i;
             continue;
         }
-        // A word wider than the line: as many of its characters as fit, at least one.
-        std::vector<std::uint32_t> cuts; // code point ends
-        for (std::uint32_t k = i + 1; k <= j; ++k)
-            if (k == j || (static_cast<unsigned char>(text[k]) & 0xC0) != 0x80) cuts.push_back(k);
-        std::size_t lo = 0, hi = cuts.size(); // the fitting prefixes are cuts[0 .. lo)
-        while (lo < hi) {
-            const std::size_t mid = (lo + hi) / 2;
-            if (x + measure.advancePt(font, text.substr(i, cuts[mid] - i)) <= width)
-                lo = mid + 1;
-            else
-                hi = mid;
+        // A word wider than the line: as many of its characters on each line as fit, at least one.
+        // Each character is measured once, so a long word costs what its length costs.
+        bool any = false; // a character of the word is on the current line
+        for (std::uint32_t k = i; k < j;) {
+            std::uint32_t next = k + 1;
+            while (next < j && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) ++next;
+            const double a = measure.advancePt(font, text.substr(k, next - k));
+            if (any && x + a > width) {
+                emit(k, x);
+                lineStart = k;
+                any = false;
+            }
+            x += a;
+            any = true;
+            k = next;
         }
-        const std::uint32_t cut = cuts[lo == 0 ? 0 : lo - 1];
-        if (cut == j) { // rounding: the whole word fits after all
-            x += w;
-            contentEnd = i = j;
-            contentWidth = x;
-            continue;
-        }
-        emit(cut, x + measure.advancePt(font, text.substr(i, cut - i)));
-        lineStart = contentEnd = i = cut;
+        contentEnd = i = j;
+        contentWidth = x;
     }
     out.push_back({lineStart, contentEnd, contentWidth});
 }
