@@ -36,7 +36,7 @@ using namespace tablora;
 
 constexpr const char* kUsage =
     R"(Usage:
-  tablora-cli import [--format FORMAT] [--separator TEXT] -o OUT PATH...
+  tablora-cli import [--format FORMAT] [--separator TEXT] [--fit-width] -o OUT PATH...
   tablora-cli extract FILE
   tablora-cli --help
 
@@ -57,6 +57,9 @@ import   Imports the used range of the active sheet of every workbook, in the or
                             be one of the PATHs (also not through a link). An existing OUT is
                             replaced only when the new one is complete; a symbolic link is written
                             through to the file it names, which is created if need be.
+         --fit-width        scales every table wider than the page's text area down to fit it
+                            (without it, tables keep the sheets' column widths); a .docx splits a
+                            table of more than 63 columns into tables of 63 columns at most
          A workbook that cannot be read is reported and contributes nothing; the others are
          imported. When none can be imported, OUT is not written (an existing one stays as it
          was). Paths that name no workbook at all give "No files added.". At the end one line
@@ -105,10 +108,12 @@ bool namesPdf(const std::string& path) {
 // it: an existing file is then left as it was.
 class SaveToFile : public platform::DocumentPresenter {
 public:
-    SaveToFile(std::string path, const Tally& tally)
+    SaveToFile(std::string path, const Tally& tally, bool fitWidth)
         : path_(std::move(path))
-        , tally_(tally) {}
+        , tally_(tally)
+        , fitWidth_(fitWidth) {}
     void present(std::shared_ptr<doc::Document> document) override {
+        if (fitWidth_) document->setFitWideTables(true);
         if (tally_.imported() == 0) return;
 #ifdef TABLORA_CLI_PDF
         if (namesPdf(path_)) {
@@ -127,6 +132,7 @@ public:
 private:
     std::string path_;
     const Tally& tally_;
+    bool fitWidth_;
     bool saved_ = false;
 };
 
@@ -175,7 +181,7 @@ int runImport(const std::vector<std::string>& args) {
     int option = 1;
     std::string separator, output;
     std::vector<std::string> paths;
-    bool separatorGiven = false;
+    bool separatorGiven = false, fitWidth = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&]() -> const std::string* { return i + 1 < args.size() ? &args[++i] : nullptr; };
@@ -197,6 +203,8 @@ int runImport(const std::vector<std::string>& args) {
             if (!v) return usageError("--separator needs a value");
             separator = *v;
             separatorGiven = true;
+        } else if (a == "--fit-width") {
+            fitWidth = true;
         } else if (a == "-o" || a == "--output") {
             const std::string* v = value();
             if (!v) return usageError("-o needs a file name");
@@ -254,7 +262,7 @@ int runImport(const std::vector<std::string>& args) {
     for (const auto& p : expanded) list.append(p);
     platform::MemoryClipboard clipboard;
     Tally tally;
-    SaveToFile saver(output, tally);
+    SaveToFile saver(output, tally, fitWidth);
     platform::engine::WordEngine word(clipboard, saver);
     word.setOutputFormat(doc::formatForPath(output));
     platform::engine::ExcelEngine excel(clipboard);

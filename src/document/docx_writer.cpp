@@ -5,6 +5,7 @@
 #include "document/xml_out.h"
 #include "document/zip_writer.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <ctime>
@@ -24,13 +25,6 @@ constexpr std::string_view kDocumentStart =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
     "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
     "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><w:body>";
-
-// US Letter portrait, one-inch margins. Tables keep their own widths and may run past the right
-// margin, as a pasted range does.
-constexpr std::string_view kDocumentEnd =
-    "<w:sectPr><w:pgSz w:w=\"12240\" w:h=\"15840\"/><w:pgMar w:top=\"1440\" w:right=\"1440\" "
-    "w:bottom=\"1440\" w:left=\"1440\" w:header=\"720\" w:footer=\"720\" w:gutter=\"0\"/>"
-    "<w:cols w:space=\"720\"/></w:sectPr></w:body></w:document>";
 
 // The paragraph that keeps two touching tables apart: empty, 1 pt exact line, no spacing.
 constexpr std::string_view kTableSeparator =
@@ -248,22 +242,43 @@ void writeParagraph(XmlOut& out, const Paragraph& p) {
     out.raw("</w:r></w:p>");
 }
 
-// Writes the table; false when it has nothing visible (nothing is written then).
-bool writeTable(XmlOut& out, const sheet::CopiedRange& range) {
-    TableWalk walk(range);
-    if (!walk.hasContent()) return false;
+// The page the document declares. Tables keep their own widths (unless the document fits them to
+// the page) and may run past the right margin, as a pasted range does.
+void writeSection(XmlOut& out, const PageSetup& page) {
+    out.raw("<w:sectPr><w:pgSz w:w=\"");
+    out.number(twips(page.widthPt));
+    out.raw("\" w:h=\"");
+    out.number(twips(page.heightPt));
+    out.raw("\"/><w:pgMar w:top=\"");
+    out.number(twips(page.marginTopPt));
+    out.raw("\" w:right=\"");
+    out.number(twips(page.marginRightPt));
+    out.raw("\" w:bottom=\"");
+    out.number(twips(page.marginBottomPt));
+    out.raw("\" w:left=\"");
+    out.number(twips(page.marginLeftPt));
+    out.raw("\" w:header=\"720\" w:footer=\"720\" w:gutter=\"0\"/><w:cols w:space=\"720\"/></w:sectPr>");
+}
 
-    std::vector<StyleXml> styles;
-    styles.reserve(range.styles.size());
-    for (const auto& s : range.styles) styles.push_back(styleXml(s));
-    if (styles.empty()) styles.push_back(styleXml(sheet::CellStyle{}));
+// A walk for the table's size alone: its merged areas are left out.
+TableWalk sizeWalk(const sheet::CopiedRange& range) {
+    static const std::vector<sheet::Merge> none;
+    return TableWalk(range, false, 0, {}, &none);
+}
 
-    std::vector<long> grid;
-    long total = 0;
+// Writes one band of columns of the table as a table of its own.
+void writeBand(XmlOut& out, const sheet::CopiedRange& range, const std::vector<StyleXml>& styles,
+               TableWalk& walk) {
+    // Column edges in twips, each rounded from the exact sum of the widths before it, so that the
+    // grid adds up to the table's width however many columns there are (a fitted table to the
+    // text area exactly).
+    std::vector<long> edge{0};
+    double sum = 0;
     for (double w : walk.columnWidthsPt()) {
-        grid.push_back(twips(w));
-        total += grid.back();
+        sum += w;
+        edge.push_back(twips(sum));
     }
+    const long total = edge.back();
     out.raw("<w:tbl><w:tblPr><w:tblW w:w=\"");
     out.number(total);
     out.raw("\" w:type=\"dxa\"/><w:tblBorders><w:top w:val=\"nil\"/><w:left w:val=\"nil\"/>"
@@ -273,9 +288,9 @@ bool writeTable(XmlOut& out, const sheet::CopiedRange& range) {
             "<w:bottom w:w=\"0\" w:type=\"dxa\"/><w:right w:w=\"29\" w:type=\"dxa\"/></w:tblCellMar>"
             "<w:tblLook w:val=\"0000\" w:firstRow=\"0\" w:lastRow=\"0\" w:firstColumn=\"0\" "
             "w:lastColumn=\"0\" w:noHBand=\"1\" w:noVBand=\"1\"/></w:tblPr><w:tblGrid>");
-    for (long w : grid) {
+    for (std::size_t i = 1; i < edge.size(); ++i) {
         out.raw("<w:gridCol w:w=\"");
-        out.number(w);
+        out.number(edge[i] - edge[i - 1]);
         out.raw("\"/>");
     }
     out.raw("</w:tblGrid>");
@@ -283,13 +298,19 @@ bool writeTable(XmlOut& out, const sheet::CopiedRange& range) {
     std::vector<GridCell> cells;
     std::string colored;
     while (walk.nextRow(cells)) {
-        out.raw("<w:tr><w:trPr><w:trHeight w:val=\"");
+        out.raw("<w:tr><w:trPr>");
+        // Print titles repeat at the top of every page the table runs onto.
+        if (walk.row() < range.headerRows) out.raw("<w:tblHeader/>");
+        out.raw("<w:trHeight w:val=\"");
         out.number(twips(walk.rowHeightPt()));
         out.raw("\" w:hRule=\"atLeast\"/></w:trPr>");
+        std::size_t column = 0; // the grid column the cell starts at; the cells cover them all
         for (const GridCell& g : cells) {
             const StyleXml& sx = styles[g.style < styles.size() ? g.style : 0];
+            const std::size_t from = std::min(column, edge.size() - 1);
+            column += g.span;
             out.raw("<w:tc><w:tcPr><w:tcW w:w=\"");
-            out.number(twips(g.widthPt));
+            out.number(edge[std::min(column, edge.size() - 1)] - edge[from]);
             out.raw("\" w:type=\"dxa\"/>");
             if (g.span > 1) {
                 out.raw("<w:gridSpan w:val=\"");
@@ -324,7 +345,30 @@ bool writeTable(XmlOut& out, const sheet::CopiedRange& range) {
         out.raw("</w:tr>");
     }
     out.raw("</w:tbl>");
-    return true;
+}
+
+// Writes the table as consecutive tables of at most the column limit each: the first columns
+// with all the rows, then the next band, each kept apart from the one before like any two
+// tables. `afterTable` says whether a table ends right before, and is set when one is written.
+void writeTable(XmlOut& out, const sheet::CopiedRange& range, double fitWidthPt, bool& afterTable) {
+    const std::uint32_t bandWidth = std::max<std::uint32_t>(docxLimits().maxTableColumns, 1);
+    const std::uint32_t columns = sizeWalk(range).rangeVisibleColumns();
+    std::vector<sheet::Merge> merges; // settled once for all the bands
+    if (columns > bandWidth) merges = TableWalk::settledMerges(range);
+    std::vector<StyleXml> styles;
+    for (std::uint32_t first = 0; first < columns; first += bandWidth) {
+        TableWalk walk(range, false, fitWidthPt, ColumnBand{first, bandWidth},
+                       columns > bandWidth ? &merges : nullptr);
+        if (!walk.hasContent()) return;
+        if (styles.empty()) {
+            styles.reserve(range.styles.size());
+            for (const auto& s : range.styles) styles.push_back(styleXml(s));
+            if (styles.empty()) styles.push_back(styleXml(sheet::CellStyle{}));
+        }
+        if (afterTable) out.raw(kTableSeparator);
+        writeBand(out, range, styles, walk);
+        afterTable = true;
+    }
 }
 
 std::string isoNow() {
@@ -442,34 +486,31 @@ DocxLimits& docxLimits() {
 }
 
 std::uint64_t docxTableBytesFloor(const sheet::CopiedRange& range) {
-    TableWalk walk(range);
+    const TableWalk walk = sizeWalk(range);
     return walk.visibleRowCount() * walk.columnWidthsPt().size() * kDocxMinBytesPerCell;
 }
 
 void checkDocxCanHold(std::uint64_t documentBytes, const sheet::CopiedRange& range) {
     const DocxLimits& limits = docxLimits();
-    TableWalk walk(range);
+    const TableWalk walk = sizeWalk(range);
     const std::uint64_t columns = walk.columnWidthsPt().size();
-    const std::string what = "The range (" + std::to_string(walk.visibleRowCount()) + " rows by " +
-                             std::to_string(columns) + " columns shown) cannot go into a .docx document: ";
-    if (columns > limits.maxTableColumns)
-        throw std::runtime_error(what + "a Word table has at most " + std::to_string(limits.maxTableColumns) +
-                                 " columns.");
     const std::uint64_t bytes = documentBytes + walk.visibleRowCount() * columns * kDocxMinBytesPerCell;
     if (bytes > limits.maxDocumentXmlBytes)
-        throw std::runtime_error(what + "with it the document would pass the " +
+        throw std::runtime_error("The range (" + std::to_string(walk.visibleRowCount()) + " rows by " +
+                                 std::to_string(columns) +
+                                 " columns shown) cannot go into a .docx document: with it the document "
+                                 "would pass the " +
                                  sizeText(limits.maxDocumentXmlBytes) + " that a .docx can hold.");
 }
 
 std::uint64_t generateDocumentXml(const Document& doc, const std::function<void(std::string_view)>& sink) {
     XmlOut out(sink);
     out.raw(kDocumentStart);
+    const double fitWidthPt = doc.fitWideTables() ? doc.pageSetup().textWidthPt() : 0;
     bool afterTable = false;
     for (const Block& b : doc.blocks()) {
         if (const auto* t = std::get_if<Table>(&b)) {
-            if (!*t) continue;
-            if (afterTable) out.raw(kTableSeparator);
-            if (writeTable(out, **t)) afterTable = true;
+            if (*t) writeTable(out, **t, fitWidthPt, afterTable);
         } else {
             writeParagraph(out, std::get<Paragraph>(b));
             afterTable = false;
@@ -477,7 +518,8 @@ std::uint64_t generateDocumentXml(const Document& doc, const std::function<void(
     }
     // The body always ends with a paragraph; the model keeps one after the last table.
     if (afterTable) out.raw("<w:p/>");
-    out.raw(kDocumentEnd);
+    writeSection(out, doc.pageSetup());
+    out.raw("</w:body></w:document>");
     out.flush();
     return out.total();
 }

@@ -5,6 +5,7 @@
 #include "document/xml_out.h"
 #include "sheet/range_html.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace tablora::doc {
@@ -25,14 +26,28 @@ void writeText(XmlOut& out, std::string_view text) {
     }
 }
 
+// The cells' padding on the page: the walk's, so that a fitted table's columns add up to the
+// text area with it.
+constexpr std::string_view kCellPaddingCss = "1.45pt";
+static_assert(kCellPaddingPt == 1.45);
+
 // The table in the markup a copy of the range offers as HTML, laid out by the walk that every
 // writer uses, so a saved page and a paste look the same. One row's markup is held at a time.
-void writeTable(XmlOut& out, const sheet::CopiedRange& range) {
-    TableWalk walk(range, /*joinBlanks=*/true);
+// With `fitWidthPt` > 0, a table wider than that is scaled down to it.
+void writeTable(XmlOut& out, const sheet::CopiedRange& range, double fitWidthPt = 0) {
+    TableWalk walk(range, /*joinBlanks=*/true, fitWidthPt);
     if (!walk.hasContent()) return;
     const sheet::HtmlTableMarkup markup(range);
     std::string row;
-    markup.begin(row);
+    if (walk.widthScale() < 1) {
+        // The fitted widths, less the padding around the text.
+        std::vector<double> text;
+        text.reserve(walk.columnWidthsPt().size());
+        for (double w : walk.columnWidthsPt()) text.push_back(std::max(0.0, w - 2 * kCellPaddingPt));
+        markup.begin(row, &text);
+    } else {
+        markup.begin(row);
+    }
     std::vector<GridCell> cells;
     while (walk.nextRow(cells)) {
         markup.beginRow(row, walk.row());
@@ -53,7 +68,10 @@ void generate(const Document& doc, const std::function<void(std::string_view)>& 
         "<title>");
     out.text(doc.name());
     out.raw("</title><style>body{font-family:Calibri,Carlito,sans-serif;font-size:11pt}"
-            "p{margin:0;white-space:pre-wrap}td{padding:0 2pt}</style></head><body>\n");
+            "p{margin:0;white-space:pre-wrap}td{padding:0 ");
+    out.raw(kCellPaddingCss);
+    out.raw("}</style></head><body>\n");
+    const double fitWidthPt = doc.fitWideTables() ? doc.pageSetup().textWidthPt() : 0;
     for (const Block& b : doc.blocks()) {
         if (const auto* p = std::get_if<Paragraph>(&b)) {
             out.raw("<p>");
@@ -63,7 +81,7 @@ void generate(const Document& doc, const std::function<void(std::string_view)>& 
                 writeText(out, p->text);
             out.raw("</p>\n");
         } else if (const Table& t = std::get<Table>(b)) {
-            writeTable(out, *t);
+            writeTable(out, *t, fitWidthPt);
         }
     }
     out.raw("</body></html>\n");

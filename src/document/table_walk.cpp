@@ -4,18 +4,25 @@
 
 namespace tablora::doc {
 
-TableWalk::TableWalk(const sheet::CopiedRange& range, bool joinBlanks, double fitWidthPt)
+TableWalk::TableWalk(const sheet::CopiedRange& range, bool joinBlanks, double fitWidthPt, ColumnBand band,
+                     const std::vector<sheet::Merge>* settled)
     : range_(range)
     , joinBlanks_(joinBlanks) {
     const std::uint32_t cols = range.cols;
     visBefore_.resize(static_cast<std::size_t>(cols) + 1);
     widthBefore_.resize(static_cast<std::size_t>(cols) + 1);
+    std::uint32_t lastCol = 0;
     for (std::uint32_t c = 0; c < cols; ++c) {
         visBefore_[c + 1] = visBefore_[c];
         widthBefore_[c + 1] = widthBefore_[c];
         if (c < range.hiddenCols.size() && range.hiddenCols[c]) continue;
+        const std::uint32_t index = rangeVisibleCols_++;
+        if (index < band.first || index - band.first >= band.count) continue;
         double w = c < range.colWidthsPt.size() ? range.colWidthsPt[c] : kDefaultColumnWidthPt;
         if (!(w > 0) || w > 5000) w = kDefaultColumnWidthPt; // NaN, zero or absurd widths
+        w += 2 * kCellPaddingPt;
+        if (visibleCols_.empty()) firstCol_ = c;
+        lastCol = c;
         visibleCols_.push_back(c);
         visibleWidths_.push_back(w);
         totalWidth_ += w;
@@ -23,9 +30,9 @@ TableWalk::TableWalk(const sheet::CopiedRange& range, bool joinBlanks, double fi
         widthBefore_[c + 1] += w;
     }
     if (fitWidthPt > 0 && totalWidth_ > fitWidthPt) {
-        const double scale = fitWidthPt / totalWidth_;
-        for (double& w : visibleWidths_) w *= scale;
-        for (double& w : widthBefore_) w *= scale;
+        scale_ = fitWidthPt / totalWidth_;
+        for (double& w : visibleWidths_) w *= scale_;
+        for (double& w : widthBefore_) w *= scale_;
         totalWidth_ = fitWidthPt;
     }
     std::uint64_t hidden = 0;
@@ -33,17 +40,47 @@ TableWalk::TableWalk(const sheet::CopiedRange& range, bool joinBlanks, double fi
         hidden += range.hiddenRows[r];
     visibleRowCount_ = range.rows - hidden;
 
+    std::vector<sheet::Merge> own;
+    if (!settled) own = settledMerges(range);
+    for (const sheet::Merge& m : settled ? *settled : own) {
+        if (visibleCols_.empty() || m.lastCol < firstCol_ || m.firstCol > lastCol) continue;
+        Area a{m, m.firstCol};
+        a.m.firstCol = std::max(m.firstCol, firstCol_);
+        a.m.lastCol = std::min(m.lastCol, lastCol);
+        merges_.push_back(a);
+    }
+}
+
+std::vector<sheet::Merge> TableWalk::settledMerges(const sheet::CopiedRange& range) {
+    std::vector<sheet::Merge> all;
     for (sheet::Merge m : range.merges) {
         if (m.firstRow > m.lastRow || m.firstCol > m.lastCol) continue;
-        if (m.firstRow >= range.rows || m.firstCol >= cols) continue;
+        if (m.firstRow >= range.rows || m.firstCol >= range.cols) continue;
         m.lastRow = std::min(m.lastRow, range.rows - 1);
-        m.lastCol = std::min(m.lastCol, cols - 1);
+        m.lastCol = std::min(m.lastCol, range.cols - 1);
         if (m.firstRow == m.lastRow && m.firstCol == m.lastCol) continue;
-        merges_.push_back(m);
+        all.push_back(m);
     }
-    std::sort(merges_.begin(), merges_.end(), [](const sheet::Merge& a, const sheet::Merge& b) {
+    std::sort(all.begin(), all.end(), [](const sheet::Merge& a, const sheet::Merge& b) {
         return a.firstRow != b.firstRow ? a.firstRow < b.firstRow : a.firstCol < b.firstCol;
     });
+    // The first area in row-major order wins over those it overlaps.
+    std::vector<sheet::Merge> open; // sorted by firstCol, pairwise disjoint
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const sheet::Merge m = all[i];
+        if (i == 0 || all[i - 1].firstRow != m.firstRow)
+            std::erase_if(open, [&](const sheet::Merge& o) { return o.lastRow < m.firstRow; });
+        auto pos = std::lower_bound(open.begin(), open.end(), m.firstCol,
+                                    [](const sheet::Merge& o, std::uint32_t c) { return o.firstCol < c; });
+        const bool overlaps = (pos != open.end() && pos->firstCol <= m.lastCol) ||
+                              (pos != open.begin() && std::prev(pos)->lastCol >= m.firstCol);
+        if (overlaps) continue;
+        open.insert(pos, m);
+        all[kept++] = m;
+    }
+    all.resize(kept);
+    return all;
 }
 
 double TableWalk::rowHeightPt() const {
@@ -64,14 +101,12 @@ const sheet::RangeCell* TableWalk::find(std::uint32_t r, std::uint32_t c) const 
 
 void TableWalk::updateMerges(std::uint32_t r) {
     std::erase_if(active_, [r](const Active& a) { return a.m.lastRow < r; });
-    while (nextMerge_ < merges_.size() && merges_[nextMerge_].firstRow == r) {
-        const sheet::Merge& m = merges_[nextMerge_++];
+    while (nextMerge_ < merges_.size() && merges_[nextMerge_].m.firstRow == r) {
+        const Area& area = merges_[nextMerge_++];
+        const sheet::Merge& m = area.m;
         auto pos = std::lower_bound(active_.begin(), active_.end(), m.firstCol,
                                     [](const Active& a, std::uint32_t c) { return a.m.firstCol < c; });
-        bool overlaps = (pos != active_.end() && pos->m.firstCol <= m.lastCol) ||
-                        (pos != active_.begin() && std::prev(pos)->m.lastCol >= m.firstCol);
-        if (overlaps) continue;
-        Active a{m, m.firstRow, 0};
+        Active a{m, area.anchorCol, m.firstRow, 0};
         // Rows past the end of hiddenRows are visible; only the listed ones need looking at.
         const std::uint64_t listed = range_.hiddenRows.size();
         std::uint32_t k = m.firstRow;
@@ -85,7 +120,6 @@ void TableWalk::updateMerges(std::uint32_t r) {
         }
         active_.insert(pos, a);
     }
-    // Merges that start on rows skipped by a malformed order never get here; merges_ is sorted.
 }
 
 bool TableWalk::nextRow(std::vector<GridCell>& cells) {
@@ -96,7 +130,14 @@ bool TableWalk::nextRow(std::vector<GridCell>& cells) {
         if (rowHidden(r)) continue;
         row_ = r;
         const auto& all = range_.cells;
-        while (cellCursor_ < all.size() && all[cellCursor_].row < r) ++cellCursor_;
+        // The row's first cell in the band: a band right of the first one skips the cells before.
+        cellCursor_ = static_cast<std::size_t>(
+            std::lower_bound(all.begin() + static_cast<std::ptrdiff_t>(cellCursor_), all.end(),
+                             std::pair{r, visibleCols_.empty() ? 0u : visibleCols_.front()},
+                             [](const sheet::RangeCell& x, const std::pair<std::uint32_t, std::uint32_t>& k) {
+                                 return x.row != k.first ? x.row < k.first : x.col < k.second;
+                             }) -
+            all.begin());
         std::size_t a = 0;
         std::size_t vi = 0;
         while (vi < visibleCols_.size()) {
@@ -106,11 +147,12 @@ bool TableWalk::nextRow(std::vector<GridCell>& cells) {
                 const Active& act = active_[a];
                 GridCell g;
                 g.row = act.m.firstRow;
-                g.col = act.m.firstCol;
+                g.col = act.anchorCol;
                 g.span = visBefore_[act.m.lastCol + 1] - visBefore_[c];
                 g.widthPt = widthBefore_[act.m.lastCol + 1] - widthBefore_[c];
-                g.cell = find(act.m.firstRow, act.m.firstCol);
+                g.cell = find(act.m.firstRow, act.anchorCol);
                 g.style = g.cell ? g.cell->style : 0;
+                if (act.anchorCol != act.m.firstCol) g.cell = nullptr; // cut off from its content
                 g.merged = true;
                 if (act.visibleRows > 1) {
                     g.vmerge =
@@ -133,7 +175,7 @@ bool TableWalk::nextRow(std::vector<GridCell>& cells) {
                 g.style = g.cell->style;
             } else if (joinBlanks_) {
                 // Up to the next stored cell (shown or not) or merged area.
-                std::uint32_t end = range_.cols;
+                std::uint32_t end = visibleCols_.back() + 1;
                 if (cellCursor_ < all.size() && all[cellCursor_].row == r)
                     end = std::min(end, all[cellCursor_].col);
                 if (a < active_.size()) end = std::min(end, active_[a].m.firstCol);

@@ -186,6 +186,7 @@ std::string encodeRange(const CopiedRange& r) try {
         w.u32(m.lastRow);
         w.u32(m.lastCol);
     }
+    w.u32(r.headerRows);
     return out;
 } catch (const std::bad_alloc&) {
     throw Error("There is not enough memory to copy the range (" + std::to_string(r.rows) + " rows by " +
@@ -197,7 +198,7 @@ std::shared_ptr<CopiedRange> decodeRange(std::string_view bytes) try {
         fail("it is not in the range format");
     Reader in(bytes.substr(sizeof kMagic));
     std::uint32_t version = in.u32();
-    if (version != kRangeCodecVersion) fail("it was written by a newer version");
+    if (version != kRangeCodecVersion && version != 1) fail("it was written by a newer version");
 
     auto r = std::make_shared<CopiedRange>();
     r->sheetRow = in.u32();
@@ -288,6 +289,10 @@ std::shared_ptr<CopiedRange> decodeRange(std::string_view bytes) try {
         if (m.firstRow > m.lastRow || m.firstCol > m.lastCol || m.lastRow >= r->rows || m.lastCol >= r->cols)
             fail("a merged area lies outside the range");
         r->merges.push_back(m);
+    }
+    if (version >= 2) {
+        r->headerRows = in.u32();
+        if (r->headerRows > r->rows) fail("there are more header rows than rows");
     }
     if (in.remaining() != 0) fail("there is data after its end");
     return r;

@@ -11,7 +11,8 @@
 namespace tablora::sheet {
 
 inline constexpr const char* kRangeMimeType = "application/x-tablora-range";
-inline constexpr std::uint32_t kRangeCodecVersion = 1;
+// Version 2 adds the header rows at the end; version 1 (without them) is still read.
+inline constexpr std::uint32_t kRangeCodecVersion = 2;
 
 std::string encodeRange(const CopiedRange& range);
 // Throws Error when the bytes are not a range of a known version.

@@ -186,32 +186,37 @@ HtmlTableMarkup::HtmlTableMarkup(const CopiedRange& range)
     for (const CellStyle& s : range.styles) css_.push_back(styleCss(s));
 }
 
-void HtmlTableMarkup::begin(std::string& out) const {
+void HtmlTableMarkup::begin(std::string& out, const std::vector<double>* visibleWidthsPt) const {
     const CopiedRange& range = range_;
     const std::uint32_t cols = range.cols;
     auto colHidden = [&](std::uint32_t c) { return c < range.hiddenCols.size() && range.hiddenCols[c]; };
+    // The width of column c, the v-th visible one; none when the range gives none.
+    auto width = [&](std::uint32_t c, std::size_t v) -> std::optional<double> {
+        if (visibleWidthsPt)
+            return v < visibleWidthsPt->size() ? std::optional((*visibleWidthsPt)[v]) : std::nullopt;
+        return c < range.colWidthsPt.size() ? std::optional(range.colWidthsPt[c]) : std::nullopt;
+    };
     out += "<table border=\"0\" cellspacing=\"0\" cellpadding=\"0\" "
            "style=\"border-collapse:collapse\">\n<colgroup>";
+    std::size_t visible = 0;
     for (std::uint32_t c = 0; c < cols;) {
         if (colHidden(c)) {
             ++c;
             continue;
         }
-        bool hasWidth = c < range.colWidthsPt.size();
-        double width = hasWidth ? range.colWidthsPt[c] : 0.0;
+        const std::optional<double> w = width(c, visible);
         std::uint32_t span = 1;
-        while (c + span < cols && !colHidden(c + span) && (c + span < range.colWidthsPt.size()) == hasWidth &&
-               (!hasWidth || range.colWidthsPt[c + span] == width))
-            ++span;
+        while (c + span < cols && !colHidden(c + span) && width(c + span, visible + span) == w) ++span;
         out += "<col";
         if (span > 1) out += " span=\"" + std::to_string(span) + "\"";
-        if (hasWidth) {
+        if (w) {
             out += " style=\"width:";
-            appendNumber(out, width);
+            appendNumber(out, *w);
             out += "pt\"";
         }
         out += '>';
         c += span;
+        visible += span;
     }
     out += "</colgroup>\n";
 }

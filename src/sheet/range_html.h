@@ -23,8 +23,9 @@ inline constexpr const char* kRangeHtmlEnd = "</body></html>\n";
 class HtmlTableMarkup {
 public:
     explicit HtmlTableMarkup(const CopiedRange& range);
-    // <table ...><colgroup>...</colgroup> and a line end.
-    void begin(std::string& out) const;
+    // <table ...><colgroup>...</colgroup> and a line end. With `visibleWidthsPt`, the columns take
+    // those widths (one per visible column, in order) instead of the range's.
+    void begin(std::string& out, const std::vector<double>* visibleWidthsPt = nullptr) const;
     // <tr> with the row's height, when the range gives one.
     void beginRow(std::string& out, std::uint32_t row) const;
     // One <td>; `cell` null for an empty, unformatted cell.

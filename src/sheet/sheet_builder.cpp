@@ -9,6 +9,7 @@
 #include <limits>
 #include <map>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -105,6 +106,7 @@ struct SheetBuilder::Impl {
     std::size_t tidyRowsAt = kMinTidyEntries;
     std::vector<Merge> merges;
     std::size_t tidyMergesAt = kMinTidyEntries;
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> titleRows; // first, last
 
     // Cells with absolute coordinates and their format index in `style`, until finish().
     std::shared_ptr<CopiedRange> range = std::make_shared<CopiedRange>();
@@ -438,6 +440,11 @@ void SheetBuilder::merge(const Merge& absolute) {
     if (impl_->merges.size() >= impl_->tidyMergesAt) impl_->tidyMerges();
 }
 
+void SheetBuilder::setPrintTitleRows(std::uint32_t firstRow, std::uint32_t lastRow) {
+    if (firstRow > lastRow) std::swap(firstRow, lastRow);
+    impl_->titleRows = {firstRow, lastRow};
+}
+
 std::shared_ptr<CopiedRange> SheetBuilder::finish() {
     Impl& d = *impl_;
     if (!d.cellsSorted || d.deadText > 0) d.tidyCells();
@@ -518,6 +525,8 @@ std::shared_ptr<CopiedRange> SheetBuilder::finish() {
         range->merges.push_back(
             {m.firstRow - firstRow, m.firstCol - firstCol, m.lastRow - firstRow, m.lastCol - firstCol});
     }
+    if (d.titleRows && d.titleRows->first == firstRow)
+        range->headerRows = std::min(d.titleRows->second, lastRow) - firstRow + 1;
     return range;
 }
 

@@ -46,6 +46,10 @@ public:
     void displayedCell(std::uint32_t row, std::uint32_t col, CellKind kind, std::string_view text,
                        std::uint32_t format);
     void merge(const Merge& absolute);
+    // The rows the sheet repeats at the top of every printed page (its print titles), 0-based
+    // absolute and inclusive. They become the range's header rows when the used range starts
+    // with them.
+    void setPrintTitleRows(std::uint32_t firstRow, std::uint32_t lastRow);
 
     // The used range: the smallest rectangle holding every cell with a value or a non-default
     // format. An empty sheet gives a 1 x 1 range at A1 holding nothing.

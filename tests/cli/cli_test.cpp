@@ -553,3 +553,71 @@ TEST(CliImport, OnATerminalTheBarAndTheReportsKeepToLinesOfTheirOwn) {
     EXPECT_EQ(lines.back(), "Wrote " + out + ": 3 workbooks, 2 imported, 1 failed.") << r.out;
     for (const auto& line : lines) EXPECT_EQ(line.find(" 0%"), std::string::npos) << line;
 }
+
+namespace {
+
+// A sheet of `cols` columns and three rows, the first one repeated at the top of every printed
+// page; each cell holds its address as "r<row>c<column>".
+void writeWide(const std::string& path, int cols) {
+    lxw_workbook* wb = workbook_new(path.c_str());
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "Wide");
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < cols; ++c)
+            worksheet_write_string(ws, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c),
+                                   ("r" + std::to_string(r) + "c" + std::to_string(c)).c_str(), nullptr);
+    worksheet_repeat_rows(ws, 0, 0);
+    ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+}
+
+// What python reads in the .docx's document part: per table, its width in twips, its grid
+// columns, and how many of its rows repeat as a header, as "width/columns/headers".
+std::vector<std::string> docxTables(const std::string& path) {
+    Result r = run({"/usr/bin/python3", "-c",
+                    "import re, sys, zipfile\n"
+                    "x = zipfile.ZipFile(sys.argv[1]).read('word/document.xml').decode()\n"
+                    "for t in re.findall(r'<w:tbl>.*?</w:tbl>', x):\n"
+                    "    w = re.search(r'<w:tblW w:w=\"(\\d+)\"', t).group(1)\n"
+                    "    print('%s/%d/%d' % (w, t.count('<w:gridCol '), t.count('<w:tblHeader/>')))\n",
+                    path});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> tables;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) tables.push_back(line);
+    return tables;
+}
+
+TEST(CliImport, AWideSheetBecomesBandsOf63ColumnsAndFitWidthFitsThemToThePage) {
+    TempDir dir;
+    writeWide(dir.file("wide.xlsx"), 100);
+    struct Case {
+        std::vector<std::string> options;
+        std::vector<std::string> tables;
+    };
+    const std::vector<Case> cases{
+        // 63 and 37 columns of 48 pt of text with 1.45 pt of padding on each side
+        {{}, {"64134/63/1", "37666/37/1"}},
+        // the text area of a US Letter page with one-inch margins: 468 pt
+        {{"--fit-width"}, {"9360/63/1", "9360/37/1"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{kCli, "import"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {"-o", dir.file("out.docx"), dir.file("wide.xlsx")});
+        Result r = run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(docxTables(dir.file("out.docx")), c.tables);
+        const std::string body = dumpDocx(dir.file("out.docx"));
+        EXPECT_LT(body.find("\"r2c62\""), body.find("\"r0c63\"")) << body;
+        EXPECT_NE(body.find("\"r2c99\""), std::string::npos) << body;
+    }
+    // The HTML keeps the whole table.
+    Result r = run({kCli, "import", "--fit-width", "-o", dir.file("out.html"), dir.file("wide.xlsx")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string html = slurp(dir.file("out.html"));
+    EXPECT_NE(html.find("<col span=\"100\" style=\"width:1.78pt\">"), std::string::npos)
+        << html.substr(0, 2000);
+    Result help = run({kCli, "--help"});
+    EXPECT_NE(help.out.find("--fit-width"), std::string::npos);
+}
+
+} // namespace

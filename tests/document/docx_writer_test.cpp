@@ -3,6 +3,7 @@
 #include "sample_ranges.h"
 #include "test_support.h"
 
+#include <cmath>
 #include <csignal>
 #include <expat.h>
 #include <gtest/gtest.h>
@@ -50,17 +51,18 @@ Document reportDocument() {
 TEST(DocxXml, TablesCarryTheRangesLayoutAndFormats) {
     const std::string xml = documentXml(reportDocument());
     ASSERT_EQ(wellFormedError(xml), "");
-    // Grid from the visible column widths (pt * 20); the hidden column E is left out.
-    EXPECT_NE(xml.find("<w:tblGrid><w:gridCol w:w=\"1200\"/><w:gridCol w:w=\"1450\"/><w:gridCol w:w=\"800\"/>"
-                       "<w:gridCol w:w=\"2200\"/></w:tblGrid>"),
+    // Grid from the visible column widths (pt * 20) with the 29-twip cell margins on both sides
+    // outside them; the hidden column E is left out.
+    EXPECT_NE(xml.find("<w:tblGrid><w:gridCol w:w=\"1258\"/><w:gridCol w:w=\"1508\"/><w:gridCol w:w=\"858\"/>"
+                       "<w:gridCol w:w=\"2258\"/></w:tblGrid>"),
               std::string::npos);
-    EXPECT_NE(xml.find("<w:tblW w:w=\"5650\" w:type=\"dxa\"/>"), std::string::npos);
+    EXPECT_NE(xml.find("<w:tblW w:w=\"5882\" w:type=\"dxa\"/>"), std::string::npos);
     EXPECT_NE(xml.find("<w:tblLayout w:type=\"fixed\"/>"), std::string::npos);
     EXPECT_NE(xml.find("<w:trHeight w:val=\"480\" w:hRule=\"atLeast\"/>"), std::string::npos);
     EXPECT_EQ(xml.find("secret"), std::string::npos);
     EXPECT_EQ(xml.find("hidden row"), std::string::npos);
     // Merges: the title across four columns, "North" down two rows.
-    EXPECT_NE(xml.find("<w:tcW w:w=\"5650\" w:type=\"dxa\"/><w:gridSpan w:val=\"4\"/>"), std::string::npos);
+    EXPECT_NE(xml.find("<w:tcW w:w=\"5882\" w:type=\"dxa\"/><w:gridSpan w:val=\"4\"/>"), std::string::npos);
     EXPECT_EQ(count(xml, "<w:vMerge w:val=\"restart\"/>"), 1u);
     EXPECT_EQ(count(xml, "<w:vMerge/>"), 1u);
     // Borders with their colours, fills, fonts.
@@ -147,6 +149,204 @@ TEST(DocxXml, HostileContentStillGivesWellFormedXml) {
     EXPECT_EQ(count(xml, "<w:gridSpan w:val=\"2\"/><w:vMerge w:val=\"restart\"/>"), 1u);
 }
 
+// The tables of a document.xml, each as "<grid columns>: <rows>", rows separated by " / ", cells
+// by " "; a cell is its text ("." when empty), then "*N" when it spans N grid columns, "v" where
+// a merged area starts down, "^" below that; a header row starts with "H ".
+std::vector<std::string> tablesOf(const std::string& xml) {
+    std::vector<std::string> tables;
+    auto between = [](const std::string& s, std::size_t from, const std::string& open,
+                      const std::string& close) {
+        const auto a = s.find(open, from);
+        return a == std::string::npos
+                   ? std::string()
+                   : s.substr(a + open.size(), s.find(close, a + open.size()) - a - open.size());
+    };
+    for (auto t = xml.find("<w:tbl>"); t != std::string::npos; t = xml.find("<w:tbl>", t + 1)) {
+        const std::string table = xml.substr(t, xml.find("</w:tbl>", t) - t);
+        std::string out = std::to_string(count(table, "<w:gridCol ")) + ":";
+        bool firstRow = true;
+        for (auto r = table.find("<w:tr>"); r != std::string::npos; r = table.find("<w:tr>", r + 1)) {
+            const std::string row = table.substr(r, table.find("</w:tr>", r) - r);
+            out += firstRow ? " " : " / ";
+            firstRow = false;
+            if (row.find("<w:tblHeader/>") != std::string::npos) out += "H ";
+            bool firstCell = true;
+            for (auto c = row.find("<w:tc>"); c != std::string::npos; c = row.find("<w:tc>", c + 1)) {
+                const std::string cell = row.substr(c, row.find("</w:tc>", c) - c);
+                if (!firstCell) out += ' ';
+                firstCell = false;
+                const std::string text = between(cell, 0, "<w:t xml:space=\"preserve\">", "</w:t>");
+                out += text.empty() ? "." : text;
+                const std::string span = between(cell, 0, "<w:gridSpan w:val=\"", "\"");
+                if (!span.empty()) out += "*" + span;
+                if (cell.find("<w:vMerge w:val=\"restart\"/>") != std::string::npos) out += "v";
+                if (cell.find("<w:vMerge/>") != std::string::npos) out += "^";
+            }
+        }
+        tables.push_back(out);
+    }
+    return tables;
+}
+
+// A rows x cols range whose cells hold their address ("a1", "b1", ... "c2").
+std::shared_ptr<sheet::CopiedRange> lettered(std::uint32_t rows, std::uint32_t cols) {
+    auto r = std::make_shared<sheet::CopiedRange>();
+    r->rows = rows;
+    r->cols = cols;
+    for (std::uint32_t row = 0; row < rows; ++row)
+        for (std::uint32_t col = 0; col < cols; ++col)
+            r->addCell(row, col, std::string(1, static_cast<char>('a' + col)) + std::to_string(row + 1), 0,
+                       sheet::CellKind::Text);
+    return r;
+}
+
+struct ScopedDocxLimits {
+    DocxLimits saved = docxLimits();
+    ~ScopedDocxLimits() { docxLimits() = saved; }
+};
+
+const std::string kSeparatorAfterTable =
+    "</w:tbl><w:p><w:pPr><w:spacing w:before=\"0\" w:after=\"0\" w:line=\"20\" "
+    "w:lineRule=\"exact\"/>";
+
+TEST(DocxXml, ARangeWiderThanWordsColumnLimitBecomesBandsOfColumns) {
+    ScopedDocxLimits restore;
+    docxLimits().maxTableColumns = 3; // scaled down from 63
+    struct Case {
+        const char* scenario;
+        std::uint32_t rows, cols;
+        std::vector<bool> hiddenCols;
+        std::vector<sheet::Merge> merges;
+        std::uint32_t headerRows;
+        std::vector<std::string> tables;
+    };
+    const std::vector<Case> cases{
+        {"at the limit", 2, 3, {}, {}, 0, {"3: a1 b1 c1 / a2 b2 c2"}},
+        {"one past it", 2, 4, {}, {}, 0, {"3: a1 b1 c1 / a2 b2 c2", "1: d1 / d2"}},
+        {"three bands", 1, 7, {}, {}, 0, {"3: a1 b1 c1", "3: d1 e1 f1", "1: g1"}},
+        {"hidden columns count for nothing", 1, 5, {false, true, false, true}, {}, 0, {"3: a1 c1 e1"}},
+        {"hidden columns in the second band",
+         1,
+         6,
+         {false, false, false, true},
+         {},
+         0,
+         {"3: a1 b1 c1", "2: e1 f1"}},
+        {"a merge crossing the edge is cut there",
+         2,
+         5,
+         {},
+         {{0, 1, 1, 3}},
+         0,
+         {"3: a1 b1*2v / a2 .*2^", "2: .v e1 / .^ e2"}},
+        {"a merge ending at the edge", 1, 5, {}, {{0, 1, 0, 2}}, 0, {"3: a1 b1*2", "2: d1 e1"}},
+        {"header rows in every band",
+         3,
+         4,
+         {},
+         {},
+         2,
+         {"3: H a1 b1 c1 / H a2 b2 c2 / a3 b3 c3", "1: H d1 / H d2 / d3"}},
+        {"a header row merged across the edge",
+         2,
+         4,
+         {},
+         {{0, 0, 0, 3}},
+         1,
+         {"3: H a1*3 / a2 b2 c2", "1: H . / d2"}},
+    };
+    for (const auto& c : cases) {
+        auto r = lettered(c.rows, c.cols);
+        r->hiddenCols = c.hiddenCols;
+        r->merges = c.merges;
+        r->headerRows = c.headerRows;
+        Document d("D");
+        d.pasteRange(r);
+        const std::string xml = documentXml(d);
+        EXPECT_EQ(wellFormedError(xml), "") << c.scenario;
+        EXPECT_EQ(tablesOf(xml), c.tables) << c.scenario;
+        // Bands are kept apart like any two tables.
+        EXPECT_EQ(count(xml, kSeparatorAfterTable), c.tables.size() - 1) << c.scenario;
+    }
+}
+
+TEST(DocxXml, BandsHoldAtMost63ColumnsEach) {
+    struct Case {
+        std::uint32_t cols;
+        std::vector<std::size_t> gridColumns;
+    };
+    const std::vector<Case> cases{
+        {63, {63}},
+        {64, {63, 1}},
+        {127, {63, 63, 1}},
+        {200, {63, 63, 63, 11}},
+    };
+    for (const auto& c : cases) {
+        Document d("D");
+        d.pasteRange(gridRange(2, c.cols));
+        d.pasteRange(smallRange()); // the next table stays apart from the last band
+        const std::string xml = documentXml(d);
+        std::vector<std::size_t> grid;
+        for (const std::string& t : tablesOf(xml)) grid.push_back(std::stoul(t));
+        auto expected = c.gridColumns;
+        expected.push_back(2);
+        EXPECT_EQ(grid, expected) << c.cols << " columns";
+        EXPECT_EQ(count(xml, kSeparatorAfterTable), expected.size() - 1) << c.cols << " columns";
+        // Every cell once, in band order.
+        EXPECT_EQ(count(xml, "<w:tc>"), 2u * c.cols + 4) << c.cols << " columns";
+        EXPECT_LT(xml.find(">r1c62<"), xml.find(">r0c63<")) << c.cols << " columns";
+    }
+}
+
+TEST(DocxXml, ARangeWiderThanThePageKeepsItsWidthsUnlessTheDocumentFitsIt) {
+    auto wide = lettered(1, 20); // 20 x 48 pt of text: wider than the 468 pt text area
+    auto narrow = lettered(1, 2);
+    narrow->colWidthsPt = {100, 100};
+    struct Case {
+        const char* scenario;
+        bool fit;
+        std::string wideTable, narrowTable;
+    };
+    const std::vector<Case> cases{
+        // (48 + 2 x 1.45) pt x 20 = 1018 pt; fitted: the text area, 468 pt
+        {"faithful by default", false, "<w:tblW w:w=\"20360\" w:type=\"dxa\"/>", "<w:tblW w:w=\"4116\""},
+        {"fitted", true, "<w:tblW w:w=\"9360\" w:type=\"dxa\"/>", "<w:tblW w:w=\"4116\""},
+    };
+    for (const auto& c : cases) {
+        Document d("D");
+        d.setFitWideTables(c.fit);
+        d.pasteRange(wide);
+        d.pasteRange(narrow);
+        const std::string xml = documentXml(d);
+        const auto second = xml.find("<w:tbl>", xml.find("<w:tbl>") + 1);
+        EXPECT_LT(xml.find(c.wideTable), second) << c.scenario;
+        EXPECT_NE(xml.find(c.narrowTable, second), std::string::npos) << c.scenario;
+        // The grid adds up to the table's width, give or take the rounding of each column.
+        const std::string grid = xml.substr(0, second);
+        long sum = 0;
+        for (auto at = grid.find("<w:gridCol w:w=\""); at != std::string::npos;
+             at = grid.find("<w:gridCol", at + 1))
+            sum += std::stol(grid.substr(at + 16));
+        EXPECT_NEAR(sum, c.fit ? 9360 : 20360, 20) << c.scenario;
+        // The cell margins stay outside the text.
+        EXPECT_NE(xml.find("<w:left w:w=\"29\" w:type=\"dxa\"/>"), std::string::npos);
+    }
+}
+
+TEST(DocxXml, TheSectionDeclaresTheDocumentsPage) {
+    Document d("D");
+    const PageSetup& page = d.pageSetup();
+    const std::string xml = documentXml(d);
+    auto tw = [](double pt) { return std::to_string(std::lround(pt * 20)); };
+    EXPECT_NE(xml.find("<w:sectPr><w:pgSz w:w=\"" + tw(page.widthPt) + "\" w:h=\"" + tw(page.heightPt) +
+                       "\"/><w:pgMar w:top=\"" + tw(page.marginTopPt) + "\" w:right=\"" +
+                       tw(page.marginRightPt) + "\" w:bottom=\"" + tw(page.marginBottomPt) + "\" w:left=\"" +
+                       tw(page.marginLeftPt) + "\""),
+              std::string::npos)
+        << xml;
+    EXPECT_NE(xml.find("<w:pgSz w:w=\"12240\" w:h=\"15840\"/>"), std::string::npos); // US Letter
+}
+
 TEST(DocxFile, PythonDocxSeesBothTablesTheirCellsMergesAndTheTypedParagraphs) {
     TempDir dir;
     const std::string path = dir.file("report.docx");
@@ -187,6 +387,45 @@ TEST(DocxFile, TheSharedCheckerPassesIt) {
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("result=PASS"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("WARN"), std::string::npos) << r.output;
+}
+
+TEST(DocxFile, AWideRangeGivesTablesThatPythonDocxAndTheSharedCheckerAccept) {
+    TempDir dir;
+    const std::string path = dir.file("wide.docx");
+    Document d("D");
+    auto r = lettered(2, 5);
+    r->merges = {{0, 1, 1, 3}};
+    r->headerRows = 1;
+    {
+        ScopedDocxLimits restore;
+        docxLimits().maxTableColumns = 3;
+        writeDocx(d, path); // empty
+        d.pasteRange(r);
+        writeDocx(d, path);
+    }
+    auto dump =
+        run("/usr/bin/python3 " + quote(std::string(TABLORA_SOURCE_DIR) + "/tests/document/docx_dump.py") +
+            " " + quote(path));
+    ASSERT_EQ(dump.exitCode, 0) << dump.output;
+    EXPECT_EQ(dump.output, "T 2 3\n"
+                           "R [\"a1\", \"b1\", \"b1\"]\n"
+                           "R [\"a2\", \"b1\", \"b1\"]\n"
+                           "M 0 1 1 2\n"
+                           "P \"\"\n"
+                           "T 2 2\n"
+                           "R [\"\", \"e1\"]\n"
+                           "R [\"\", \"e2\"]\n"
+                           "M 0 0 1 0\n"
+                           "P \"\"\n");
+    const std::string checker = sharedDocxChecker();
+    if (checker.empty()) GTEST_SKIP() << "no docx_check.py beside the repository";
+    Document wide("W");
+    wide.pasteRange(gridRange(3, 100));
+    wide.pasteRange(gridRange(2, 200));
+    writeDocx(wide, path);
+    auto check = run("/usr/bin/python3 " + quote(checker) + " --no-lo " + quote(path));
+    EXPECT_EQ(check.exitCode, 0) << check.output;
+    EXPECT_NE(check.output.find("result=PASS"), std::string::npos) << check.output;
 }
 
 TEST(DocxFile, TheZipHoldsEveryPartAndPassesItsIntegrityTest) {

@@ -30,6 +30,29 @@ TEST(LibreOffice, ConvertsTheWrittenDocumentToPdf) {
     EXPECT_NE(text.output.find("line two"), std::string::npos) << text.output;
 }
 
+TEST(LibreOffice, TextAsWideAsItsSheetColumnStaysOnOneLine) {
+    if (run("command -v soffice").exitCode != 0) GTEST_SKIP() << "LibreOffice is not installed";
+    // Eight digits of Calibri 11 take 44.6 pt: a column of 46.05 pt holds them with 1.45 pt to
+    // spare, and so does the cell, its padding outside that width.
+    auto r = std::make_shared<sheet::CopiedRange>();
+    r->rows = 1;
+    r->cols = 2;
+    r->addCell(0, 0, "12345678", 0, sheet::CellKind::Text);
+    r->addCell(0, 1, "next", 0, sheet::CellKind::Text);
+    r->colWidthsPt = {46.05, 40};
+    TempDir dir;
+    Document d("D");
+    d.pasteRange(r);
+    const std::string docx = dir.file("digits.docx");
+    writeDocx(d, docx);
+    auto conv = run("timeout 180 soffice -env:UserInstallation=file://" + dir.file("profile") +
+                    " --headless --norestore --nolockcheck --convert-to pdf --outdir " +
+                    quote(dir.path().string()) + " " + quote(docx));
+    ASSERT_TRUE(std::filesystem::exists(dir.file("digits.pdf"))) << conv.output;
+    auto text = run("pdftotext -layout " + quote(dir.file("digits.pdf")) + " -");
+    EXPECT_NE(text.output.find("12345678"), std::string::npos) << text.output;
+}
+
 TEST(LibreOffice, TheSharedCheckerPassesWithItsLibreOfficeStage) {
     const std::string checker = sharedDocxChecker();
     if (checker.empty()) GTEST_SKIP() << "no docx_check.py beside the repository";

@@ -260,7 +260,7 @@ TEST_F(WordEngineTest, APasteThatTheOutputFormatCannotHoldIsRefusedAndChangesNot
     };
     const std::vector<Case> cases{
         {"63 columns shown", {narrowed}, "[T2] \"\"", ""},
-        {"64 columns", {wide}, "\"\"", "a Word table has at most 63 columns"},
+        {"64 columns (bands of 63 in the .docx)", {wide}, "[T2] \"\"", ""},
         {"up to the size limit", {corners(10, 63), corners(10, 63)}, "[T10] [T10] \"\"", ""},
         {"past the size limit",
          {corners(10, 63), corners(10, 63), corners(1, 1)},

@@ -107,6 +107,38 @@ TEST(HtmlWriter, OverlappingMergedAreasFollowTheLayoutOfEveryWriter) {
     EXPECT_EQ(cellsOf(rows[2]), 3u) << rows[2];
 }
 
+TEST(HtmlWriter, AWideTableKeepsItsColumnsAndIsFittedToThePageOnlyWhenAsked) {
+    auto wide = std::make_shared<sheet::CopiedRange>(*gridRange(2, 100)); // far wider than a page
+    wide->colWidthsPt.assign(100, 48);
+    auto narrow = smallRange();
+    struct Case {
+        const char* scenario;
+        bool fit;
+        std::string wideColumns;
+    };
+    const std::vector<Case> cases{
+        {"faithful by default", false, "<colgroup><col span=\"100\" style=\"width:48pt\"></colgroup>"},
+        // 468 pt of text area over 100 columns, less the padding around each column's text
+        {"fitted", true, "<colgroup><col span=\"100\" style=\"width:1.78pt\"></colgroup>"},
+    };
+    for (const auto& c : cases) {
+        Document d("D");
+        d.setFitWideTables(c.fit);
+        d.pasteRange(wide);
+        d.pasteRange(narrow);
+        const std::string html = documentHtml(d);
+        EXPECT_NE(html.find(c.wideColumns), std::string::npos) << c.scenario;
+        EXPECT_NE(html.find("<colgroup><col span=\"2\" style=\"width:50pt\"></colgroup>"), std::string::npos)
+            << c.scenario;
+        EXPECT_NE(html.find("td{padding:0 1.45pt}"), std::string::npos) << c.scenario;
+        EXPECT_NE(html.find(">r1c98<"), std::string::npos) << c.scenario; // one table, every column
+        std::size_t tables = 0;
+        for (auto at = html.find("<table"); at != std::string::npos; at = html.find("<table", at + 1))
+            ++tables;
+        EXPECT_EQ(tables, 2u) << c.scenario;
+    }
+}
+
 TEST(HtmlWriter, ARangeAloneIsThePageACopyOffers) {
     for (const auto& range : {formattedReport(), smallRange()})
         EXPECT_EQ(rangeHtml(*range), sheet::rangeToHtml(*range));

@@ -422,3 +422,26 @@ TEST(CopiedRange, RunningOutOfMemoryIsReportedInASentence) {
                 "^There is not enough memory to copy the range \\(1048576 rows by 200 columns\\) as text\\.");
 #endif
 }
+
+TEST(SheetBuilder, PrintTitleRowsThatStartTheUsedRangeAreItsHeaderRows) {
+    struct Case {
+        const char* scenario;
+        int first, last; // -1: none
+        std::uint32_t headerRows;
+    };
+    // The used range is rows 3 to 6 (0-based 2 to 5).
+    const std::vector<Case> cases{
+        {"none", -1, -1, 0},
+        {"the first two rows", 2, 3, 2},
+        {"given the other way round", 3, 2, 2},
+        {"starting above the range", 0, 3, 0},
+        {"starting below its first row", 3, 4, 0},
+        {"running past its end", 2, 100, 4},
+    };
+    for (const auto& c : cases) {
+        SheetBuilder b("S");
+        for (std::uint32_t row = 2; row <= 5; ++row) b.numberCell(row, 1, row, 0);
+        if (c.first >= 0) b.setPrintTitleRows(std::uint32_t(c.first), std::uint32_t(c.last));
+        EXPECT_EQ(b.finish()->headerRows, c.headerRows) << c.scenario;
+    }
+}

@@ -42,6 +42,7 @@ CopiedRange richRange() {
     r.hiddenCols = {false, true, false, false};
     r.hiddenRows = {false, false, true};
     r.merges = {{0, 0, 1, 1}, {2, 2, 2, 3}};
+    r.headerRows = 2;
     return r;
 }
 
@@ -68,6 +69,7 @@ void expectSame(const CopiedRange& a, const CopiedRange& b) {
     EXPECT_EQ(a.hiddenCols, b.hiddenCols);
     EXPECT_EQ(a.hiddenRows, b.hiddenRows);
     EXPECT_EQ(a.merges, b.merges);
+    EXPECT_EQ(a.headerRows, b.headerRows);
     EXPECT_EQ(a.plainText(), b.plainText());
 }
 
@@ -80,6 +82,16 @@ TEST(RangeCodec, RoundTripsEveryField) {
     EXPECT_EQ(bytes[8], char(kRangeCodecVersion));
     expectSame(r, *decodeRange(bytes));
     EXPECT_EQ(encodeRange(*decodeRange(bytes)), bytes);
+}
+
+TEST(RangeCodec, TheFirstVersionIsReadWithoutHeaderRows) {
+    // Version 1 ends with the merged areas.
+    std::string bytes = encodeRange(richRange());
+    bytes[8] = 1;
+    bytes.resize(bytes.size() - 4);
+    auto r = decodeRange(bytes);
+    EXPECT_EQ(r->headerRows, 0u);
+    EXPECT_EQ(r->merges, richRange().merges);
 }
 
 TEST(RangeCodec, RoundTripsAReadSheet) {
@@ -132,7 +144,8 @@ TEST(RangeCodec, HostileHeadersAreRefused) {
     };
     const Case cases[] = {
         {"wrong magic", "TBLRANGX" + good.substr(8)},
-        {"newer version", withU32(8, 2)},
+        {"newer version", withU32(8, 3)},
+        {"more header rows than rows", good.substr(0, good.size() - 4) + std::string("\x04\0\0\0", 4)},
         {"zero rows", withU32(20, 0)},
         {"rows beyond the sheet", withU32(20, 0xFFFFFFFF)},
         {"columns beyond the sheet", withU32(24, 16384)},

@@ -860,3 +860,50 @@ TEST(OdsLibreOffice, OpenedThroughWorkbookOpen) {
     EXPECT_EQ(wb->activeSheetName(), "Beta");
     EXPECT_EQ(wb->copyActiveSheetUsedRange()->rows, 8u);
 }
+
+// --- print titles --------------------------------------------------------------------------------
+
+TEST(OdsLibreOffice, PrintTitlesAtTheTopOfTheUsedRangeAreItsHeaderRows) {
+    // Report!B2:D6, rows 2 and 3 (and column B) printed on every page; the other sheet's titles
+    // do not count.
+    auto r = openOds(kFixtures + "titles.ods")->copyActiveSheetUsedRange();
+    EXPECT_EQ(r->sheetName, "Report");
+    EXPECT_EQ(r->sheetRow, 1u);
+    EXPECT_EQ(r->headerRows, 2u);
+}
+
+TEST(OdsPrintTitles, HeaderRowsCountFromTheUsedRangesFirstRow) {
+    auto row = [](const char* text, int repeat = 1) {
+        return std::string("<table:table-row") +
+               (repeat > 1 ? " table:number-rows-repeated=\"" + std::to_string(repeat) + "\"" : "") +
+               "><table:table-cell office:value-type=\"string\"><text:p>" + text +
+               "</text:p></table:table-cell></table:table-row>";
+    };
+    const std::string empty = "<table:table-row><table:table-cell/></table:table-row>";
+    struct Case {
+        const char* scenario;
+        std::string rows;
+        std::uint32_t headerRows;
+    };
+    const std::vector<Case> cases{
+        {"none", row("a") + row("b"), 0},
+        {"one row", "<table:table-header-rows>" + row("a") + "</table:table-header-rows>" + row("b"), 1},
+        {"repeated rows", "<table:table-header-rows>" + row("a", 3) + "</table:table-header-rows>" + row("b"),
+         3},
+        {"after an empty row",
+         empty + "<table:table-header-rows>" + row("a") + "</table:table-header-rows>" + row("b"), 1},
+        {"an empty row first",
+         "<table:table-header-rows>" + empty + row("a") + "</table:table-header-rows>" + row("b"), 0},
+        {"below the first row",
+         row("a") + "<table:table-header-rows>" + row("b") + "</table:table-header-rows>", 0},
+        {"inside a row group",
+         "<table:table-row-group><table:table-header-rows>" + row("a") + row("b") +
+             "</table:table-header-rows></table:table-row-group>" + row("c"),
+         2},
+        {"empty", "<table:table-header-rows></table:table-header-rows>" + row("a"), 0},
+    };
+    for (const auto& c : cases) {
+        auto r = read(Parts{content("", "<table:table table:name=\"S\">" + c.rows + "</table:table>")});
+        EXPECT_EQ(r->headerRows, c.headerRows) << c.scenario;
+    }
+}

@@ -1018,3 +1018,120 @@ TEST(XlsDamaged, HugeSixtyFourBitStreamSizes) {
 
 } // namespace
 } // namespace tablora::sheet
+
+namespace tablora::sheet {
+namespace {
+
+TEST(XlsRead, PrintTitlesAtTheTopOfTheUsedRangeAreItsHeaderRows) {
+    // Report!B2:D6, rows 2 and 3 (and column B) printed on every page; the other sheet's titles
+    // do not count.
+    auto r = copyOf("titles.xls");
+    EXPECT_EQ(r->sheetName, "Report");
+    EXPECT_EQ(r->sheetRow, 1u);
+    EXPECT_EQ(r->headerRows, 2u);
+}
+
+// A NAME record of the built-in name Print_Titles for the `sheet`-th sheet (1-based).
+std::string printTitlesName(std::uint16_t sheet, const std::string& formula, bool biff5 = false,
+                            std::uint8_t builtIn = 0x07, std::uint16_t flags = 0x0020) {
+    std::string b;
+    w::put16(b, flags);
+    w::put8(b, 0);
+    w::put8(b, 1);
+    w::put16(b, static_cast<std::uint32_t>(formula.size()));
+    w::put16(b, 0);
+    w::put16(b, sheet);
+    w::put32(b, 0);
+    if (!biff5) w::put8(b, 0);
+    w::put8(b, builtIn);
+    return w::record(0x0018, b + formula);
+}
+
+// Formula tokens: an area of a sheet, of this sheet, a cell, the union of what comes before.
+std::string area3d(std::uint32_t r1, std::uint32_t r2, std::uint32_t c1, std::uint32_t c2,
+                   bool biff5 = false) {
+    std::string t(1, '\x3B');
+    if (biff5) {
+        w::put16(t, 0xFFFF);
+        t += std::string(8, '\0');
+        w::put16(t, 0);
+        w::put16(t, 0);
+        w::put16(t, r1);
+        w::put16(t, r2);
+        w::put8(t, c1);
+        w::put8(t, c2);
+    } else {
+        w::put16(t, 0);
+        w::put16(t, r1);
+        w::put16(t, r2);
+        w::put16(t, c1);
+        w::put16(t, c2);
+    }
+    return t;
+}
+std::string area(std::uint32_t r1, std::uint32_t r2, std::uint32_t c1, std::uint32_t c2, bool biff5 = false) {
+    std::string t(1, '\x25');
+    w::put16(t, r1);
+    w::put16(t, r2);
+    if (biff5) {
+        w::put8(t, c1);
+        w::put8(t, c2);
+    } else {
+        w::put16(t, c1);
+        w::put16(t, c2);
+    }
+    return t;
+}
+std::string memFunc(const std::string& inside) {
+    std::string t(1, '\x29');
+    w::put16(t, static_cast<std::uint32_t>(inside.size()));
+    return t + inside;
+}
+
+TEST(XlsRecords, PrintTitlesComeFromTheSheetsBuiltInName) {
+    struct Case {
+        const char* scenario;
+        std::string names;
+        std::uint32_t headerRows;
+        bool biff5 = false;
+    };
+    // Data in A2:B5 of the second sheet (the active one).
+    const std::vector<Case> cases{
+        {"none", "", 0},
+        {"rows 2 to 3", printTitlesName(2, area3d(1, 2, 0, 255)), 2},
+        {"as a value-class area", printTitlesName(2, "\x5B" + area3d(1, 2, 0, 255).substr(1)), 2},
+        {"of this sheet", printTitlesName(2, area(1, 1, 0, 255)), 1},
+        {"columns and rows",
+         printTitlesName(2, memFunc(area3d(0, 65535, 0, 0) + area3d(1, 3, 0, 255) + "\x10")), 3},
+        {"columns only", printTitlesName(2, area3d(0, 65535, 0, 1)), 0},
+        {"a cell area", printTitlesName(2, area3d(1, 2, 0, 1)), 0},
+        {"the other sheet's", printTitlesName(1, area3d(1, 2, 0, 255)), 0},
+        {"a workbook-wide name", printTitlesName(0, area3d(1, 2, 0, 255)), 0},
+        {"another built-in name", printTitlesName(2, area3d(1, 2, 0, 255), false, 0x06), 0},
+        {"not built in", printTitlesName(2, area3d(1, 2, 0, 255), false, 0x07, 0), 0},
+        {"a cut formula", printTitlesName(2, area3d(1, 2, 0, 255).substr(0, 6)), 0},
+        {"an unknown token", printTitlesName(2, "\x17" + area3d(1, 2, 0, 255)), 0},
+        {"a truncated record", w::record(0x0018, "\x20\x00\x00\x01"), 0},
+        {"above the used range", printTitlesName(2, area3d(0, 2, 0, 255)), 0},
+        {"past the used range", printTitlesName(2, area3d(1, 9, 0, 255)), 4},
+        {"Excel 5.0", printTitlesName(2, area3d(1, 2, 0, 255, true), true), 2, true},
+        {"Excel 5.0, this sheet", printTitlesName(2, area(1, 1, 0, 255, true), true), 1, true},
+        {"Excel 5.0, columns only", printTitlesName(2, area3d(0, 16383, 0, 0, true), true), 0, true},
+    };
+    for (const auto& c : cases) {
+        w::Book book;
+        if (c.biff5) book.version = 0x0500;
+        std::string records;
+        for (std::uint32_t row = 1; row < 5; ++row)
+            for (std::uint32_t col = 0; col < 2; ++col) records += w::number(row, col, row * 10 + col);
+        book.sheets = {sheet(u"First", w::number(0, 0, 1)), sheet(u"Second", records)};
+        book.activeTab = 1;
+        book.globals = c.names;
+        auto r = copyBook(book);
+        EXPECT_EQ(r->sheetRow, 1u) << c.scenario;
+        EXPECT_EQ(r->headerRows, c.headerRows) << c.scenario;
+    }
+}
+
+} // namespace
+} // namespace tablora::sheet

@@ -522,3 +522,88 @@ TEST(XlsxFixtures, OpenpyxlSecondSheetActiveWithMergeAndHiddenColumn) {
     EXPECT_DOUBLE_EQ(r->colWidthsPt[1], 68.25); // 13 characters: 91 px
     EXPECT_DOUBLE_EQ(r->colWidthsPt[0], 48);    // base width 8: 64 px
 }
+
+TEST_F(XlsxReader, PrintTitlesAtTheTopOfTheUsedRangeAreItsHeaderRows) {
+    struct Case {
+        const char* scenario;
+        const char* sheetName;
+        int firstDataRow, lastDataRow; // 0-based, columns A to C
+        int titleFirst, titleLast;     // -1: none
+        bool titleColumns;             // columns to repeat as well
+        std::uint32_t headerRows;
+    };
+    const std::vector<Case> cases{
+        {"none", "Data", 0, 4, -1, -1, false, 0},
+        {"two rows", "Data", 0, 4, 0, 1, false, 2},
+        {"rows and columns", "Data", 0, 4, 0, 0, true, 1},
+        {"a quoted sheet name", "It's data, 2024", 0, 4, 0, 2, false, 3},
+        {"where the used range starts", "Data", 2, 6, 2, 3, false, 2},
+        {"above the used range", "Data", 2, 6, 0, 3, false, 0},
+        {"below its first row", "Data", 0, 4, 1, 2, false, 0},
+        {"more rows than the range holds", "Data", 0, 1, 0, 4, false, 2},
+    };
+    for (const auto& c : cases) {
+        create();
+        lxw_worksheet* ws = workbook_add_worksheet(wb, c.sheetName);
+        for (int r = c.firstDataRow; r <= c.lastDataRow; ++r)
+            for (int col = 0; col < 3; ++col)
+                worksheet_write_number(ws, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(col), r,
+                                       nullptr);
+        if (c.titleFirst >= 0)
+            worksheet_repeat_rows(ws, static_cast<lxw_row_t>(c.titleFirst),
+                                  static_cast<lxw_row_t>(c.titleLast));
+        if (c.titleColumns) worksheet_repeat_columns(ws, 0, 1);
+        close();
+        EXPECT_EQ(usedRange(path)->headerRows, c.headerRows) << c.scenario;
+    }
+}
+
+TEST_F(XlsxReader, OnlyTheActiveSheetsPrintTitlesCount) {
+    for (bool activeHasTitles : {false, true}) {
+        create();
+        lxw_worksheet* first = workbook_add_worksheet(wb, "First");
+        lxw_worksheet* second = workbook_add_worksheet(wb, "Second");
+        worksheet_write_string(first, 0, 0, "a", nullptr);
+        worksheet_write_string(second, 0, 0, "b", nullptr);
+        worksheet_write_string(second, 1, 0, "c", nullptr);
+        worksheet_repeat_rows(first, 0, 1);
+        if (activeHasTitles) worksheet_repeat_rows(second, 0, 0);
+        worksheet_activate(second);
+        close();
+        EXPECT_EQ(usedRange(path)->headerRows, activeHasTitles ? 1u : 0u) << activeHasTitles;
+    }
+}
+
+TEST(XlsxPackage, PrintTitlesThatNameNoWholeRowsGiveNoHeaderRows) {
+    struct Case {
+        const char* formula;
+        const char* sheetId;
+        std::uint32_t headerRows;
+    };
+    const Case cases[] = {
+        {"Sheet1!$1:$2", "0", 2},
+        {"$1:$1", "0", 1},
+        {"Sheet1!$2:$1", "0", 2}, // either order
+        {"Sheet1!$1:$2", "1", 0}, // another sheet's
+        {"Sheet1!$1:$2", "x", 0},
+        {"Sheet1!$A$1:$C$2", "0", 0},
+        {"Sheet1!$A:$B", "0", 0},
+        {"Sheet1!$0:$2", "0", 0},
+        {"Sheet1!$1:$99999999", "0", 0},
+        {"#REF!", "0", 0},
+        {"", "0", 0},
+        {"Sheet1!$1:", "0", 0},
+        {"'a,b'!$A:$A,'a,b'!$1:$3", "0", 3},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        PackageLayout l;
+        l.workbookTail =
+            std::string("<x:definedNames><x:definedName name=\"_xlnm.Print_Titles\" localSheetId=\"") +
+            c.sheetId + "\">" + c.formula + "</x:definedName></x:definedNames>";
+        const std::string path = dir.file("titles.xlsx");
+        writeZip(path, laidOutWorkbook(l, "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
+                                          "<row r=\"3\"><c r=\"A3\"><v>3</v></c></row>"));
+        EXPECT_EQ(usedRange(path)->headerRows, c.headerRows) << c.formula;
+    }
+}

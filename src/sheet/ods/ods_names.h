@@ -69,6 +69,7 @@ namespace tablora::sheet::ods {
     X(TableTableRow, table, "table-row")                                                                     \
     X(TableTableCell, table, "table-cell")                                                                   \
     X(TableCoveredTableCell, table, "covered-table-cell")                                                    \
+    X(TableTableHeaderRows, table, "table-header-rows")                                                      \
     X(TableNumberColumnsRepeated, table, "number-columns-repeated")                                          \
     X(TableNumberRowsRepeated, table, "number-rows-repeated")                                                \
     X(TableNumberColumnsSpanned, table, "number-columns-spanned")                                            \

@@ -63,7 +63,11 @@ void TableReader::start(N name, const Attrs& a) {
     case N::TableTable: // a table inside a table (not in spreadsheets): skip it
         skipDepth_ = 1;
         break;
-    default: ++depth_; break; // row and column groups, header rows: their content counts as usual
+    case N::TableTableHeaderRows: // the rows printed at the top of every page: rows as usual
+        ++depth_;
+        if (!headerRowsFrom_) headerRowsFrom_ = rowCursor_;
+        break;
+    default: ++depth_; break; // row and column groups, header columns: their content counts as usual
     }
 }
 
@@ -80,6 +84,12 @@ bool TableReader::end(N name) {
         return false;
     }
     if (name == N::TableTableRow && inRow_) rowEnd();
+    if (name == N::TableTableHeaderRows && headerRowsFrom_ && !headerRowsSet_) {
+        headerRowsSet_ = true;
+        const std::uint64_t end = std::min<std::uint64_t>(rowCursor_, kMaxRows);
+        if (end > *headerRowsFrom_)
+            builder_.setPrintTitleRows(std::uint32_t(*headerRowsFrom_), std::uint32_t(end - 1));
+    }
     if (--depth_ > 0) return false;
     finish();
     return true;

@@ -7,6 +7,7 @@
 #include "sheet/range.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -82,6 +83,9 @@ private:
     std::uint64_t columnCursor_ = 0, rowCursor_ = 0, cellCursor_ = 0;
     std::vector<ColumnGroup> columns_;
     std::vector<RowGroup> rows_;
+    // Where the table's header rows (its print titles) start; only the first such group counts.
+    std::optional<std::uint64_t> headerRowsFrom_;
+    bool headerRowsSet_ = false;
 
     // The current row.
     std::uint64_t rowRepeat_ = 1;

@@ -213,6 +213,7 @@ struct SheetEntry {
     std::uint32_t offset = 0;
     std::uint8_t visibility = 0;
     std::uint8_t type = 0;
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> titleRows; // its print titles' rows
 };
 
 struct Globals {
@@ -472,6 +473,81 @@ Globals readOldWorksheet(std::string_view stream, std::uint16_t bofType, std::st
     return g;
 }
 
+// The sheet (0-based) and rows of a NAME record that defines a sheet's print titles (the built-in
+// name Print_Titles): the first area of its formula that spans whole rows (an area of whole
+// columns is a title column). Nothing for any other name, or a formula this does not follow.
+std::optional<std::pair<std::uint16_t, std::pair<std::uint32_t, std::uint32_t>>>
+printTitles(std::string_view b, bool biff5) {
+    try {
+        constexpr std::uint16_t kBuiltIn = 0x0020;
+        constexpr std::uint8_t kPrintTitles = 0x07;
+        const std::uint16_t flags = u16(b, 0);
+        const std::uint8_t nameLength = u8(b, 3);
+        const std::uint16_t formulaLength = u16(b, 4);
+        const std::uint16_t sheet = u16(b, 8); // 1-based; 0 for a workbook-wide name
+        if (!(flags & kBuiltIn) || nameLength != 1 || sheet == 0) return std::nullopt;
+        // BIFF8 names start with a flags byte: 1 when the characters take two bytes.
+        std::size_t at = 14;
+        std::uint32_t name = 0;
+        if (biff5) {
+            name = u8(b, at++);
+        } else {
+            const bool wide = u8(b, at++) & 1;
+            name = wide ? u16(b, at) : u8(b, at);
+            at += wide ? 2 : 1;
+        }
+        if (name != kPrintTitles) return std::nullopt;
+        const std::string_view formula = b.substr(std::min(at, b.size()), formulaLength);
+        const std::uint32_t lastRow = biff5 ? 0x3FFF : 0xFFFF;
+        std::size_t i = 0;
+        while (i < formula.size()) {
+            const std::uint8_t token = u8(formula, i++);
+            const std::uint8_t base = token < 0x20 ? token : static_cast<std::uint8_t>((token & 0x1F) | 0x20);
+            std::uint32_t r1 = 0, r2 = 0, c1 = 0, c2 = 0;
+            switch (base) {
+            case 0x10: continue;         // the union of the areas
+            case 0x29: i += 2; continue; // the size of the areas that follow
+            case 0x26:
+            case 0x27:
+            case 0x28: i += 6; continue; // the same, with reserved bytes
+            case 0x25:                   // an area of this sheet
+                if (biff5) {
+                    r1 = u16(formula, i) & 0x3FFF, r2 = u16(formula, i + 2) & 0x3FFF;
+                    c1 = u8(formula, i + 4), c2 = u8(formula, i + 5);
+                    i += 6;
+                } else {
+                    r1 = u16(formula, i), r2 = u16(formula, i + 2);
+                    c1 = u16(formula, i + 4) & 0x3FFF, c2 = u16(formula, i + 6) & 0x3FFF;
+                    i += 8;
+                }
+                break;
+            case 0x3B: // an area of a sheet
+                if (biff5) {
+                    r1 = u16(formula, i + 14) & 0x3FFF, r2 = u16(formula, i + 16) & 0x3FFF;
+                    c1 = u8(formula, i + 18), c2 = u8(formula, i + 19);
+                    i += 20;
+                } else {
+                    r1 = u16(formula, i + 2), r2 = u16(formula, i + 4);
+                    c1 = u16(formula, i + 6) & 0x3FFF, c2 = u16(formula, i + 8) & 0x3FFF;
+                    i += 10;
+                }
+                break;
+            case 0x24: i += biff5 ? 3 : 4; continue;  // a cell: no whole rows
+            case 0x3A: i += biff5 ? 17 : 6; continue; // a cell of a sheet
+            default: return std::nullopt;
+            }
+            const bool wholeRows = c1 == 0 && c2 >= kBiff8Cols - 1;
+            const bool wholeColumns = r1 == 0 && r2 >= lastRow;
+            if (wholeRows && !wholeColumns)
+                return std::pair{static_cast<std::uint16_t>(sheet - 1),
+                                 std::pair{std::min(r1, r2), std::max(r1, r2)}};
+        }
+    } catch (const Error&) {
+        // A damaged name only loses its print titles.
+    }
+    return std::nullopt;
+}
+
 // `codePage`: that of a workbook around the stream, for a sheet that does not name its own.
 Globals readGlobals(std::string_view stream, const std::string& sheetName, std::uint16_t codePage = 1252) {
     Globals g;
@@ -486,10 +562,19 @@ Globals readGlobals(std::string_view stream, const std::string& sheetName, std::
     if (u16(r.body, 2) != 0x0005) throw Error("it is not an Excel workbook.");
     g.byteStrings = version < 0x0600;
     g.codePage = std::make_unique<xls::CodePage>(1252);
+    std::vector<std::pair<std::uint16_t, std::pair<std::uint32_t, std::uint32_t>>> titles;
+    auto done = [&]() -> Globals {
+        for (const auto& [sheet, rows] : titles)
+            if (sheet < g.sheets.size() && !g.sheets[sheet].titleRows) g.sheets[sheet].titleRows = rows;
+        return std::move(g);
+    };
     while (rs.next(r)) {
         const std::string_view b = r.body;
         switch (r.type) {
-        case kEof: return g;
+        case kEof: return done();
+        case kName:
+            if (auto t = printTitles(b, g.byteStrings); t && titles.size() < 65536) titles.push_back(*t);
+            break;
         case kFilePass: break; // decrypted on opening
         case kBoundSheet: {
             SheetEntry s;
@@ -531,7 +616,7 @@ Globals readGlobals(std::string_view stream, const std::string& sheetName, std::
         default: break;
         }
     }
-    return g; // no EOF: take what is there
+    return done(); // no EOF: take what is there
 }
 
 class SheetReader {
@@ -541,6 +626,7 @@ public:
         , sheet_(sheet)
         , builder_(sheet.name) {
         builder_.setDate1904(g.date1904);
+        if (sheet.titleRows) builder_.setPrintTitleRows(sheet.titleRows->first, sheet.titleRows->second);
         defaultXf_ = g.xfs.size() > 15 && g.biff > 2 ? 15 : 0;
     }
 

@@ -9,6 +9,7 @@ enum : std::uint16_t {
     kEof = 0x000A,
     kDateMode = 0x0022,
     kFilePass = 0x002F,
+    kName = 0x0018,
     kFont = 0x0031,
     kContinue = 0x003C,
     kWindow1 = 0x003D,

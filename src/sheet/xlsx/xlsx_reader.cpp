@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -231,15 +232,54 @@ struct SheetEntry {
     std::string name, relId;
 };
 
+// The rows of a print-titles formula ("Sheet1!$1:$2", "'My sheet'!$A:$B,'My sheet'!$1:$3"): the
+// part that names whole rows, 0-based and inclusive. Column parts are passed over.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> printTitleRows(std::string_view formula) {
+    std::size_t i = 0;
+    while (i < formula.size()) {
+        // One part: an optional sheet name (quoted, with doubled quotes inside), '!', a reference.
+        std::size_t end = i;
+        bool quoted = false;
+        for (; end < formula.size(); ++end) {
+            if (formula[end] == '\'')
+                quoted = !quoted;
+            else if (formula[end] == ',' && !quoted)
+                break;
+        }
+        std::string_view part = formula.substr(i, end - i);
+        i = end + 1;
+        if (const auto bang = part.rfind('!'); bang != std::string_view::npos) part.remove_prefix(bang + 1);
+        auto row = [&](std::string_view& s, std::uint32_t& out) {
+            if (!s.empty() && s[0] == '$') s.remove_prefix(1);
+            std::size_t n = 0;
+            while (n < s.size() && s[n] >= '0' && s[n] <= '9') ++n;
+            if (!parseInt(s.substr(0, n), out) || out == 0 || out > kMaxRows) return false;
+            s.remove_prefix(n);
+            --out;
+            return true;
+        };
+        std::uint32_t first = 0, last = 0;
+        if (!row(part, first) || part.empty() || part[0] != ':') continue;
+        part.remove_prefix(1);
+        if (!row(part, last) || !part.empty()) continue;
+        return std::pair{std::min(first, last), std::max(first, last)};
+    }
+    return std::nullopt;
+}
+
 class WorkbookHandler : public XmlHandler {
 public:
     std::vector<SheetEntry> sheets;
     std::uint32_t activeTab = 0;
     bool date1904 = false;
+    // The print-titles formula of each sheet that has one, by the sheet's index.
+    std::unordered_map<std::uint32_t, std::string> printTitles;
     void start(std::string_view name, const char** atts) override {
         // Only the workbook's own elements count: extensions repeat names such as workbookPr.
         ++depth_;
         if (name == "sheets" && depth_ == 2) inSheets_ = true;
+        if (name == "definedNames" && depth_ == 2) inDefinedNames_ = true;
+        if (inDefinedNames_ && depth_ == 3 && name == "definedName") printTitlesStart(atts);
         const bool child = depth_ == 2 || (inSheets_ && depth_ == 3) || (inViews_ && depth_ == 3);
         if (name == "bookViews" && depth_ == 2) inViews_ = true;
         if (!child) return;
@@ -258,12 +298,36 @@ public:
     void end(std::string_view) override {
         if (depth_ == 2) inSheets_ = inViews_ = false;
         --depth_;
+        if (depth_ == 1) inDefinedNames_ = false;
+        if (wantText_ && depth_ == 2) { // the end of a print-titles name
+            wantText_ = false;
+            if (printTitles.size() < 100000) printTitles.emplace(nameSheet_, nameText_);
+        }
     }
-    void text(const char*, int) override {}
+    void text(const char* s, int length) override {
+        // A print-titles formula is short; a longer text is not one.
+        if (nameText_.size() < 4096) nameText_.append(s, static_cast<std::size_t>(length));
+    }
 
 private:
     bool sawView_ = false, inSheets_ = false, inViews_ = false;
     int depth_ = 0;
+    bool inDefinedNames_ = false;
+    std::uint32_t nameSheet_ = 0;
+    std::string nameText_;
+
+    // A sheet's print titles: a defined name of that sheet whose text is gathered until its end.
+    void printTitlesStart(const char** atts) {
+        const char* n = attribute(atts, "name");
+        const char* sheet = attribute(atts, "localSheetId");
+        std::uint32_t index = 0;
+        if (n && std::string_view(n) == "_xlnm.Print_Titles" && sheet &&
+            parseInt(std::string_view(sheet), index)) {
+            nameSheet_ = index;
+            nameText_.clear();
+            wantText_ = true;
+        }
+    }
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -889,7 +953,10 @@ public:
         stylesPart_ = links.styles;
         themePart_ = links.theme;
         if (wb.sheets.empty()) package_.fail("its workbook part lists no sheets");
-        const SheetEntry& active = wb.sheets[wb.activeTab < wb.sheets.size() ? wb.activeTab : 0];
+        const std::uint32_t activeIndex = wb.activeTab < wb.sheets.size() ? wb.activeTab : 0;
+        if (auto t = wb.printTitles.find(activeIndex); t != wb.printTitles.end())
+            titleRows_ = printTitleRows(t->second);
+        const SheetEntry& active = wb.sheets[activeIndex];
         sheetName_ = active.name;
         sheetPart_ = links.worksheetPart(package_, active.relId, sheetName_);
     }
@@ -903,6 +970,7 @@ public:
 private:
     Package package_;
     std::string workbookPart_, sheetPart_, sharedStringsPart_, stylesPart_, themePart_, sheetName_;
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> titleRows_; // the active sheet's print titles
     bool date1904_ = false;
 
     std::shared_ptr<const CopiedRange> copy() {
@@ -910,6 +978,7 @@ private:
         if (!themePart_.empty()) readTheme(package_, themePart_, palette.theme);
         SheetBuilder builder(sheetName_);
         builder.setDate1904(date1904_);
+        if (titleRows_) builder.setPrintTitleRows(titleRows_->first, titleRows_->second);
         std::vector<std::uint32_t> formatOf;
         if (!stylesPart_.empty()) {
             StylesHandler styles;
