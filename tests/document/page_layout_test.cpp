@@ -341,11 +341,13 @@ TEST(PageLayout, FitWidthScalesWideTablesToTheTextWidth) {
     for (bool fit : {false, true}) {
         Laid l;
         l.doc.setFitWideTables(fit);
-        l.paste(grid(2, 20)); // 960 points wide
+        l.paste(grid(2, 20)); // 1018 points wide
         l.run();
         PageContent p = l.layout->page(0);
         const PlacedCell& last = p.rows[0].cells.back();
-        EXPECT_DOUBLE_EQ(last.xPt + last.grid.widthPt - 72, fit ? 468 : 960) << fit;
+        // Each column is its text's width with the cell padding on both sides.
+        EXPECT_NEAR(last.xPt + last.grid.widthPt - 72, fit ? 468 : 20 * (48 + 2 * kCellPaddingPt), 1e-9)
+            << fit;
     }
 }
 

@@ -155,7 +155,7 @@ double PageLayout::rowHeight(const TableInfo& t, const std::vector<GridCell>& ce
         if (text.empty() && !placed && g.vmerge != GridCell::VMerge::None) continue;
         const sheet::CellStyle& style = styleOf(*t.range, g.style);
         const double textWidth =
-            std::max(0.0, g.widthPt - 2 * kCellPadPt - kIndentPt * static_cast<double>(style.indent));
+            std::max(0.0, g.widthPt - 2 * kCellPaddingPt - kIndentPt * static_cast<double>(style.indent));
         PlacedCell pc;
         // Even an empty cell holds a line of its font, as in a word processor's table.
         const LineMetrics& m = styleMetrics(t, g.style);

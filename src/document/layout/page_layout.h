@@ -22,8 +22,6 @@
 
 namespace tablora::doc::layout {
 
-// The cell padding left and right, as the .docx's table declares it (29 twips).
-inline constexpr double kCellPadPt = 1.45;
 // The 1 pt paragraph the .docx puts between two touching tables.
 inline constexpr double kTableGapPt = 1.0;
 

@@ -260,8 +260,8 @@ void PagePainter::paintPage(QPainter& p, std::size_t index) const {
                 if (mid < clip.top() || mid > clip.bottom() || l.text.empty()) continue;
                 const QString text = fromUtf8(l.text);
                 const Qt::Alignment h = horizontal(s, cell.grid.cell, text.isRightToLeft());
-                const double left = cell.xPt + layout::kCellPadPt + (h == Qt::AlignLeft ? indent : 0);
-                const double width = std::max(0.0, cell.grid.widthPt - 2 * layout::kCellPadPt -
+                const double left = cell.xPt + kCellPaddingPt + (h == Qt::AlignLeft ? indent : 0);
+                const double width = std::max(0.0, cell.grid.widthPt - 2 * kCellPaddingPt -
                                                        (h == Qt::AlignHCenter ? 0 : indent));
                 pen.set(fonts.get(row.range, cell.grid.style, s.font), color);
                 pen.clipTo(clip);
