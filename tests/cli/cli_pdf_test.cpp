@@ -74,3 +74,24 @@ TEST(CliPdf, EveryCellOfTheMediumWorkloadIsInThePdfInOrder) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(CliPdf, FitWidthBringsAWideTableOntoThePage) {
+    TempDir dir;
+    std::string row;
+    for (int c = 1; c <= 12; ++c)
+        row += (c > 1 ? "," : "") + std::string(c == 12 ? "LASTCOL" : "c") + std::to_string(c);
+    writeFile(dir.file("wide.csv"), row + "\r\n");
+    for (bool fit : {false, true}) {
+        const std::string out = dir.file(fit ? "fit.pdf" : "wide.pdf");
+        ProcessResult r = runHeadless("import " + std::string(fit ? "--fit-width " : "") + "-o " +
+                                      quote(out) + " " + quote(dir.file("wide.csv")));
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        // pdftotext reads what lies on the paper: twelve columns of 48 points reach past its edge.
+        const std::string text = run("pdftotext -raw " + quote(out) + " -").output;
+        EXPECT_EQ(text.find("LASTCOL12") != std::string::npos, fit) << text;
+    }
+}
+
+} // namespace
