@@ -120,15 +120,17 @@ PageLayout::TableInfo& PageLayout::table(std::size_t block) const {
     if (t.hasContent && range->headerRows > 0) {
         TableWalk walk = *t.fresh;
         std::vector<GridCell> cells;
-        while (walk.nextRow(cells) && walk.row() < range->headerRows) {
+        // Titles that would fill most of every page are shown once, like any rows: they are not
+        // kept past that.
+        const double most = page_.textHeightPt() / 2;
+        while (walk.nextRow(cells) && walk.row() < range->headerRows && t.headerHeightPt <= most) {
             t.headerSheetHeights.push_back(walk.rowHeightPt());
             t.headerHeightPt += rowHeight(t, cells, walk.rowHeightPt(), nullptr);
             t.headerCells.push_back(cells);
         }
         t.headerVisibleRows = t.headerCells.size();
-        // Titles that would fill most of every page are shown once, like any rows.
         t.repeatHeader = t.headerVisibleRows > 0 && t.headerVisibleRows < t.fresh->visibleRowCount() &&
-                         t.headerHeightPt <= page_.textHeightPt() / 2;
+                         t.headerHeightPt <= most;
     }
     return t;
 }
