@@ -53,10 +53,10 @@ import   Imports the used range of the active sheet of every workbook, in the or
          -o, --output OUT   the document to write, in the format its extension names (any case):
                             .docx, .html or .htm, .txt, or .pdf (every page of the document as
                             the window lays it out, text kept as text; made without a display);
-                            any other name is refused. OUT must not
-                            be one of the PATHs (also not through a link). An existing OUT is
-                            replaced only when the new one is complete; a symbolic link is written
-                            through to the file it names, which is created if need be.
+                            any other name is refused. OUT must not be one of the PATHs (also
+                            not through a link). An existing OUT is replaced only when the new
+                            one is complete; a symbolic link is written through to the file it
+                            names, which is created if need be.
          --fit-width        scales every table wider than the page's text area down to fit it
                             (without it, tables keep the sheets' column widths); a .docx splits a
                             table of more than 63 columns into tables of 63 columns at most
