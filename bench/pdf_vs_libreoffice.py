@@ -1,0 +1,92 @@
+#!/usr/bin/python3
+"""Our PDF of an import against LibreOffice's PDF of our .docx of the same import, in one run.
+
+For each workload set: `tablora-cli import -o SET.pdf` (wall time, peak memory) and
+`tablora-cli import -o SET.docx` followed by LibreOffice converting that .docx to PDF (wall time of
+the conversion alone); then the page count of both PDFs and their difference, and the ratio of the
+times. LibreOffice needs about 20 s for wide-format here and more than ten minutes for medium.
+
+Usage: pdf_vs_libreoffice.py --cli build/bin/tablora-cli [--shared ../shared] [--data /tmp/perf-data]
+                             [--sets wide-format,many-small] [--out /tmp/tablora-pdf-bench]
+"""
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def measured(cmd):
+    """Runs cmd; returns (exit code, wall seconds, peak RSS in MiB) of that child alone."""
+    start = time.perf_counter()
+    proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    _, status, usage = os.wait4(proc.pid, 0)
+    wall = time.perf_counter() - start
+    err = proc.stderr.read().decode(errors="replace")
+    proc.stderr.close()
+    code = os.waitstatus_to_exitcode(status)
+    if code != 0:
+        sys.stderr.write(f"  {' '.join(cmd[:3])} ... exited {code}\n{err[-2000:]}\n")
+    return code, wall, usage.ru_maxrss / 1024.0
+
+
+def pages(pdf):
+    out = subprocess.run(["pdfinfo", pdf], capture_output=True, text=True).stdout
+    m = re.search(r"^Pages:\s+(\d+)", out, re.M)
+    return int(m.group(1)) if m else -1
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--cli", required=True)
+    ap.add_argument("--shared", default=os.path.join(HERE, "..", "..", "shared"))
+    ap.add_argument("--data", default="/tmp/perf-data")
+    ap.add_argument("--sets", default="wide-format,many-small")
+    ap.add_argument("--out", default="/tmp/tablora-pdf-bench")
+    args = ap.parse_args()
+
+    soffice = shutil.which("soffice") or shutil.which("libreoffice")
+    if not soffice:
+        sys.exit("LibreOffice (soffice) is not installed")
+    bench = os.path.join(os.path.abspath(args.shared), "bench")
+    sets = args.sets.split(",")
+    subprocess.run(["/usr/bin/python3", os.path.join(bench, "workloads.py"), "--out", args.data, "--sets",
+                    ",".join(sets)], check=True, stdout=subprocess.DEVNULL)
+    os.makedirs(args.out, exist_ok=True)
+    print(f"{'set':<12} {'ours s':>8} {'MiB':>6} {'pages':>6} | {'LibreOffice s':>13} {'pages':>6} | "
+          f"{'speed-up':>8} {'pages off':>9}")
+    failed = False
+    for name in sets:
+        with open(os.path.join(args.data, name, "files.txt")) as f:
+            paths = [line.strip() for line in f if line.strip()]
+        ours = os.path.join(args.out, f"{name}.pdf")
+        docx = os.path.join(args.out, f"{name}.docx")
+        code, wall, rss = measured([args.cli, "import", "-o", ours, *paths])
+        code2, _, _ = measured([args.cli, "import", "-o", docx, *paths])
+        if code or code2:
+            failed = True
+            continue
+        profile = tempfile.mkdtemp(prefix="tablora-lo-")
+        lo_dir = os.path.join(args.out, "libreoffice")
+        os.makedirs(lo_dir, exist_ok=True)
+        lo_code, lo_wall, _ = measured([soffice, f"-env:UserInstallation=file://{profile}", "--headless",
+                                        "--convert-to", "pdf", "--outdir", lo_dir, docx])
+        shutil.rmtree(profile, ignore_errors=True)
+        theirs = os.path.join(lo_dir, f"{name}.pdf")
+        if lo_code or not os.path.exists(theirs):
+            failed = True
+            continue
+        p_ours, p_theirs = pages(ours), pages(theirs)
+        off = 100.0 * (p_ours - p_theirs) / p_theirs if p_theirs > 0 else float("nan")
+        print(f"{name:<12} {wall:8.2f} {rss:6.0f} {p_ours:6d} | {lo_wall:13.2f} {p_theirs:6d} | "
+              f"{lo_wall / wall:7.1f}x {off:+8.1f}%")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
