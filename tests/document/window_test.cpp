@@ -4,8 +4,11 @@
 #include "sample_ranges.h"
 #include "window_qt_app.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QPrinter>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -28,6 +31,8 @@ public:
     std::vector<std::string> errors;
     std::vector<std::string> opened;
     bool openWorks = true;
+    // Where the print dialog sends the pages: a PDF file, or nothing to cancel.
+    std::optional<QString> printTo;
 
     std::optional<std::string> askSavePath(QWidget*, const std::string& suggested) override {
         asked.push_back("save " + suggested);
@@ -45,6 +50,13 @@ public:
         auto a = answers.empty() ? UnsavedAnswer::Cancel : answers.front();
         if (!answers.empty()) answers.pop_front();
         return a;
+    }
+    bool askPrint(QWidget*, QPrinter& printer) override {
+        asked.push_back("print");
+        if (!printTo) return false;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(*printTo);
+        return true;
     }
     void showError(QWidget*, const std::string& text) override { errors.push_back(text); }
     bool openExternally(const std::string& path) override {
@@ -89,11 +101,12 @@ protected:
     void SetUp() override { qtApp(); }
     void TearDown() override { QApplication::processEvents(); }
     FakeDialogs dialogs;
+    platform::fake::FakeSettings settings;
     QTemporaryDir dir;
 };
 
 TEST_F(WindowTest, TitledLikeAnUnsavedDocument) {
-    DocumentWindow w(std::make_shared<Document>("Document1"), dialogs);
+    DocumentWindow w(std::make_shared<Document>("Document1"), dialogs, settings);
     EXPECT_EQ(w.windowTitle(), "Document1 - Tablora");
     EXPECT_EQ(w.parent(), nullptr) << "a top-level window of its own";
     EXPECT_TRUE(w.view()->isReadOnly());
@@ -101,7 +114,7 @@ TEST_F(WindowTest, TitledLikeAnUnsavedDocument) {
 }
 
 TEST_F(WindowTest, TableKeepsMergesFillsFontsBordersAndWidths) {
-    DocumentWindow w(reportDocument(), dialogs);
+    DocumentWindow w(reportDocument(), dialogs, settings);
     QTextDocument& doc = *w.textDocument();
     EXPECT_EQ(doc.begin().text(), "Before the table");
     EXPECT_EQ(doc.lastBlock().text(), QString("After") + QChar(QChar::LineSeparator) + "the table");
@@ -161,7 +174,7 @@ TEST_F(WindowTest, HugeTableShowsItsFirstRowsAndANote) {
     auto big = doc::test::gridRange(12, 3);
     big->merges = {{3, 0, 8, 0}}; // reaches past the rows shown
     d->pasteRange(big);
-    DocumentWindow w(d, dialogs, RenderLimits{5, 256, 1000000});
+    DocumentWindow w(d, dialogs, settings, RenderLimits{5, 256, 1000000});
     QTextTable* t = firstTable(*w.textDocument());
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->rows(), 6);
@@ -184,7 +197,7 @@ TEST_F(WindowTest, DocumentWideCellBudgetCutsLaterTables) {
     auto d = std::make_shared<Document>("Document3");
     d->pasteRange(doc::test::gridRange(10, 4));
     d->pasteRange(doc::test::gridRange(10, 4));
-    DocumentWindow w(d, dialogs, RenderLimits{5000, 256, 60});
+    DocumentWindow w(d, dialogs, settings, RenderLimits{5000, 256, 60});
     EXPECT_EQ(w.renderStats().tables, 2u);
     EXPECT_EQ(w.renderStats().renderedRows, 10u + 5u);
     EXPECT_EQ(w.renderStats().omittedRows, 5u);
@@ -198,7 +211,7 @@ TEST_F(WindowTest, SaveWritesTheFormatTheNameAsksFor) {
     for (const Case& c :
          {Case{"out.docx", "PK"}, Case{"out.html", "<!DOCTYPE html>"}, Case{"out.txt", "Before"}}) {
         SCOPED_TRACE(c.name);
-        DocumentWindow w(reportDocument(), dialogs);
+        DocumentWindow w(reportDocument(), dialogs, settings);
         const QString path = dir.filePath(c.name);
         dialogs.savePaths = {path.toStdString()};
         EXPECT_TRUE(w.saveAs());
@@ -212,8 +225,101 @@ TEST_F(WindowTest, SaveWritesTheFormatTheNameAsksFor) {
         << "Save As suggests a .docx named after the document";
 }
 
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST_F(WindowTest, FileCommandsAndTheirKeys) {
+    DocumentWindow w(reportDocument(), dialogs, settings);
+    struct Command {
+        const char* name;
+        const char* text;
+        const char* keys;
+    };
+    const Command commands[] = {{"save", "&Save", "Ctrl+S"},
+                                {"saveAs", "Save &As...", "Ctrl+Shift+S"},
+                                {"exportPdf", "&Export as PDF...", "Ctrl+E"},
+                                {"print", "&Print...", "Ctrl+P"},
+                                {"openExternally", "&Open in Default Application", "Ctrl+Shift+O"},
+                                {"close", "&Close", "Ctrl+W"}};
+    for (const Command& c : commands) {
+        SCOPED_TRACE(c.name);
+        auto* a = w.findChild<QAction*>(QString::fromLatin1(c.name));
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->text(), c.text);
+        EXPECT_EQ(a->shortcut(), QKeySequence(QString::fromLatin1(c.keys)));
+    }
+}
+
+TEST_F(WindowTest, SaveAsksForAFileOnceThenWritesThatFile) {
+    auto d = reportDocument();
+    DocumentWindow w(d, dialogs, settings);
+    const QString path = dir.filePath("kept.txt");
+    dialogs.savePaths = {path.toStdString()};
+    w.findChild<QAction*>("save")->trigger();
+    EXPECT_EQ(dialogs.asked.size(), 1u) << "the first Save asks where";
+    EXPECT_EQ(w.windowTitle(), "kept.txt - Tablora") << "titled with the file's name once saved";
+    EXPECT_FALSE(w.unsaved());
+
+    d->typeText("\r\nOne more line");
+    EXPECT_TRUE(w.unsaved());
+    w.findChild<QAction*>("save")->trigger();
+    EXPECT_EQ(dialogs.asked.size(), 1u) << "Save writes the same file without asking";
+    EXPECT_TRUE(fileBytes(path).contains("One more line"));
+    EXPECT_FALSE(w.unsaved());
+
+    // Save As asks again, starting at the current file, and the title follows the new name.
+    const QString other = dir.filePath("other.docx");
+    dialogs.savePaths = {other.toStdString()};
+    w.findChild<QAction*>("saveAs")->trigger();
+    ASSERT_EQ(dialogs.asked.size(), 2u);
+    EXPECT_EQ(dialogs.asked.back(), "save " + path.toStdString());
+    EXPECT_EQ(w.windowTitle(), "other.docx - Tablora");
+    EXPECT_EQ(w.savedPath(), other.toStdString());
+    EXPECT_TRUE(dialogs.errors.empty());
+}
+
+TEST_F(WindowTest, SaveDialogStartsInDocumentsThenInTheFolderLastUsed) {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QDir(dir.path()).mkpath("reports");
+    const QString folder = dir.filePath("reports");
+    {
+        DocumentWindow w(reportDocument(), dialogs, settings);
+        dialogs.savePaths = {(folder + "/q1.docx").toStdString()};
+        EXPECT_TRUE(w.saveAs());
+    }
+    EXPECT_EQ(dialogs.asked.at(0), "save " + QDir(documents).filePath("Document1.docx").toStdString());
+    EXPECT_EQ(settings.values[DocumentWindow::kFolderKey], folder.toStdString()) << "remembered";
+
+    // Another window, another day: its dialogs start where the user saved last.
+    DocumentWindow next(reportDocument(), dialogs, settings);
+    next.saveAs();
+    EXPECT_EQ(dialogs.asked.at(1), "save " + (folder + "/Document1.docx").toStdString());
+    next.exportAsPdf();
+    EXPECT_EQ(dialogs.asked.at(2), "pdf " + (folder + "/Document1.pdf").toStdString());
+
+    // A remembered folder that is gone falls back to the documents folder.
+    settings.values[DocumentWindow::kFolderKey] = dir.filePath("gone").toStdString();
+    next.saveAs();
+    EXPECT_EQ(dialogs.asked.at(3), "save " + QDir(documents).filePath("Document1.docx").toStdString());
+}
+
+TEST_F(WindowTest, PrintSendsThePagesToThePrinterTheUserPicks) {
+    DocumentWindow w(reportDocument(), dialogs, settings);
+    w.findChild<QAction*>("print")->trigger();
+    EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"print"}));
+    EXPECT_TRUE(dialogs.errors.empty()) << "a cancelled print dialog prints nothing";
+
+    const QString path = dir.filePath("printed.pdf");
+    dialogs.printTo = path;
+    w.findChild<QAction*>("print")->trigger();
+    EXPECT_TRUE(fileBytes(path).startsWith("%PDF"));
+    EXPECT_TRUE(dialogs.errors.empty());
+}
+
 TEST_F(WindowTest, FailedSaveIsReportedAndTheDocumentStaysUnsaved) {
-    DocumentWindow w(reportDocument(), dialogs);
+    DocumentWindow w(reportDocument(), dialogs, settings);
     EXPECT_FALSE(w.saveTo(dir.filePath("no/such/folder/x.docx").toStdString()));
     ASSERT_EQ(dialogs.errors.size(), 1u);
     EXPECT_TRUE(w.unsaved());
@@ -237,7 +343,7 @@ TEST_F(WindowTest, ClosingAnUnsavedDocumentAsks) {
         dialogs = FakeDialogs{};
         dialogs.answers = c.answers;
         dialogs.savePaths = c.paths;
-        auto* w = new DocumentWindow(reportDocument(), dialogs);
+        auto* w = new DocumentWindow(reportDocument(), dialogs, settings);
         QPointer<DocumentWindow> alive(w);
         int closedCalls = 0;
         w->onClosed = [&](const std::shared_ptr<Document>& d) {
@@ -256,7 +362,7 @@ TEST_F(WindowTest, ClosingAnUnsavedDocumentAsks) {
 }
 
 TEST_F(WindowTest, ASavedDocumentClosesWithoutAsking) {
-    auto* w = new DocumentWindow(reportDocument(), dialogs);
+    auto* w = new DocumentWindow(reportDocument(), dialogs, settings);
     ASSERT_TRUE(w->saveTo(dir.filePath("a.docx").toStdString()));
     w->show();
     EXPECT_TRUE(w->close());
@@ -265,7 +371,7 @@ TEST_F(WindowTest, ASavedDocumentClosesWithoutAsking) {
 }
 
 TEST_F(WindowTest, ExportAsPdfWritesAPdf) {
-    DocumentWindow w(reportDocument(), dialogs);
+    DocumentWindow w(reportDocument(), dialogs, settings);
     const QString path = dir.filePath("out.pdf");
     ASSERT_TRUE(w.exportPdf(path.toStdString()));
     QFile f(path);
@@ -274,7 +380,7 @@ TEST_F(WindowTest, ExportAsPdfWritesAPdf) {
 }
 
 TEST_F(WindowTest, OpenInDefaultApplicationHandsOverATemporaryDocx) {
-    DocumentWindow w(reportDocument(), dialogs);
+    DocumentWindow w(reportDocument(), dialogs, settings);
     w.openInDefaultApplication();
     ASSERT_EQ(dialogs.opened.size(), 1u);
     const QString path = QString::fromStdString(dialogs.opened.front());
@@ -294,7 +400,7 @@ TEST_F(WindowTest, Screenshot) {
     d->typeText("North\t1234.5\tTRUE\r\n");
     d->pasteRange(doc::test::gridRange(6, 4));
     d->typeText("Typed as text, columns separated by a comma:\r\nRegion,Amount\r\nNorth,1234.5");
-    DocumentWindow w(d, dialogs);
+    DocumentWindow w(d, dialogs, settings);
     w.resize(760, 560);
     w.show();
     QApplication::processEvents();
@@ -309,7 +415,7 @@ TEST_F(WindowTest, Screenshot) {
 // The word engine presents its document when made visible; closing the window ends the instance.
 TEST_F(WindowTest, PresenterOpensAWindowAndReportsItsClose) {
     platform::fake::FakeClipboard clipboard;
-    DocumentWindows windows(&dialogs);
+    DocumentWindows windows(&dialogs, &settings);
     platform::engine::WordEngine engine(clipboard, windows);
     windows.setDocumentClosed([&](const std::shared_ptr<Document>& d) { engine.documentClosed(d); });
 

@@ -1,6 +1,7 @@
 #include "document/window/document_window.h"
 
 #include "document/save.h"
+#include "platform/qt/qt_services.h"
 
 #include <QAction>
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -69,6 +71,11 @@ DocumentWindowDialogs::UnsavedAnswer QtDocumentWindowDialogs::askUnsaved(QWidget
                                             : UnsavedAnswer::Cancel;
 }
 
+bool QtDocumentWindowDialogs::askPrint(QWidget* parent, QPrinter& printer) {
+    QPrintDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
 void QtDocumentWindowDialogs::showError(QWidget* parent, const std::string& text) {
     QMessageBox::warning(parent, QStringLiteral("Tablora"), qs(text));
 }
@@ -79,25 +86,35 @@ bool QtDocumentWindowDialogs::openExternally(const std::string& path) {
 
 // --- window -------------------------------------------------------------------------------------
 
-QString DocumentWindow::titleFor(const Document& document) {
-    return qs(document.name()) + QStringLiteral(" - Tablora");
+QString DocumentWindow::title() const {
+    const QString name = savedPath_.empty() ? qs(document_->name()) : QFileInfo(qs(savedPath_)).fileName();
+    return name + QStringLiteral(" - Tablora");
 }
 
-std::string DocumentWindow::suggestedPath(const Document& document, const char* extension) {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+std::string DocumentWindow::suggestedPath(const char* extension) const {
+    QString folder;
+    if (const auto last = settings_.get(kFolderKey); last && QFileInfo(qs(*last)).isDir()) folder = qs(*last);
+    if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty()) folder = QDir::homePath();
-    return (folder + "/" + qs(document.name()) + extension).toStdString();
+    const QString name =
+        savedPath_.empty() ? qs(document_->name()) : QFileInfo(qs(savedPath_)).completeBaseName();
+    return QDir(folder).filePath(name + QString::fromLatin1(extension)).toStdString();
+}
+
+void DocumentWindow::rememberFolder(const std::string& path) {
+    settings_.set(kFolderKey, QFileInfo(qs(path)).absolutePath().toStdString());
 }
 
 DocumentWindow::DocumentWindow(std::shared_ptr<Document> document, DocumentWindowDialogs& dialogs,
-                               const RenderLimits& limits)
+                               platform::SettingsStore& settings, const RenderLimits& limits)
     : QMainWindow(nullptr)
     , document_(std::move(document))
     , dialogs_(dialogs)
+    , settings_(settings)
     , limits_(limits)
     , view_(new QTextEdit(this)) {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(titleFor(*document_));
+    setWindowTitle(title());
     setWindowIcon(QApplication::windowIcon());
     view_->setReadOnly(true);
     view_->setUndoRedoEnabled(false);
@@ -109,22 +126,28 @@ DocumentWindow::DocumentWindow(std::shared_ptr<Document> document, DocumentWindo
     QToolBar* tools = addToolBar(QStringLiteral("File"));
     tools->setMovable(false);
     tools->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    const auto command = [&](const QString& text, QStyle::StandardPixmap icon, QKeySequence keys, auto slot) {
+    const auto command = [&](const char* name, const QString& text, QStyle::StandardPixmap icon,
+                             const char* keys, auto slot) {
         QAction* a = file->addAction(style()->standardIcon(icon), text);
-        a->setShortcut(keys);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setShortcut(QKeySequence(QString::fromLatin1(keys)));
         connect(a, &QAction::triggered, this, slot);
         tools->addAction(a);
         return a;
     };
-    command(QStringLiteral("Save &As..."), QStyle::SP_DialogSaveButton, QKeySequence::SaveAs,
+    command("save", QStringLiteral("&Save"), QStyle::SP_DialogSaveButton, "Ctrl+S", [this] { save(); });
+    command("saveAs", QStringLiteral("Save &As..."), QStyle::SP_DriveFDIcon, "Ctrl+Shift+S",
             [this] { saveAs(); });
-    command(QStringLiteral("&Export as PDF..."), QStyle::SP_FileIcon, QKeySequence(QStringLiteral("Ctrl+E")),
+    command("exportPdf", QStringLiteral("&Export as PDF..."), QStyle::SP_FileIcon, "Ctrl+E",
             [this] { exportAsPdf(); });
-    command(QStringLiteral("&Open in Default Application"), QStyle::SP_DirOpenIcon,
-            QKeySequence(QStringLiteral("Ctrl+Shift+O")), [this] { openInDefaultApplication(); });
+    command("print", QStringLiteral("&Print..."), QStyle::SP_FileDialogDetailedView, "Ctrl+P",
+            [this] { print(); });
+    command("openExternally", QStringLiteral("&Open in Default Application"), QStyle::SP_DirOpenIcon,
+            "Ctrl+Shift+O", [this] { openInDefaultApplication(); });
     file->addSeparator();
     QAction* close = file->addAction(QStringLiteral("&Close"));
-    close->setShortcut(QKeySequence::Close);
+    close->setObjectName(QStringLiteral("close"));
+    close->setShortcut(QKeySequence(QStringLiteral("Ctrl+W")));
     connect(close, &QAction::triggered, this, &QWidget::close);
 
     render();
@@ -174,19 +197,27 @@ bool DocumentWindow::unsaved() const {
 
 bool DocumentWindow::saveTo(const std::string& path) {
     try {
-        save(*document_, path);
+        doc::save(*document_, path);
     } catch (const std::exception& e) {
         dialogs_.showError(this, e.what());
         return false;
     }
     savedRevision_ = document_->revision();
+    savedPath_ = path;
+    setWindowTitle(title());
     statusBar()->showMessage(QStringLiteral("Saved to %1").arg(qs(path)), 5000);
     return true;
 }
 
+bool DocumentWindow::save() {
+    return savedPath_.empty() ? saveAs() : saveTo(savedPath_);
+}
+
 bool DocumentWindow::saveAs() {
-    const auto path = dialogs_.askSavePath(this, suggestedPath(*document_, ".docx"));
-    return path && saveTo(*path);
+    const auto path = dialogs_.askSavePath(this, savedPath_.empty() ? suggestedPath(".docx") : savedPath_);
+    if (!path || !saveTo(*path)) return false;
+    rememberFolder(*path);
+    return true;
 }
 
 bool DocumentWindow::exportPdf(const std::string& path) {
@@ -208,8 +239,18 @@ bool DocumentWindow::exportPdf(const std::string& path) {
     return true;
 }
 
+void DocumentWindow::print() {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(qs(document_->name()));
+    if (!dialogs_.askPrint(this, printer)) return;
+    textDocument()->print(&printer);
+    if (printer.printerState() == QPrinter::Error)
+        dialogs_.showError(this, "The document could not be printed.");
+}
+
 void DocumentWindow::exportAsPdf() {
-    if (const auto path = dialogs_.askPdfPath(this, suggestedPath(*document_, ".pdf"))) exportPdf(*path);
+    if (const auto path = dialogs_.askPdfPath(this, suggestedPath(".pdf")); path && exportPdf(*path))
+        rememberFolder(*path);
 }
 
 void DocumentWindow::openInDefaultApplication() {
@@ -223,7 +264,7 @@ void DocumentWindow::openInDefaultApplication() {
     dir.setAutoRemove(false);
     const std::string path = (dir.path() + "/" + qs(document_->name()) + ".docx").toStdString();
     try {
-        save(*document_, path);
+        doc::save(*document_, path);
     } catch (const std::exception& e) {
         dialogs_.showError(this, e.what());
         return;
@@ -236,7 +277,7 @@ void DocumentWindow::closeEvent(QCloseEvent* event) {
     if (unsaved()) {
         switch (dialogs_.askUnsaved(this, document_->name())) {
         case DocumentWindowDialogs::UnsavedAnswer::Save:
-            if (!saveAs()) {
+            if (!save()) {
                 event->ignore();
                 return;
             }
@@ -254,9 +295,12 @@ void DocumentWindow::closeEvent(QCloseEvent* event) {
 
 // --- presenter ----------------------------------------------------------------------------------
 
-DocumentWindows::DocumentWindows(DocumentWindowDialogs* dialogs, RenderLimits limits)
+DocumentWindows::DocumentWindows(DocumentWindowDialogs* dialogs, platform::SettingsStore* settings,
+                                 RenderLimits limits)
     : ownDialogs_(dialogs ? nullptr : std::make_unique<QtDocumentWindowDialogs>())
     , dialogs_(dialogs ? dialogs : ownDialogs_.get())
+    , ownSettings_(settings ? nullptr : std::make_unique<platform::qt::QtSettingsStore>())
+    , settings_(settings ? settings : ownSettings_.get())
     , limits_(limits) {}
 
 DocumentWindows::~DocumentWindows() {
@@ -271,7 +315,7 @@ DocumentWindows::~DocumentWindows() {
 
 void DocumentWindows::present(std::shared_ptr<Document> document) {
     if (!document) return;
-    auto* w = new DocumentWindow(std::move(document), *dialogs_, limits_);
+    auto* w = new DocumentWindow(std::move(document), *dialogs_, *settings_, limits_);
     w->onClosed = [this](const std::shared_ptr<Document>& d) {
         if (closed_) closed_(d);
     };

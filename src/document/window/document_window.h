@@ -6,6 +6,7 @@
 #include "document/document.h"
 #include "document/window/document_render.h"
 #include "platform/document_presenter.h"
+#include "platform/settings.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+class QPrinter;
 class QTextDocument;
 class QTextEdit;
 
@@ -29,6 +31,8 @@ public:
     virtual std::optional<std::string> askSavePath(QWidget* parent, const std::string& suggested) = 0;
     virtual std::optional<std::string> askPdfPath(QWidget* parent, const std::string& suggested) = 0;
     virtual UnsavedAnswer askUnsaved(QWidget* parent, const std::string& documentName) = 0;
+    // Lets the user pick a printer and its settings. False when the user cancels.
+    virtual bool askPrint(QWidget* parent, QPrinter& printer) = 0;
     virtual void showError(QWidget* parent, const std::string& text) = 0;
     // Opens a file with the desktop's default application, without waiting.
     virtual bool openExternally(const std::string& path) = 0;
@@ -40,6 +44,7 @@ public:
     std::optional<std::string> askSavePath(QWidget* parent, const std::string& suggested) override;
     std::optional<std::string> askPdfPath(QWidget* parent, const std::string& suggested) override;
     UnsavedAnswer askUnsaved(QWidget* parent, const std::string& documentName) override;
+    bool askPrint(QWidget* parent, QPrinter& printer) override;
     void showError(QWidget* parent, const std::string& text) override;
     bool openExternally(const std::string& path) override;
 };
@@ -47,8 +52,9 @@ public:
 class DocumentWindow : public QMainWindow {
     Q_OBJECT
 public:
+    // The settings keep the folder the user last saved in.
     DocumentWindow(std::shared_ptr<Document> document, DocumentWindowDialogs& dialogs,
-                   const RenderLimits& limits = {});
+                   platform::SettingsStore& settings, const RenderLimits& limits = {});
     ~DocumentWindow() override;
 
     const std::shared_ptr<Document>& document() const { return document_; }
@@ -58,13 +64,18 @@ public:
 
     // True while the document has changes no save holds.
     bool unsaved() const;
-    // Saves the document to `path` (format by extension). False, after telling the user, when
-    // it fails.
+    // Saves the document to `path` (format by extension); the window is titled with its name
+    // and Save writes to it from then on. False, after telling the user, when it fails.
     bool saveTo(const std::string& path);
+    // The file the document was last saved to, or empty.
+    const std::string& savedPath() const { return savedPath_; }
     // Writes the shown layout as PDF. False, after telling the user, when it fails.
     bool exportPdf(const std::string& path);
-    // The menu commands.
+    // The menu commands. Save writes to the file of the last save, and asks for one the first
+    // time.
+    bool save();
     bool saveAs();
+    void print();
     void exportAsPdf();
     void openInDefaultApplication();
     // Lays the document out again when it has changed since it was shown.
@@ -73,10 +84,13 @@ public:
     // Called once, when the window has closed.
     std::function<void(const std::shared_ptr<Document>&)> onClosed;
 
-    // "Document1 - Tablora"
-    static QString titleFor(const Document& document);
-    // Where Save As starts: the user's documents folder and the document's name.
-    static std::string suggestedPath(const Document& document, const char* extension);
+    // "Document1 - Tablora", "report.docx - Tablora" once saved.
+    QString title() const;
+    // Where a save dialog starts: the folder of the last save (remembered in the settings) or
+    // the user's documents folder, and the document's name with `extension`.
+    std::string suggestedPath(const char* extension) const;
+    // The settings key of the folder last saved in.
+    static constexpr const char* kFolderKey = "DocumentFolder";
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -84,22 +98,27 @@ protected:
 
 private:
     void render();
+    // Remembers where a file was saved, for the next save dialog.
+    void rememberFolder(const std::string& path);
 
     std::shared_ptr<Document> document_;
     DocumentWindowDialogs& dialogs_;
+    platform::SettingsStore& settings_;
     RenderLimits limits_;
     RenderStats stats_;
     QTextEdit* view_;
     std::uint64_t shownRevision_ = 0;
     std::optional<std::uint64_t> savedRevision_;
+    std::string savedPath_;
     bool closedReported_ = false;
 };
 
 // Opens one document window per presented document. Windows delete themselves when closed.
 class DocumentWindows : public platform::DocumentPresenter {
 public:
-    // Without dialogs the Qt ones are used.
-    explicit DocumentWindows(DocumentWindowDialogs* dialogs = nullptr, RenderLimits limits = {});
+    // Without dialogs the Qt ones are used, without settings the user's.
+    explicit DocumentWindows(DocumentWindowDialogs* dialogs = nullptr,
+                             platform::SettingsStore* settings = nullptr, RenderLimits limits = {});
     ~DocumentWindows() override;
 
     void present(std::shared_ptr<Document> document) override;
@@ -112,6 +131,8 @@ public:
 private:
     std::unique_ptr<DocumentWindowDialogs> ownDialogs_;
     DocumentWindowDialogs* dialogs_;
+    std::unique_ptr<platform::SettingsStore> ownSettings_;
+    platform::SettingsStore* settings_;
     RenderLimits limits_;
     std::function<void(const std::shared_ptr<Document>&)> closed_;
     std::vector<QPointer<DocumentWindow>> windows_;
