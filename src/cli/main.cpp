@@ -12,6 +12,12 @@
 #include "platform/memory.h"
 #include "platform/posix_file_system.h"
 
+#ifdef TABLORA_CLI_PDF
+#include "document/window/document_pdf.h"
+#endif
+
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -45,7 +51,9 @@ import   Imports the used range of the active sheet of every workbook, in the or
          --format custom    the cells as text, columns separated by --separator TEXT (may be
                             empty or several characters; used exactly as given)
          -o, --output OUT   the document to write, in the format its extension names (any case):
-                            .docx, .html or .htm, or .txt; any other name is refused. OUT must not
+                            .docx, .html or .htm, .txt, or .pdf (every page of the document as
+                            the window lays it out, text kept as text; made without a display);
+                            any other name is refused. OUT must not
                             be one of the PATHs (also not through a link). An existing OUT is
                             replaced only when the new one is complete; a symbolic link is written
                             through to the file it names, which is created if need be.
@@ -85,6 +93,14 @@ private:
     int failed_ = 0;
 };
 
+// Whether the output's name asks for a PDF (".pdf" in any case).
+bool namesPdf(const std::string& path) {
+    if (path.size() < 4) return false;
+    std::string ext = path.substr(path.size() - 4);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    return ext == ".pdf";
+}
+
 // The document goes to the output file when the run makes it visible, unless no workbook went into
 // it: an existing file is then left as it was.
 class SaveToFile : public platform::DocumentPresenter {
@@ -94,10 +110,19 @@ public:
         , tally_(tally) {}
     void present(std::shared_ptr<doc::Document> document) override {
         if (tally_.imported() == 0) return;
+#ifdef TABLORA_CLI_PDF
+        if (namesPdf(path_)) {
+            doc::window::writeDocumentPdf(document, path_);
+            saved_ = true;
+            return;
+        }
+#endif
         doc::save(*document, path_);
         saved_ = true;
     }
-    bool saved() const { return saved_; }
+    bool saved() const {
+        return saved_;
+    }
 
 private:
     std::string path_;
@@ -194,9 +219,15 @@ int runImport(const std::vector<std::string>& args) {
         for (const auto& p : paths)
             if (auto st = statOf(p); st && sameFile(*st, *existing))
                 return usageError("the output '" + output + "' is the workbook '" + p + "' itself");
-    if (!doc::namedFormat(output))
-        return usageError("cannot write '" + output + "': the output's name must end in " +
-                          doc::kSaveExtensions);
+#ifdef TABLORA_CLI_PDF
+    const bool pdfOutput = namesPdf(output);
+    const char* extensions = ".docx, .html, .htm, .txt or .pdf";
+#else
+    const bool pdfOutput = false; // this build has no Qt to paint pages with
+    const char* extensions = doc::kSaveExtensions;
+#endif
+    if (!pdfOutput && !doc::namedFormat(output))
+        return usageError("cannot write '" + output + "': the output's name must end in " + extensions);
 
     platform::PosixFileSystem fileSystem;
     // A folder that cannot be walked is reported; the other PATHs are imported all the same.

@@ -12,3 +12,7 @@ tablora_add_test(document_lo_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/libreoffice_test.cpp
   LIBS tablora_document
   LABELS slow)
+# The page layout of a document, with a fixed-width measure.
+tablora_add_test(page_layout_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/page_layout_test.cpp
+  LIBS tablora_document)

@@ -1,0 +1,442 @@
+#include "document/layout/page_layout.h"
+
+#include <algorithm>
+#include <map>
+#include <utility>
+
+namespace tablora::doc::layout {
+
+namespace {
+
+constexpr double kIndentPt = 9.0; // one indent level: about three characters of the standard font
+constexpr double kEpsilon = 1e-6;
+
+const sheet::CellStyle kDefaultStyle{};
+const sheet::Font kBodyFont{}; // Calibri 11: the document's paragraphs and the cells' default
+
+const sheet::CellStyle& styleOf(const sheet::CopiedRange& r, std::uint32_t style) {
+    if (r.styles.empty()) return kDefaultStyle;
+    return r.styles[style < r.styles.size() ? style : 0];
+}
+
+std::string_view cellText(const sheet::CopiedRange& r, const sheet::RangeCell* c) {
+    if (!c || c->textOffset > r.textPool.size()) return {};
+    return std::string_view(r.textPool).substr(c->textOffset, c->textLength);
+}
+
+// The first line of a cell that does not wrap: the sheet shows nothing past a line break.
+std::string_view firstLine(std::string_view text) {
+    const std::size_t end = text.find_first_of("\r\n\v");
+    return end == std::string_view::npos ? text : text.substr(0, end);
+}
+
+// Places a cell's lines in its height as its vertical alignment says.
+void alignLines(PlacedCell& cell, sheet::VAlign align) {
+    double total = 0;
+    for (const PlacedLine& l : cell.lines) total += l.heightPt;
+    double y = 0;
+    switch (align) {
+    case sheet::VAlign::Top: break;
+    case sheet::VAlign::Center:
+    case sheet::VAlign::Justify:
+    case sheet::VAlign::Distributed: y = std::max(0.0, (cell.heightPt - total) / 2); break;
+    case sheet::VAlign::Bottom: y = std::max(0.0, cell.heightPt - total); break;
+    }
+    for (PlacedLine& l : cell.lines) {
+        l.topPt = y;
+        y += l.heightPt;
+    }
+}
+
+} // namespace
+
+struct PageLayout::TableInfo {
+    const sheet::CopiedRange* range = nullptr;
+    std::optional<TableWalk> fresh; // at the table's start
+    bool hasContent = false;
+    std::uint32_t snapshotStride = 1; // pages between two saved positions in the table
+    // The print-title rows, when they repeat.
+    std::vector<std::vector<GridCell>> headerCells;
+    std::vector<double> headerSheetHeights;
+    std::uint64_t headerVisibleRows = 0;
+    double headerHeightPt = 0;
+    bool repeatHeader = false;
+    // Per style, made when first needed.
+    mutable std::vector<LineMetrics> metrics;
+    mutable std::vector<bool> known;
+};
+
+// A position inside a table: the walk has just produced row `row`, whose cells are `cells`.
+struct PageLayout::Snapshot {
+    std::size_t block = 0;
+    TableWalk walk;
+    std::vector<GridCell> cells;
+    std::uint64_t row = 0;
+};
+
+struct PageLayout::Cursor {
+    std::size_t block = 0;
+    bool inBlock = false;
+    bool afterTable = false; // the last block laid out was a table: a touching table keeps a gap
+    // In a paragraph.
+    std::vector<LineSpan> lines;
+    std::uint64_t line = 0;
+    // In a table.
+    TableInfo* table = nullptr;
+    std::optional<TableWalk> walk;
+    std::vector<GridCell> cells;
+    bool haveRow = false;
+    std::uint64_t row = 0;
+    double offset = 0;
+    double sheetHeight = 0;
+    double rowHeight = -1; // < 0: not measured yet
+};
+
+PageLayout::PageLayout(const Document& document, const TextMeasure& measure)
+    : doc_(document)
+    , measure_(measure)
+    , page_(document.pageSetup())
+    , body_(measure.lineMetrics(kBodyFont))
+    , tables_(document.blocks().size())
+    , cursor_(std::make_unique<Cursor>()) {
+    if (!(page_.textHeightPt() > body_.heightPt)) page_ = PageSetup{}; // margins that leave no room
+}
+
+PageLayout::~PageLayout() = default;
+
+PageLayout::TableInfo& PageLayout::table(std::size_t block) const {
+    auto& slot = tables_[block];
+    if (slot) return *slot;
+    slot = std::make_unique<TableInfo>();
+    TableInfo& t = *slot;
+    const auto& range = std::get<Table>(doc_.blocks()[block]);
+    if (!range) return t;
+    t.range = range.get();
+    t.fresh.emplace(*range, /*joinBlanks=*/true, doc_.fitWideTables() ? page_.textWidthPt() : 0);
+    t.hasContent = t.fresh->hasContent();
+    t.metrics.resize(std::max<std::size_t>(1, range->styles.size()));
+    t.known.resize(t.metrics.size());
+    t.snapshotStride = 1 + static_cast<std::uint32_t>((range->cols + range->merges.size()) / 512);
+    if (t.hasContent && range->headerRows > 0) {
+        TableWalk walk = *t.fresh;
+        std::vector<GridCell> cells;
+        while (walk.nextRow(cells) && walk.row() < range->headerRows) {
+            t.headerSheetHeights.push_back(walk.rowHeightPt());
+            t.headerHeightPt += rowHeight(t, cells, walk.rowHeightPt(), nullptr);
+            t.headerCells.push_back(cells);
+        }
+        t.headerVisibleRows = t.headerCells.size();
+        // Titles that would fill most of every page are shown once, like any rows.
+        t.repeatHeader = t.headerVisibleRows > 0 && t.headerVisibleRows < t.fresh->visibleRowCount() &&
+                         t.headerHeightPt <= page_.textHeightPt() / 2;
+    }
+    return t;
+}
+
+const LineMetrics& PageLayout::styleMetrics(const TableInfo& t, std::uint32_t style) const {
+    if (style >= t.metrics.size()) style = 0;
+    if (!t.known[style]) {
+        t.metrics[style] = measure_.lineMetrics(styleOf(*t.range, style).font);
+        t.known[style] = true;
+    }
+    return t.metrics[style];
+}
+
+double PageLayout::rowHeight(const TableInfo& t, const std::vector<GridCell>& cells, double sheetHeightPt,
+                             std::vector<PlacedCell>* placed) const {
+    double h = sheetHeightPt;
+    double x = page_.marginLeftPt;
+    if (placed) placed->clear();
+    for (const GridCell& g : cells) {
+        const double left = x;
+        x += g.widthPt;
+        std::string_view text;
+        if (g.vmerge != GridCell::VMerge::Continue) text = cellText(*t.range, g.cell);
+        if (text.empty() && !placed) continue;
+        const sheet::CellStyle& style = styleOf(*t.range, g.style);
+        const double textWidth =
+            std::max(0.0, g.widthPt - 2 * kCellPadPt - kIndentPt * static_cast<double>(style.indent));
+        PlacedCell pc;
+        double content = 0;
+        if (!text.empty()) {
+            const LineMetrics& m = styleMetrics(t, g.style);
+            if (style.wrap) {
+                const std::vector<LineSpan> spans = breakLines(text, style.font, textWidth, measure_);
+                content = static_cast<double>(spans.size()) * m.heightPt;
+                if (placed)
+                    for (const LineSpan& s : spans)
+                        pc.lines.push_back(
+                            {0, m.heightPt, m.ascentPt, text.substr(s.begin, s.end - s.begin), s.widthPt});
+            } else {
+                content = m.heightPt;
+                if (placed) pc.lines.push_back({0, m.heightPt, m.ascentPt, firstLine(text), 0});
+            }
+            // A vertically merged cell shows what fits in its rows; it does not make them taller.
+            if (g.vmerge == GridCell::VMerge::Restart) content = 0;
+        }
+        h = std::max(h, content);
+        if (placed) {
+            pc.grid = g;
+            pc.xPt = left;
+            pc.textWidthPt = textWidth;
+            pc.wraps = style.wrap;
+            placed->push_back(std::move(pc));
+        }
+    }
+    if (placed)
+        for (PlacedCell& pc : *placed) {
+            pc.heightPt = h;
+            alignLines(pc, styleOf(*t.range, pc.grid.style).vAlign);
+        }
+    return h;
+}
+
+bool PageLayout::startBlock(Cursor& c) const {
+    c.inBlock = false;
+    c.table = nullptr;
+    const Block& b = doc_.blocks()[c.block];
+    if (const auto* p = std::get_if<Paragraph>(&b)) {
+        c.lines = breakLines(p->text, kBodyFont, page_.textWidthPt(), measure_);
+        c.line = 0;
+        c.inBlock = true;
+        return true;
+    }
+    TableInfo& t = table(c.block);
+    if (!t.hasContent) return false;
+    c.table = &t;
+    c.walk.emplace(*t.fresh);
+    c.haveRow = c.walk->nextRow(c.cells);
+    c.row = 0;
+    c.offset = 0;
+    c.sheetHeight = c.walk->rowHeightPt();
+    c.rowHeight = -1;
+    c.inBlock = true;
+    return true;
+}
+
+void PageLayout::fetchRow(Cursor& c) const {
+    c.haveRow = c.walk->nextRow(c.cells);
+    ++c.row;
+    c.offset = 0;
+    c.sheetHeight = c.haveRow ? c.walk->rowHeightPt() : 0;
+    c.rowHeight = -1;
+}
+
+namespace {
+
+// Where a row split at `limit` (row-relative) ends on this page: above the first line that the
+// limit would cut, so that every line shows whole on one page. `from` is where the part on this
+// page starts.
+double splitPoint(const std::vector<PlacedCell>& cells, double from, double limit) {
+    double cut = limit;
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (const PlacedCell& pc : cells) {
+            if (pc.grid.vmerge != GridCell::VMerge::None) continue;
+            for (const PlacedLine& l : pc.lines)
+                if (l.topPt > from + kEpsilon && l.topPt < cut - kEpsilon &&
+                    l.topPt + l.heightPt > cut + kEpsilon) {
+                    cut = l.topPt;
+                    changed = true;
+                }
+        }
+    }
+    return cut > from + kEpsilon ? cut : limit;
+}
+
+// The vertical merges open on the page being painted, by their top-left cell.
+using OpenMerges = std::map<std::pair<std::uint32_t, std::uint32_t>, std::pair<std::size_t, std::size_t>>;
+
+// Adds a row to the page's content: continued merges join the merged cell above them on the page.
+void addRow(PageContent& out, PlacedRow row, OpenMerges& open) {
+    const std::size_t index = out.rows.size();
+    for (std::size_t i = 0; i < row.cells.size(); ++i) {
+        PlacedCell& pc = row.cells[i];
+        pc.clipBottomPt = row.clipBottomPt;
+        const auto key = std::pair{pc.grid.row, pc.grid.col};
+        if (pc.grid.vmerge == GridCell::VMerge::Restart) {
+            open[key] = {index, i};
+        } else if (pc.grid.vmerge == GridCell::VMerge::Continue) {
+            auto it = open.find(key);
+            if (it != open.end()) {
+                PlacedRow& first = out.rows[it->second.first];
+                PlacedCell& merged = first.cells[it->second.second];
+                merged.heightPt = row.topPt + row.heightPt - first.topPt;
+                merged.clipBottomPt = row.clipBottomPt;
+                pc.heightPt = 0; // painted by the merged cell
+                continue;
+            }
+            pc.continued = true; // the merge started on an earlier page
+            pc.lines.clear();
+            open[key] = {index, i};
+        }
+    }
+    out.rows.push_back(std::move(row));
+}
+
+} // namespace
+
+bool PageLayout::fillPage(Cursor& c, PageContent* out) const {
+    const double top = page_.marginTopPt;
+    const double bottom = top + page_.textHeightPt();
+    double y = top;
+    bool empty = true;
+    OpenMerges open;
+    std::vector<PlacedCell> placed;
+    const auto placeRow = [&](const TableInfo& t, double rowTop, double height, double clipTop,
+                              double clipBottom, bool header) {
+        PlacedRow row;
+        row.range = t.range;
+        row.topPt = rowTop;
+        row.heightPt = height;
+        row.clipTopPt = clipTop;
+        row.clipBottomPt = clipBottom;
+        row.header = header;
+        row.cells = std::move(placed);
+        addRow(*out, std::move(row), open);
+        placed.clear();
+    };
+    const auto finishMerges = [&] {
+        if (!out) return;
+        for (const auto& [key, at] : open) {
+            PlacedCell& pc = out->rows[at.first].cells[at.second];
+            alignLines(pc, styleOf(*out->rows[at.first].range, pc.grid.style).vAlign);
+        }
+        open.clear();
+    };
+
+    // The print titles of a table that goes on from an earlier page.
+    if (c.inBlock && c.table && c.haveRow && c.table->repeatHeader && c.row >= c.table->headerVisibleRows) {
+        const TableInfo& t = *c.table;
+        for (std::size_t i = 0; i < t.headerCells.size(); ++i) {
+            const double h = rowHeight(t, t.headerCells[i], t.headerSheetHeights[i], out ? &placed : nullptr);
+            if (out) placeRow(t, y, h, y, y + h, true);
+            y += h;
+        }
+        finishMerges();
+    }
+
+    const auto& blocks = doc_.blocks();
+    for (;;) {
+        if (!c.inBlock) {
+            if (c.block >= blocks.size()) break;
+            if (!startBlock(c)) {
+                ++c.block;
+                continue;
+            }
+            if (c.table && c.afterTable && y > top) y += kTableGapPt;
+        }
+        if (!c.table) {
+            for (; c.line < c.lines.size(); ++c.line) {
+                if (y + body_.heightPt > bottom + kEpsilon && !empty) return false;
+                if (out) {
+                    const LineSpan& s = c.lines[c.line];
+                    const std::string& text = std::get<Paragraph>(blocks[c.block]).text;
+                    out->lines.push_back({y, body_.heightPt, body_.ascentPt,
+                                          std::string_view(text).substr(s.begin, s.end - s.begin),
+                                          s.widthPt});
+                }
+                y += body_.heightPt;
+                empty = false;
+            }
+            c.afterTable = false;
+        } else {
+            const TableInfo& t = *c.table;
+            while (c.haveRow) {
+                if (c.rowHeight < 0 || out)
+                    c.rowHeight = rowHeight(t, c.cells, c.sheetHeight, out ? &placed : nullptr);
+                const double rest = c.rowHeight - c.offset;
+                const double room = bottom - y;
+                if (rest <= room + kEpsilon) {
+                    if (out) placeRow(t, y - c.offset, c.rowHeight, y, y + rest, false);
+                    y += rest;
+                    empty = false;
+                    fetchRow(c);
+                    continue;
+                }
+                if (!empty) {
+                    finishMerges();
+                    return false;
+                }
+                // Taller than a page: as much of it as fits, the rest on the next page.
+                if (!out) rowHeight(t, c.cells, c.sheetHeight, &placed);
+                const double cut = splitPoint(placed, c.offset, c.offset + room);
+                if (out)
+                    placeRow(t, y - c.offset, c.rowHeight, y, y + (cut - c.offset), false);
+                else
+                    placed.clear();
+                c.offset = cut;
+                finishMerges();
+                return false;
+            }
+            finishMerges();
+            c.afterTable = true;
+        }
+        c.inBlock = false;
+        ++c.block;
+    }
+    finishMerges();
+    return true;
+}
+
+bool PageLayout::layoutMore(std::size_t pages) {
+    Cursor& c = *cursor_;
+    const auto& blocks = doc_.blocks();
+    for (; pages > 0 && !finished_; --pages) {
+        while (!c.inBlock && c.block < blocks.size() && !startBlock(c)) ++c.block;
+        if (c.block >= blocks.size()) {
+            if (pages_.empty()) pages_.push_back({PageStart{blocks.size(), 0, 0}, 0});
+            finished_ = true;
+            break;
+        }
+        PageRecord rec;
+        rec.start = {c.block, c.table ? c.row : c.line, c.table ? c.offset : 0};
+        if (c.table) {
+            const bool firstOfTable = snapshots_.empty() || snapshots_.back().block != c.block;
+            const std::size_t since = firstOfTable ? 0 : pages_.size() - lastSnapshotPage_;
+            if (firstOfTable || since >= c.table->snapshotStride) {
+                snapshots_.push_back({c.block, *c.walk, c.cells, c.row});
+                lastSnapshotPage_ = pages_.size();
+            }
+            rec.snapshot = static_cast<std::uint32_t>(snapshots_.size() - 1);
+        }
+        pages_.push_back(rec);
+        if (fillPage(c, nullptr)) {
+            finished_ = true;
+            // Whatever followed the last page's start was blocks without content.
+        }
+    }
+    return finished_;
+}
+
+PageLayout::Cursor PageLayout::restore(std::size_t index) const {
+    const PageRecord& rec = pages_.at(index);
+    Cursor c;
+    c.block = rec.start.block;
+    if (c.block >= doc_.blocks().size()) return c;
+    if (isParagraph(doc_.blocks()[c.block])) {
+        startBlock(c);
+        c.line = rec.start.row;
+        return c;
+    }
+    const Snapshot& s = snapshots_.at(rec.snapshot);
+    c.table = &table(c.block);
+    c.walk.emplace(s.walk);
+    c.cells = s.cells;
+    c.haveRow = true;
+    c.row = s.row;
+    c.sheetHeight = c.walk->rowHeightPt();
+    c.inBlock = true;
+    while (c.haveRow && c.row < rec.start.row) fetchRow(c);
+    c.offset = rec.start.offsetPt;
+    return c;
+}
+
+PageContent PageLayout::page(std::size_t index) const {
+    Cursor c = restore(index);
+    PageContent out;
+    fillPage(c, &out);
+    return out;
+}
+
+} // namespace tablora::doc::layout

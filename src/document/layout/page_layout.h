@@ -1,0 +1,121 @@
+#pragma once
+// The document on pages: paragraphs broken into lines, tables row by row with their cells'
+// wrapped text, padding, borders, merged areas and row heights, on pages of the document's
+// PageSetup. A row that does not fit on the rest of a page goes to the next one; a row taller
+// than a page is split between pages (at a line of its text where it can). The print-title rows
+// of a table repeat at the top of every page the table continues on.
+//
+// The layout is incremental: layoutMore() lays out a few more pages, so the first page is there
+// at once. Each page records where it starts (block, row of a table or line of a paragraph,
+// offset inside a split row), so page(i) lays out page i alone, from that start, to paint it.
+// Pagination measures only the text of wrapping cells: a cell that does not wrap is one line,
+// as the sheet shows it, and takes its style's line height.
+#include "document/document.h"
+#include "document/layout/line_break.h"
+#include "document/table_walk.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace tablora::doc::layout {
+
+// The cell padding left and right, as the .docx's table declares it (29 twips).
+inline constexpr double kCellPadPt = 1.45;
+// The 1 pt paragraph the .docx puts between two touching tables.
+inline constexpr double kTableGapPt = 1.0;
+
+struct PageStart {
+    std::size_t block = 0;
+    std::uint64_t row = 0; // a table: visible row; a paragraph: line
+    double offsetPt = 0;   // inside a split row: the part of it on earlier pages
+    friend bool operator==(const PageStart&, const PageStart&) = default;
+};
+
+// One line of text placed on a page.
+struct PlacedLine {
+    double topPt = 0; // relative to what holds it: the page's top, or the row's top for a cell
+    double heightPt = 0;
+    double ascentPt = 0;
+    std::string_view text;
+    double widthPt = 0; // measured: the lines of wrapping cells and paragraphs; 0 otherwise
+};
+
+struct PlacedCell {
+    GridCell grid;
+    double xPt = 0;      // left edge on the page
+    double heightPt = 0; // the whole cell: its row, or the rows of a vertical merge on this page
+    double textWidthPt = 0;
+    std::vector<PlacedLine> lines; // relative to the row's top; none for a continued merge
+    double clipBottomPt = 0;       // where the cell ends on the page (a vertical merge reaches below its row)
+    bool wraps = false;
+    bool continued = false; // the rest of a vertical merge started above: fill and borders only
+};
+
+struct PlacedRow {
+    const sheet::CopiedRange* range = nullptr;
+    double topPt = 0;    // the row's top on the page (above the page's text area for a split row)
+    double heightPt = 0; // the whole row
+    double clipTopPt = 0, clipBottomPt = 0; // the part of the page it covers
+    bool header = false;                    // a repeated print-title row
+    std::vector<PlacedCell> cells;
+};
+
+struct PageContent {
+    std::vector<PlacedLine> lines; // paragraph lines, relative to the page, at its left margin
+    std::vector<PlacedRow> rows;
+};
+
+class PageLayout {
+public:
+    // The document and the measure must outlive the layout; a document that changes needs a new
+    // layout.
+    PageLayout(const Document& document, const TextMeasure& measure);
+    ~PageLayout();
+    PageLayout(const PageLayout&) = delete;
+    PageLayout& operator=(const PageLayout&) = delete;
+
+    const PageSetup& pageSetup() const { return page_; }
+    // Lays out up to `pages` more pages. True when the whole document is laid out.
+    bool layoutMore(std::size_t pages);
+    void layoutAll() { layoutMore(static_cast<std::size_t>(-1)); }
+    bool finished() const { return finished_; }
+    // Pages laid out so far (at least one once layoutMore has run).
+    std::size_t pageCount() const { return pages_.size(); }
+    const PageStart& pageStart(std::size_t index) const { return pages_.at(index).start; }
+    // What page `index` (< pageCount()) holds, laid out again from its start.
+    PageContent page(std::size_t index) const;
+
+private:
+    struct TableInfo;
+    struct Snapshot;
+    struct Cursor;
+    struct PageRecord {
+        PageStart start;
+        std::uint32_t snapshot = 0; // the table's nearest snapshot at or before the page
+    };
+
+    TableInfo& table(std::size_t block) const;
+    bool startBlock(Cursor& c) const;
+    void fetchRow(Cursor& c) const;
+    Cursor restore(std::size_t index) const;
+    bool fillPage(Cursor& c, PageContent* out) const;
+    double rowHeight(const TableInfo& t, const std::vector<GridCell>& cells, double sheetHeightPt,
+                     std::vector<PlacedCell>* placed) const;
+    const LineMetrics& styleMetrics(const TableInfo& t, std::uint32_t style) const;
+
+    const Document& doc_;
+    const TextMeasure& measure_;
+    PageSetup page_;
+    LineMetrics body_;
+    std::vector<PageRecord> pages_;
+    std::vector<Snapshot> snapshots_;
+    std::size_t lastSnapshotPage_ = 0;
+    mutable std::vector<std::unique_ptr<TableInfo>> tables_; // per block, made when first reached
+    std::unique_ptr<Cursor> cursor_;
+    bool finished_ = false;
+};
+
+} // namespace tablora::doc::layout

@@ -1,0 +1,63 @@
+#include "document/window/qt_text_measure.h"
+
+#include <QImage>
+#include <cmath>
+
+namespace tablora::doc::window {
+
+namespace {
+
+// Metrics are taken on a device of 72 dots per inch, where a pixel is a point.
+const QImage& pointDevice() {
+    static const QImage image = [] {
+        QImage i(1, 1, QImage::Format_ARGB32);
+        i.setDotsPerMeterX(2835); // 72.009 dpi, which Qt rounds to 72
+        i.setDotsPerMeterY(2835);
+        return i;
+    }();
+    return image;
+}
+
+} // namespace
+
+QFont qtFont(const sheet::Font& f, double pointScale) {
+    QFont font(f.name.empty() ? QStringLiteral("Calibri") : QString::fromStdString(f.name));
+    const double size = std::isfinite(f.sizePt) && f.sizePt >= 1 && f.sizePt <= 409 ? f.sizePt : 11.0;
+    font.setPointSizeF(size * pointScale);
+    font.setBold(f.bold);
+    font.setItalic(f.italic);
+    font.setStrikeOut(f.strike);
+    // Qt draws single underlines only; a double underline shows as one line.
+    font.setUnderline(f.underline != sheet::Underline::None);
+    // The same advances on the screen, in the PDF and when measuring.
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+QtTextMeasure::QtTextMeasure() = default;
+QtTextMeasure::~QtTextMeasure() = default;
+
+const QtTextMeasure::Entry& QtTextMeasure::entry(const sheet::Font& f) const {
+    key_.assign(f.name);
+    key_ += '\x1f';
+    key_ += std::to_string(f.sizePt);
+    key_ += f.bold ? 'b' : '-';
+    key_ += f.italic ? 'i' : '-';
+    auto it = cache_.find(key_);
+    if (it != cache_.end()) return *it->second;
+    const QFont font = qtFont(f);
+    auto e = std::make_unique<Entry>(Entry{font, QFontMetricsF(font, &pointDevice())});
+    return *cache_.emplace(key_, std::move(e)).first->second;
+}
+
+double QtTextMeasure::advancePt(const sheet::Font& font, std::string_view utf8) const {
+    return entry(font).metrics.horizontalAdvance(
+        QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+}
+
+layout::LineMetrics QtTextMeasure::lineMetrics(const sheet::Font& font) const {
+    const QFontMetricsF& m = entry(font).metrics;
+    return {m.ascent() + m.descent(), m.ascent()};
+}
+
+} // namespace tablora::doc::window

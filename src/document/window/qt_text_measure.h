@@ -1,0 +1,36 @@
+#pragma once
+// The page layout's measure with Qt's font metrics, one QFont and its metrics kept per font.
+// Needs a QGuiApplication.
+#include "document/layout/text_measure.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+namespace tablora::doc::window {
+
+// The Qt font of a sheet's font at `pointScale` times its size (painters on a device of D dots
+// per inch whose one unit is one point need 72 / D).
+QFont qtFont(const sheet::Font& font, double pointScale = 1.0);
+
+class QtTextMeasure : public layout::TextMeasure {
+public:
+    QtTextMeasure();
+    ~QtTextMeasure() override;
+    double advancePt(const sheet::Font& font, std::string_view utf8) const override;
+    layout::LineMetrics lineMetrics(const sheet::Font& font) const override;
+
+private:
+    struct Entry {
+        QFont font;
+        QFontMetricsF metrics;
+    };
+    const Entry& entry(const sheet::Font& font) const;
+
+    mutable std::unordered_map<std::string, std::unique_ptr<Entry>> cache_;
+    mutable std::string key_;
+};
+
+} // namespace tablora::doc::window

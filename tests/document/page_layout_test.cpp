@@ -1,0 +1,384 @@
+// The page layout with a fixed-width measure: every character of an N-point font is N/2 points
+// wide, a line is N + 1 points tall. A US Letter page with one-inch margins holds a text area of
+// 468 x 648 points: 54 lines of the 11-point body font, 85 of its characters on a line.
+#include "document/document.h"
+#include "document/layout/page_layout.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using namespace tablora;
+using namespace tablora::doc;
+using namespace tablora::doc::layout;
+
+namespace {
+
+class FixedMeasure : public TextMeasure {
+public:
+    double advancePt(const sheet::Font& font, std::string_view text) const override {
+        double n = 0;
+        for (char c : text)
+            if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+        ++calls;
+        return n * font.sizePt / 2;
+    }
+    LineMetrics lineMetrics(const sheet::Font& font) const override { return {font.sizePt + 1, font.sizePt}; }
+    mutable long calls = 0;
+};
+
+const sheet::Font kBody{};
+
+std::vector<std::string> lines(std::string_view text, double width) {
+    FixedMeasure m;
+    std::vector<std::string> out;
+    for (const LineSpan& s : breakLines(text, kBody, width, m))
+        out.emplace_back(text.substr(s.begin, s.end - s.begin));
+    return out;
+}
+
+// A table of `rows` x `cols` cells "r<row>c<col>", rows of `rowHeight` points, columns 48 wide.
+std::shared_ptr<sheet::CopiedRange> grid(std::uint32_t rows, std::uint32_t cols, double rowHeight = 15) {
+    auto r = std::make_shared<sheet::CopiedRange>();
+    r->rows = rows;
+    r->cols = cols;
+    r->colWidthsPt.assign(cols, 48);
+    r->rowHeightsPt.assign(rows, rowHeight);
+    for (std::uint32_t i = 0; i < rows; ++i)
+        for (std::uint32_t j = 0; j < cols; ++j)
+            r->addCell(i, j, "r" + std::to_string(i) + "c" + std::to_string(j), 0, sheet::CellKind::Text);
+    return r;
+}
+
+std::uint32_t wrapStyle(sheet::CopiedRange& r) {
+    sheet::CellStyle s;
+    s.wrap = true;
+    s.vAlign = sheet::VAlign::Top;
+    r.styles.push_back(s);
+    return static_cast<std::uint32_t>(r.styles.size() - 1);
+}
+
+// One document, laid out in full.
+struct Laid {
+    Document doc{"Test"};
+    FixedMeasure measure;
+    std::unique_ptr<PageLayout> layout;
+
+    void paste(std::shared_ptr<const sheet::CopiedRange> r) { doc.pasteRange(std::move(r)); }
+    PageLayout& run() {
+        layout = std::make_unique<PageLayout>(doc, measure);
+        layout->layoutAll();
+        return *layout;
+    }
+    std::vector<PageStart> starts() {
+        std::vector<PageStart> s;
+        for (std::size_t i = 0; i < layout->pageCount(); ++i) s.push_back(layout->pageStart(i));
+        return s;
+    }
+    // The texts a painter shows on a page, top to bottom: each line of a cell whose middle lies in
+    // the part of the page the cell covers.
+    std::vector<std::string> shown(std::size_t page) {
+        std::vector<std::string> out;
+        PageContent c = layout->page(page);
+        for (const PlacedLine& l : c.lines) out.emplace_back(l.text);
+        for (const PlacedRow& row : c.rows)
+            for (const PlacedCell& cell : row.cells)
+                for (const PlacedLine& l : cell.lines) {
+                    const double mid = row.topPt + l.topPt + l.heightPt / 2;
+                    if (mid >= row.clipTopPt && mid <= cell.clipBottomPt) out.emplace_back(l.text);
+                }
+        return out;
+    }
+};
+
+TEST(PageLayout, LinesBreakBetweenWordsAtLineBreaksAndInsideWordsTooWide) {
+    struct Case {
+        const char* name;
+        std::string text;
+        double width;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"fits", "aaa bbb", 100, {"aaa bbb"}},
+        {"breaks between words", "aaa bbb ccc", 38.5, {"aaa bbb", "ccc"}},
+        {"spaces at a break go with the line before", "aaa   bbb", 27.5, {"aaa", "bbb"}},
+        {"leading spaces stay", "  aa", 100, {"  aa"}},
+        {"vertical tab", "a\vb", 100, {"a", "b"}},
+        {"CR LF, CR and LF", "a\r\nb\rc\nd", 100, {"a", "b", "c", "d"}},
+        {"empty text is one empty line", "", 100, {""}},
+        {"empty lines stay", "a\v\vb", 100, {"a", "", "b"}},
+        {"a word wider than the line", "abcdefghij", 22, {"abcd", "efgh", "ij"}},
+        {"a word too wide after others", "ab abcdefghij", 22, {"ab", "abcd", "efgh", "ij"}},
+        {"multi-byte characters are not cut",
+         "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
+         11,
+         {"\xC3\xA9\xC3\xA9", "\xC3\xA9\xC3\xA9", "\xC3\xA9"}},
+        {"one character always goes on a line", "ab", 1, {"a", "b"}},
+        {"tab to the next half inch", "a\tb", 41.5, {"a\tb"}},
+        {"a tab past the edge starts a line", "abcdefg\tb", 45, {"abcdefg", "\tb"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(lines(c.text, c.width), c.expected) << c.name;
+}
+
+TEST(PageLayout, LineWidthsAreMeasured) {
+    FixedMeasure m;
+    auto spans = breakLines("aaa bbb ccc", kBody, 38.5, m);
+    ASSERT_EQ(spans.size(), 2u);
+    EXPECT_DOUBLE_EQ(spans[0].widthPt, 38.5);
+    EXPECT_DOUBLE_EQ(spans[1].widthPt, 16.5);
+    EXPECT_DOUBLE_EQ(lineWidth("a\tb", kBody, m), 41.5);
+}
+
+TEST(PageLayout, PagesStartWhereTheRowOrLineBeforeFilledThePage) {
+    struct Case {
+        const char* name;
+        std::function<void(Laid&)> build;
+        std::vector<PageStart> expected;
+    };
+    const std::vector<Case> cases = {
+        {"an empty document is one page", [](Laid&) {}, {{0, 0, 0}}},
+        {"43 rows of 15 points fill a page",
+         [](Laid& l) { l.paste(grid(100, 3)); },
+         {{0, 0, 0}, {0, 43, 0}, {0, 86, 0}}},
+        {"a row that does not fit goes to the next page",
+         [](Laid& l) {
+             auto r = grid(3, 1);
+             r->rowHeightsPt = {600, 100, 15};
+             l.paste(r);
+         },
+         {{0, 0, 0}, {0, 1, 0}}},
+        {"print titles repeat: one row less of the body per page",
+         [](Laid& l) {
+             auto r = grid(100, 3);
+             r->headerRows = 1;
+             l.paste(r);
+         },
+         {{0, 0, 0}, {0, 43, 0}, {0, 85, 0}}},
+        {"hidden print titles take no room",
+         [](Laid& l) {
+             auto r = grid(100, 3);
+             r->headerRows = 1;
+             r->hiddenRows = {true};
+             l.paste(r);
+         },
+         {{0, 0, 0}, {0, 43, 0}, {0, 86, 0}}},
+        {"print titles filling most of the page show once",
+         [](Laid& l) {
+             auto r = grid(100, 3);
+             r->headerRows = 30; // 450 points, more than half of the 648
+             l.paste(r);
+         },
+         {{0, 0, 0}, {0, 43, 0}, {0, 86, 0}}},
+        {"54 paragraphs fill a page",
+         [](Laid& l) { l.doc.typeText(std::string(60, '\n')); },
+         {{0, 0, 0}, {54, 0, 0}}},
+        {"a long paragraph goes on at its next line",
+         [](Laid& l) { l.doc.typeText(std::string(70, '\v')); },
+         {{0, 0, 0}, {0, 54, 0}}},
+        {"a paragraph wraps at the text width",
+         [](Laid& l) {
+             std::string words;
+             for (int i = 0; i < 60 * 17; ++i) words += "abcd "; // 17 five-character words a line
+             l.doc.typeText(words);
+         },
+         {{0, 0, 0}, {0, 54, 0}}},
+        {"a row taller than a page is split between whole lines",
+         [](Laid& l) {
+             auto r = std::make_shared<sheet::CopiedRange>();
+             r->rows = 1;
+             r->cols = 1;
+             r->colWidthsPt = {48};
+             std::string text;
+             for (int i = 0; i < 120; ++i) text += "w" + std::to_string(i % 10) + "\v";
+             r->addCell(0, 0, text, wrapStyle(*r), sheet::CellKind::Text);
+             l.paste(r); // 121 lines of 12 points: 54 a page
+         },
+         {{0, 0, 0}, {0, 0, 648}, {0, 0, 1296}}},
+        {"a table after text starts below it",
+         [](Laid& l) {
+             l.doc.typeText(std::string(50, '\n')); // 50 lines: 600 points
+             l.paste(grid(10, 1));                  // 3 rows fit
+         },
+         {{0, 0, 0}, {50, 3, 0}}},
+    };
+    for (const Case& c : cases) {
+        Laid l;
+        c.build(l);
+        l.run();
+        EXPECT_TRUE(l.layout->finished()) << c.name;
+        EXPECT_EQ(l.starts(), c.expected) << c.name;
+    }
+}
+
+TEST(PageLayout, RepeatedPrintTitlesShowTheirRowsAtTheTopOfEachPage) {
+    Laid l;
+    auto r = grid(100, 2);
+    r->headerRows = 2;
+    l.paste(r);
+    l.run();
+    ASSERT_EQ(l.layout->pageCount(), 3u);
+    for (std::size_t p = 1; p < 3; ++p) {
+        PageContent c = l.layout->page(p);
+        ASSERT_GE(c.rows.size(), 3u);
+        EXPECT_TRUE(c.rows[0].header && c.rows[1].header && !c.rows[2].header);
+        EXPECT_EQ(c.rows[0].cells[0].lines.at(0).text, "r0c0");
+        EXPECT_EQ(c.rows[1].cells[0].lines.at(0).text, "r1c0");
+        EXPECT_DOUBLE_EQ(c.rows[2].topPt, 72 + 30);
+    }
+    // Every body row shows once, in order.
+    std::vector<std::string> firsts;
+    for (std::size_t p = 0; p < 3; ++p) {
+        PageContent c = l.layout->page(p);
+        for (const PlacedRow& row : c.rows)
+            if (!row.header) firsts.emplace_back(row.cells[0].lines.at(0).text);
+    }
+    ASSERT_EQ(firsts.size(), 100u);
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(firsts[i], "r" + std::to_string(i) + "c0");
+}
+
+TEST(PageLayout, ASplitRowShowsEachLineOnceAcrossItsPages) {
+    Laid l;
+    auto r = std::make_shared<sheet::CopiedRange>();
+    r->rows = 1;
+    r->cols = 2;
+    r->colWidthsPt = {48, 48};
+    std::string text;
+    for (int i = 0; i < 100; ++i) text += "L" + std::to_string(i) + "\v";
+    const auto wrap = wrapStyle(*r);
+    r->addCell(0, 0, text, wrap, sheet::CellKind::Text);
+    r->addCell(0, 1, "side", 0, sheet::CellKind::Text);
+    l.paste(r);
+    l.run();
+    std::vector<std::string> all;
+    for (std::size_t p = 0; p < l.layout->pageCount(); ++p)
+        for (auto& s : l.shown(p))
+            if (s != "side" && !s.empty()) all.push_back(s);
+    ASSERT_EQ(all.size(), 100u);
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(all[i], "L" + std::to_string(i));
+}
+
+TEST(PageLayout, RowHeightsAreTheSheetsOrTheWrappedTextsWhicheverIsTaller) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool wrap;
+        double sheetHeight;
+        double expected;
+    };
+    const std::vector<Case> cases = {
+        {"short text keeps the sheet's height", "abc", true, 15, 15},
+        {"three wrapped lines of 12 points", "aaaa bbbb cccc", true, 15, 36},
+        {"a tall sheet row stays tall", "aaaa bbbb cccc", true, 50, 50},
+        {"a cell that does not wrap stays one line", "aaaa bbbb cccc dddd eeee", false, 15, 15},
+        {"nor does its line break", "aaaa\nbbbb", false, 10, 12},
+        {"an empty cell", "", true, 15, 15},
+    };
+    for (const Case& c : cases) {
+        Laid l;
+        auto r = std::make_shared<sheet::CopiedRange>();
+        r->rows = 1;
+        r->cols = 1;
+        r->colWidthsPt = {48}; // 45.1 points of text: 8 characters
+        r->rowHeightsPt = {c.sheetHeight};
+        sheet::CellStyle s;
+        s.wrap = c.wrap;
+        r->styles.push_back(s);
+        if (!c.text.empty()) r->addCell(0, 0, c.text, 1, sheet::CellKind::Text);
+        l.paste(r);
+        l.run();
+        PageContent page = l.layout->page(0);
+        ASSERT_EQ(page.rows.size(), 1u) << c.name;
+        EXPECT_DOUBLE_EQ(page.rows[0].heightPt, c.expected) << c.name;
+        if (!c.wrap && !c.text.empty()) {
+            ASSERT_EQ(page.rows[0].cells[0].lines.size(), 1u) << c.name;
+            EXPECT_EQ(page.rows[0].cells[0].lines[0].text,
+                      "aaaa" + std::string(c.text.size() > 10 ? " bbbb cccc dddd eeee" : ""))
+                << c.name;
+        }
+    }
+}
+
+TEST(PageLayout, ACellThatDoesNotWrapIsNeverMeasured) {
+    Laid l;
+    l.paste(grid(1000, 10));
+    l.run();
+    EXPECT_EQ(l.measure.calls, 0);
+    EXPECT_EQ(l.layout->pageCount(), 24u);
+}
+
+TEST(PageLayout, VerticalMergesSpanTheirRowsAndGoOnOnTheNextPage) {
+    Laid l;
+    auto r = grid(50, 2);
+    r->merges.push_back({39, 0, 49, 0}); // A40:A50, rows 39 to 49: 39-42 on page 1, 43-49 on page 2
+    l.paste(r);
+    l.run();
+    ASSERT_EQ(l.layout->pageCount(), 2u);
+    PageContent p1 = l.layout->page(0);
+    const PlacedCell& top = p1.rows[39].cells[0];
+    EXPECT_EQ(top.grid.vmerge, GridCell::VMerge::Restart);
+    EXPECT_DOUBLE_EQ(top.heightPt, 4 * 15);
+    EXPECT_EQ(top.lines.at(0).text, "r39c0");
+    PageContent p2 = l.layout->page(1);
+    const PlacedCell& rest = p2.rows[0].cells[0];
+    EXPECT_TRUE(rest.continued);
+    EXPECT_TRUE(rest.lines.empty());
+    EXPECT_DOUBLE_EQ(rest.heightPt, 7 * 15);
+    EXPECT_DOUBLE_EQ(p2.rows[1].cells[0].heightPt, 0); // part of the merged cell above
+}
+
+TEST(PageLayout, FitWidthScalesWideTablesToTheTextWidth) {
+    for (bool fit : {false, true}) {
+        Laid l;
+        l.doc.setFitWideTables(fit);
+        l.paste(grid(2, 20)); // 960 points wide
+        l.run();
+        PageContent p = l.layout->page(0);
+        const PlacedCell& last = p.rows[0].cells.back();
+        EXPECT_DOUBLE_EQ(last.xPt + last.grid.widthPt - 72, fit ? 468 : 960) << fit;
+    }
+}
+
+TEST(PageLayout, TouchingTablesKeepAOnePointGap) {
+    Laid l;
+    l.paste(grid(10, 1));
+    l.paste(grid(10, 1));
+    l.run();
+    PageContent p = l.layout->page(0);
+    ASSERT_EQ(p.rows.size(), 20u);
+    EXPECT_DOUBLE_EQ(p.rows[10].topPt, 72 + 150 + 1);
+    EXPECT_EQ(p.lines.size(), 1u); // the paragraph after them
+}
+
+TEST(PageLayout, LayoutIsIncrementalAndAnyPageLaysOutAloneAsInSequence) {
+    Laid l;
+    auto r = grid(2000, 4);
+    r->headerRows = 1;
+    r->merges.push_back({100, 1, 160, 2});
+    l.paste(r);
+    l.doc.typeText("after");
+    PageLayout layout(l.doc, l.measure);
+    EXPECT_FALSE(layout.layoutMore(1));
+    EXPECT_EQ(layout.pageCount(), 1u);
+    EXPECT_FALSE(layout.finished());
+    layout.layoutAll();
+    EXPECT_TRUE(layout.finished());
+    const std::size_t n = layout.pageCount();
+    ASSERT_GT(n, 40u);
+    // From the last page back to the first: each page shows what it shows in order.
+    std::vector<std::size_t> rowsPerPage(n);
+    for (std::size_t i = n; i-- > 0;) {
+        PageContent c = layout.page(i);
+        for (const PlacedRow& row : c.rows) rowsPerPage[i] += row.header ? 0 : 1;
+        if (i + 1 < n) {
+            EXPECT_EQ(c.rows.back().cells[0].lines.at(0).text,
+                      "r" + std::to_string(layout.pageStart(i + 1).row - 1) + "c0");
+        }
+    }
+    std::size_t total = 0;
+    for (auto k : rowsPerPage) total += k;
+    EXPECT_EQ(total, 2000u);
+    EXPECT_EQ(layout.page(n - 1).lines.back().text, "after");
+}
+
+} // namespace
