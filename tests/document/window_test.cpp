@@ -1,4 +1,5 @@
 #include "document/window/document_window.h"
+#include "document/window/page_view.h"
 #include "platform/engine/word_engine.h"
 #include "platform/fake/fakes.h"
 #include "sample_ranges.h"
@@ -7,13 +8,11 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QPrinter>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTextBlock>
-#include <QTextDocument>
-#include <QTextEdit>
-#include <QTextTable>
 #include <cstdlib>
 #include <deque>
 #include <gtest/gtest.h>
@@ -73,27 +72,32 @@ std::shared_ptr<Document> reportDocument() {
     return d;
 }
 
-QTextTable* firstTable(QTextDocument& doc) {
-    for (QTextFrame* f : doc.rootFrame()->childFrames())
-        if (auto* t = qobject_cast<QTextTable*>(f)) return t;
-    return nullptr;
+// Page `index` as it is painted, one pixel per point.
+QImage paintedPage(const PageSource& pages, std::size_t index) {
+    const QSize size = pages.pageSizePt().toSize();
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    pages.paintPage(painter, index);
+    painter.end();
+    return image;
 }
 
-QString cellText(QTextTable* t, int r, int c) {
-    const QTextTableCell cell = t->cellAt(r, c);
-    QTextCursor cur = cell.firstCursorPosition();
-    cur.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
-    return cur.selectedText();
+// How many pixels of `image` inside `area` have the colour, or (without one) are not white.
+int pixels(const QImage& image, QRect area, std::optional<QColor> colour = std::nullopt) {
+    int n = 0;
+    area &= image.rect();
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (colour ? c == *colour : c != QColor(Qt::white)) ++n;
+        }
+    return n;
 }
 
-QTextCharFormat textFormat(QTextTable* t, int r, int c) {
-    QTextCursor cur = t->cellAt(r, c).firstCursorPosition();
-    cur.movePosition(QTextCursor::NextCharacter);
-    return cur.charFormat();
-}
-
-QString colorName(const QBrush& b) {
-    return b.color().name();
+// Lets the window lay out its remaining pages in the background.
+void waitForLayout(const DocumentWindow& w) {
+    for (int i = 0; i < 100000 && !w.pages().finished(); ++i) QApplication::processEvents();
 }
 
 class WindowTest : public ::testing::Test {
@@ -109,98 +113,113 @@ TEST_F(WindowTest, TitledLikeAnUnsavedDocument) {
     DocumentWindow w(std::make_shared<Document>("Document1"), dialogs, settings);
     EXPECT_EQ(w.windowTitle(), "Document1 - Tablora");
     EXPECT_EQ(w.parent(), nullptr) << "a top-level window of its own";
-    EXPECT_TRUE(w.view()->isReadOnly());
+    EXPECT_EQ(w.pageStatus(), "Page 1 of 1") << "an empty document is one blank page";
+    EXPECT_EQ(w.zoomStatus(), "100%");
     EXPECT_TRUE(w.unsaved());
 }
 
-TEST_F(WindowTest, TableKeepsMergesFillsFontsBordersAndWidths) {
+TEST_F(WindowTest, ShowsTheDocumentOnPagesWithItsTablesFillsAndText) {
     DocumentWindow w(reportDocument(), dialogs, settings);
-    QTextDocument& doc = *w.textDocument();
-    EXPECT_EQ(doc.begin().text(), "Before the table");
-    EXPECT_EQ(doc.lastBlock().text(), QString("After") + QChar(QChar::LineSeparator) + "the table");
+    w.resize(900, 700);
+    w.show();
+    waitForLayout(w);
+    EXPECT_EQ(w.pageStatus(), "Page 1 of 1");
+    EXPECT_EQ(w.view()->visiblePages(), (std::vector<std::size_t>{0}));
+    const QImage page = paintedPage(w.pages(), 0);
+    EXPECT_EQ(page.size(), QSize(612, 792)) << "a Letter page, as the .docx declares";
+    EXPECT_GT(pixels(page, {72, 72, 468, 200}, QColor(0xdd, 0xeb, 0xf7)), 100) << "the title's fill";
+    EXPECT_GT(pixels(page, {72, 72, 468, 200}, QColor(0xff, 0xf2, 0xcc)), 100) << "the header's fill";
+    EXPECT_GT(pixels(page, {72, 72, 468, 200}), 2000) << "text and borders";
+    EXPECT_EQ(pixels(page, {0, 0, 612, 60}), 0) << "nothing in the top margin";
 
-    QTextTable* t = firstTable(doc);
-    ASSERT_NE(t, nullptr);
-    EXPECT_EQ(t->rows(), 5) << "the hidden row is not shown";
-    EXPECT_EQ(t->columns(), 4) << "the hidden column is not shown";
-
-    // Title merged across the four columns: Arial 14 bold, dark blue on light blue, centred.
-    EXPECT_EQ(t->cellAt(0, 0).columnSpan(), 4);
-    EXPECT_EQ(cellText(t, 0, 0), "Quarterly <report> & more");
-    EXPECT_EQ(colorName(t->cellAt(0, 0).format().background()), "#ddebf7");
-    const QTextCharFormat title = textFormat(t, 0, 0);
-    EXPECT_EQ(title.fontFamilies().toStringList().value(0), "Arial");
-    EXPECT_DOUBLE_EQ(title.fontPointSize(), 14);
-    EXPECT_EQ(title.fontWeight(), QFont::Bold);
-    EXPECT_EQ(colorName(title.foreground()), "#1f3864");
-    EXPECT_EQ(t->cellAt(0, 0).firstCursorPosition().blockFormat().alignment() & Qt::AlignHorizontal_Mask,
-              Qt::AlignHCenter);
-
-    // Header: fill, italic underlined text, a border per side in its own colour and style.
-    const QTextTableCellFormat head = t->cellAt(1, 0).format().toTableCellFormat();
-    EXPECT_EQ(colorName(head.background()), "#fff2cc");
-    EXPECT_EQ(colorName(head.topBorderBrush()), "#ff0000");
-    EXPECT_EQ(head.topBorderStyle(), QTextFrameFormat::BorderStyle_Solid);
-    EXPECT_EQ(head.bottomBorderStyle(), QTextFrameFormat::BorderStyle_Double);
-    EXPECT_EQ(colorName(head.leftBorderBrush()), "#00b050");
-    EXPECT_GT(head.leftBorder(), head.topBorder()) << "medium is wider than thin";
-    EXPECT_EQ(head.rightBorderStyle(), QTextFrameFormat::BorderStyle_Dashed);
-    EXPECT_TRUE(textFormat(t, 1, 0).fontItalic());
-    EXPECT_TRUE(textFormat(t, 1, 0).fontUnderline());
-
-    // "North" merged down two rows; numbers right-aligned; a number-format colour wins.
-    EXPECT_EQ(t->cellAt(2, 0).rowSpan(), 2);
-    EXPECT_EQ(cellText(t, 2, 0), "North");
-    EXPECT_EQ(cellText(t, 2, 1), "1234.5");
-    EXPECT_EQ(t->cellAt(2, 1).firstCursorPosition().blockFormat().alignment() & Qt::AlignHorizontal_Mask,
-              Qt::AlignRight);
-    EXPECT_EQ(colorName(textFormat(t, 3, 1).foreground()), "#ff0000");
-    EXPECT_TRUE(textFormat(t, 3, 1).fontStrikeOut());
-    EXPECT_EQ(cellText(t, 3, 3), QString("line1") + QChar(QChar::LineSeparator) + "line2");
-    EXPECT_EQ(cellText(t, 4, 0), "tab\there");
-    EXPECT_EQ(cellText(t, 4, 3), "badchar") << "a control character has no picture";
-
-    // Column widths in pixels: 60, 72.5, 40 and 110 points.
-    const QList<QTextLength> widths = t->format().columnWidthConstraints();
-    ASSERT_EQ(widths.size(), 4);
-    EXPECT_EQ(widths[0].type(), QTextLength::FixedLength);
-    EXPECT_DOUBLE_EQ(widths[0].rawValue(), 80.0);
-    EXPECT_DOUBLE_EQ(widths[3].rawValue(), 110.0 * 96 / 72);
-    EXPECT_EQ(w.renderStats().omittedRows, 0u);
+    // The view shows that page on the screen.
+    const QImage shown = w.view()->viewport()->grab().toImage();
+    EXPECT_GT(pixels(shown, shown.rect(), QColor(0xdd, 0xeb, 0xf7)), 100);
 }
 
-TEST_F(WindowTest, HugeTableShowsItsFirstRowsAndANote) {
+TEST_F(WindowTest, EveryRowOfAHugeTableIsOnAPage) {
     auto d = std::make_shared<Document>("Document2");
-    auto big = doc::test::gridRange(12, 3);
-    big->merges = {{3, 0, 8, 0}}; // reaches past the rows shown
-    d->pasteRange(big);
-    DocumentWindow w(d, dialogs, settings, RenderLimits{5, 256, 1000000});
-    QTextTable* t = firstTable(*w.textDocument());
-    ASSERT_NE(t, nullptr);
-    EXPECT_EQ(t->rows(), 6);
-    EXPECT_EQ(cellText(t, 4, 2), "r4c2");
-    EXPECT_EQ(t->cellAt(3, 0).rowSpan(), 2) << "a merge is cut at the last row shown";
-    EXPECT_EQ(t->cellAt(5, 0).columnSpan(), 3);
-    EXPECT_EQ(cellText(t, 5, 0).toStdString(), omittedRowsNote(7));
-    EXPECT_EQ(omittedRowsNote(7), "\xE2\x80\xA6 7 more rows (saved in full)");
-    EXPECT_EQ(w.renderStats().omittedRows, 7u);
+    d->pasteRange(doc::test::gridRange(6000, 3));
+    auto w = std::make_unique<DocumentWindow>(d, dialogs, settings);
+    EXPECT_FALSE(w->pages().finished()) << "the window opens before every page is laid out";
+    EXPECT_EQ(w->pageStatus(), QStringLiteral("Page 1 of %1").arg(w->pages().pageCount()));
+    w->show();
+    waitForLayout(*w);
+    const std::size_t pages = w->pages().pageCount();
+    EXPECT_GT(pages, 60u);
+    EXPECT_EQ(w->pageStatus(), QStringLiteral("Page 1 of %1").arg(pages)) << "the count grew";
 
-    // The saved file still holds every row.
-    const std::string path = dir.filePath("big.txt").toStdString();
-    ASSERT_TRUE(w.saveTo(path));
-    QFile f(QString::fromStdString(path));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(f.readAll().contains("r11c2"));
+    w->findChild<QAction*>("lastPage")->trigger();
+    EXPECT_EQ(w->pageStatus(), QStringLiteral("Page %1 of %1").arg(pages));
+    EXPECT_GT(pixels(paintedPage(w->pages(), pages - 1), {72, 72, 468, 60}), 100) << "the last rows";
+    w->findChild<QAction*>("firstPage")->trigger();
+    EXPECT_EQ(w->pageStatus(), QStringLiteral("Page 1 of %1").arg(pages));
+
+    // Last Page right away lays out the rest first.
+    auto fresh = std::make_unique<DocumentWindow>(d, dialogs, settings);
+    fresh->findChild<QAction*>("lastPage")->trigger();
+    EXPECT_TRUE(fresh->pages().finished());
+    EXPECT_EQ(fresh->pageStatus(), QStringLiteral("Page %1 of %1").arg(pages));
+    dialogs.answers = {DocumentWindowDialogs::UnsavedAnswer::Discard,
+                       DocumentWindowDialogs::UnsavedAnswer::Discard};
 }
 
-TEST_F(WindowTest, DocumentWideCellBudgetCutsLaterTables) {
-    auto d = std::make_shared<Document>("Document3");
-    d->pasteRange(doc::test::gridRange(10, 4));
-    d->pasteRange(doc::test::gridRange(10, 4));
-    DocumentWindow w(d, dialogs, settings, RenderLimits{5000, 256, 60});
-    EXPECT_EQ(w.renderStats().tables, 2u);
-    EXPECT_EQ(w.renderStats().renderedRows, 10u + 5u);
-    EXPECT_EQ(w.renderStats().omittedRows, 5u);
+TEST_F(WindowTest, ZoomCommandsAndTheirKeys) {
+    DocumentWindow w(reportDocument(), dialogs, settings);
+    w.show();
+    struct Step {
+        const char* action;
+        const char* keys;
+        const char* zoom;
+    };
+    const Step steps[] = {{"zoomIn", "Ctrl++", "125%"},
+                          {"zoomIn", "Ctrl++", "150%"},
+                          {"zoomOut", "Ctrl+-", "125%"},
+                          {"actualSize", "Ctrl+0", "100%"}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.action);
+        QAction* a = w.findChild<QAction*>(QString::fromLatin1(s.action));
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->shortcut(), QKeySequence(QString::fromLatin1(s.keys)));
+        a->trigger();
+        EXPECT_EQ(w.zoomStatus(), s.zoom);
+    }
+    EXPECT_TRUE(w.findChild<QAction*>("zoomIn")->shortcuts().contains(QKeySequence("Ctrl+=")));
+    w.findChild<QAction*>("fitWidth")->trigger();
+    EXPECT_TRUE(w.view()->fitsWidth());
+}
+
+TEST_F(WindowTest, FitWideTablesToPageKeepsATableInsideTheMargins) {
+    auto d = std::make_shared<Document>("Document1");
+    auto wide = doc::test::gridRange(4, 14); // 14 columns of 64 points: wider than the text area
+    wide->colWidthsPt.assign(14, 64.0);
+    d->pasteRange(wide);
+    DocumentWindow w(d, dialogs, settings);
+    QAction* fit = w.findChild<QAction*>("fitWideTables");
+    ASSERT_NE(fit, nullptr);
+    EXPECT_TRUE(fit->isCheckable());
+    EXPECT_FALSE(fit->isChecked()) << "widths as in the sheet by default";
+    const QRect pastTheMargin(612 - 72 + 2, 60, 70, 100);
+    EXPECT_GT(pixels(paintedPage(w.pages(), 0), pastTheMargin), 50) << "the table runs past the right margin";
+
+    fit->trigger();
+    EXPECT_TRUE(d->fitWideTables());
+    EXPECT_EQ(pixels(paintedPage(w.pages(), 0), pastTheMargin), 0) << "laid out again, inside the margins";
+    fit->trigger();
+    EXPECT_FALSE(d->fitWideTables());
+    EXPECT_GT(pixels(paintedPage(w.pages(), 0), pastTheMargin), 50);
+}
+
+TEST_F(WindowTest, ChangesToTheDocumentShowOnRefresh) {
+    auto d = reportDocument();
+    DocumentWindow w(d, dialogs, settings);
+    EXPECT_EQ(w.pages().pageCount(), 1u);
+    d->pasteRange(doc::test::gridRange(400, 3));
+    EXPECT_EQ(w.pages().pageCount(), 1u) << "the pages shown stay as laid out";
+    w.refresh();
+    waitForLayout(w);
+    EXPECT_GT(w.pages().pageCount(), 5u);
+    EXPECT_EQ(w.pageStatus(), QStringLiteral("Page 1 of %1").arg(w.pages().pageCount()));
 }
 
 TEST_F(WindowTest, SaveWritesTheFormatTheNameAsksFor) {
@@ -428,7 +447,8 @@ TEST_F(WindowTest, PresenterOpensAWindowAndReportsItsClose) {
     DocumentWindow* w = windows.windows().front();
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->windowTitle(), "Document1 - Tablora");
-    EXPECT_EQ(w->textDocument()->toPlainText(), "Hello");
+    EXPECT_EQ(w->pageStatus(), "Page 1 of 1");
+    EXPECT_GT(pixels(paintedPage(w->pages(), 0), {72, 72, 100, 30}), 20) << "the typed text";
     EXPECT_EQ(engine.instanceCount(), 1u);
 
     dialogs.answers = {DocumentWindowDialogs::UnsavedAnswer::Discard};

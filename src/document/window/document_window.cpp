@@ -1,6 +1,9 @@
 #include "document/window/document_window.h"
 
 #include "document/save.h"
+#include "document/window/page_painter.h"
+#include "document/window/page_view.h"
+#include "document/window/pdf_export.h"
 #include "platform/qt/qt_services.h"
 
 #include <QAction>
@@ -8,20 +11,24 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTemporaryDir>
-#include <QTextDocument>
-#include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
+#include <algorithm>
+#include <climits>
 #include <exception>
 
 namespace tablora::doc::window {
@@ -30,6 +37,10 @@ namespace {
 const QString kDocxFilter = QStringLiteral("Word Document (*.docx)");
 const QString kHtmlFilter = QStringLiteral("Web Page (*.html *.htm)");
 const QString kTextFilter = QStringLiteral("Plain Text (*.txt)");
+// Pages laid out at once: enough to show the first screen.
+constexpr std::size_t kFirstPages = 4;
+// How long one slice of background layout may keep the window from answering.
+constexpr qint64 kSliceMs = 30;
 
 QString qs(const std::string& s) {
     return QString::fromStdString(s);
@@ -106,32 +117,43 @@ void DocumentWindow::rememberFolder(const std::string& path) {
 }
 
 DocumentWindow::DocumentWindow(std::shared_ptr<Document> document, DocumentWindowDialogs& dialogs,
-                               platform::SettingsStore& settings, const RenderLimits& limits)
+                               platform::SettingsStore& settings)
     : QMainWindow(nullptr)
     , document_(std::move(document))
     , dialogs_(dialogs)
     , settings_(settings)
-    , limits_(limits)
-    , view_(new QTextEdit(this)) {
+    , view_(new PageView(this))
+    , pageLabel_(new QLabel(this))
+    , zoomLabel_(new QLabel(this))
+    , layoutTimer_(new QTimer(this)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(title());
     setWindowIcon(QApplication::windowIcon());
-    view_->setReadOnly(true);
-    view_->setUndoRedoEnabled(false);
-    view_->setLineWrapMode(QTextEdit::NoWrap);
-    view_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     setCentralWidget(view_);
+    statusBar()->addPermanentWidget(pageLabel_);
+    statusBar()->addPermanentWidget(zoomLabel_);
+    connect(view_, &PageView::statusChanged, this, &DocumentWindow::showStatus);
+    // Pages after the first few are laid out while the window is idle.
+    layoutTimer_->setInterval(0);
+    connect(layoutTimer_, &QTimer::timeout, this, &DocumentWindow::layoutSome);
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     QToolBar* tools = addToolBar(QStringLiteral("File"));
     tools->setMovable(false);
     tools->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    const auto add = [this](QMenu* menu, const char* name, const QString& text, QStringList keys, auto slot) {
+        QAction* a = menu->addAction(text);
+        a->setObjectName(QString::fromLatin1(name));
+        QList<QKeySequence> shortcuts;
+        for (const QString& k : keys) shortcuts << QKeySequence(k);
+        a->setShortcuts(shortcuts);
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
     const auto command = [&](const char* name, const QString& text, QStyle::StandardPixmap icon,
                              const char* keys, auto slot) {
-        QAction* a = file->addAction(style()->standardIcon(icon), text);
-        a->setObjectName(QString::fromLatin1(name));
-        a->setShortcut(QKeySequence(QString::fromLatin1(keys)));
-        connect(a, &QAction::triggered, this, slot);
+        QAction* a = add(file, name, text, {QString::fromLatin1(keys)}, slot);
+        a->setIcon(style()->standardIcon(icon));
         tools->addAction(a);
         return a;
     };
@@ -145,41 +167,94 @@ DocumentWindow::DocumentWindow(std::shared_ptr<Document> document, DocumentWindo
     command("openExternally", QStringLiteral("&Open in Default Application"), QStyle::SP_DirOpenIcon,
             "Ctrl+Shift+O", [this] { openInDefaultApplication(); });
     file->addSeparator();
-    QAction* close = file->addAction(QStringLiteral("&Close"));
-    close->setObjectName(QStringLiteral("close"));
-    close->setShortcut(QKeySequence(QStringLiteral("Ctrl+W")));
-    connect(close, &QAction::triggered, this, &QWidget::close);
+    add(file, "close", QStringLiteral("&Close"), {QStringLiteral("Ctrl+W")}, [this] { close(); });
+
+    QMenu* viewMenu = menuBar()->addMenu(QStringLiteral("&View"));
+    add(viewMenu, "zoomIn", QStringLiteral("Zoom &In"), {QStringLiteral("Ctrl++"), QStringLiteral("Ctrl+=")},
+        [this] { view_->zoomIn(); });
+    add(viewMenu, "zoomOut", QStringLiteral("Zoom &Out"), {QStringLiteral("Ctrl+-")},
+        [this] { view_->zoomOut(); });
+    add(viewMenu, "actualSize", QStringLiteral("&Actual Size"), {QStringLiteral("Ctrl+0")},
+        [this] { view_->setZoom(1.0); });
+    add(viewMenu, "fitWidth", QStringLiteral("Fit &Width"), {}, [this] { view_->fitWidth(); });
+    viewMenu->addSeparator();
+    add(viewMenu, "firstPage", QStringLiteral("&First Page"), {QStringLiteral("Ctrl+Home")},
+        [this] { view_->goToPage(0); });
+    add(viewMenu, "lastPage", QStringLiteral("&Last Page"), {QStringLiteral("Ctrl+End")},
+        [this] { goToLastPage(); });
+    viewMenu->addSeparator();
+    fitWideTables_ = add(viewMenu, "fitWideTables", QStringLiteral("Fit Wide &Tables to Page"), {},
+                         [this](bool on) { setFitWideTables(on); });
+    fitWideTables_->setCheckable(true);
 
     render();
     resize(900, 650);
 }
 
-DocumentWindow::~DocumentWindow() = default;
+DocumentWindow::~DocumentWindow() {
+    // The view must not paint pages that are gone.
+    view_->setSource(nullptr);
+}
 
-QTextDocument* DocumentWindow::textDocument() const {
-    return view_->document();
+const PageSource& DocumentWindow::pages() const {
+    return *pages_;
+}
+
+QString DocumentWindow::pageStatus() const {
+    return pageLabel_->text();
+}
+
+QString DocumentWindow::zoomStatus() const {
+    return zoomLabel_->text();
+}
+
+void DocumentWindow::showStatus() {
+    pageLabel_->setText(view_->pageStatus());
+    zoomLabel_->setText(view_->zoomStatus());
 }
 
 void DocumentWindow::render() {
     shownRevision_ = document_->revision();
-    // Laid out away from the view, so the view lays it out once, not after every cell.
-    auto* fresh = new QTextDocument(view_);
-    stats_ = renderDocument(*document_, *fresh, limits_);
-    // The view deletes a document of its own making; one of ours goes once replaced.
-    QTextDocument* old = view_->document();
-    const bool ours = old && old->parent() == view_;
-    view_->setDocument(fresh);
-    if (ours) delete old;
-    if (stats_.omittedRows || stats_.omittedColumns) {
-        QString note = QStringLiteral("Showing part of a large document: ");
-        QStringList parts;
-        if (stats_.omittedRows) parts << QStringLiteral("%1 rows not shown").arg(stats_.omittedRows);
-        if (stats_.omittedColumns) parts << QStringLiteral("%1 columns not shown").arg(stats_.omittedColumns);
-        statusBar()->showMessage(note + parts.join(QStringLiteral(", ")) +
-                                 QStringLiteral(". Saving writes every row and column."));
-    } else {
-        statusBar()->clearMessage();
+    fitWideTables_->setChecked(document_->fitWideTables());
+    const std::size_t page = pages_ ? view_->currentPage() : 0;
+    // The pages are laid out from a copy of the document as it is now: the copy shares the
+    // tables and keeps the layout valid while the document goes on changing.
+    auto fresh = std::make_unique<PagePainter>(std::make_shared<const Document>(*document_));
+    fresh->layoutMore(kFirstPages);
+    while (!fresh->finished() && fresh->pageCount() <= page) fresh->layoutMore(kFirstPages);
+    view_->setSource(fresh.get());
+    pages_ = std::move(fresh);
+    if (page) view_->goToPage(page);
+    showStatus();
+    if (pages_->finished())
+        layoutTimer_->stop();
+    else
+        layoutTimer_->start();
+}
+
+void DocumentWindow::layoutSome() {
+    QElapsedTimer slice;
+    slice.start();
+    while (!pages_->finished() && slice.elapsed() < kSliceMs) pages_->layoutMore(kFirstPages);
+    if (pages_->finished()) layoutTimer_->stop();
+    view_->sourceChanged();
+}
+
+void DocumentWindow::goToLastPage() {
+    if (!pages_->finished()) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        pages_->layoutAll();
+        QApplication::restoreOverrideCursor();
+        layoutTimer_->stop();
+        view_->sourceChanged();
     }
+    view_->goToPage(pages_->pageCount() - 1);
+    view_->verticalScrollBar()->setValue(view_->verticalScrollBar()->maximum());
+}
+
+void DocumentWindow::setFitWideTables(bool on) {
+    document_->setFitWideTables(on);
+    refresh();
 }
 
 void DocumentWindow::refresh() {
@@ -221,19 +296,13 @@ bool DocumentWindow::saveAs() {
 }
 
 bool DocumentWindow::exportPdf(const std::string& path) {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(qs(path));
-    printer.setDocName(qs(document_->name()));
-    printer.setCreator(QStringLiteral("Tablora"));
-    if (!printer.isValid()) {
-        dialogs_.showError(this, "Cannot write the PDF file " + path + ".");
-        return false;
-    }
-    // print() lays out a copy for the page size; the window's own layout stays as it is.
-    textDocument()->print(&printer);
-    if (printer.printerState() == QPrinter::Error || !QFileInfo::exists(qs(path))) {
-        dialogs_.showError(this, "Cannot write the PDF file " + path + ".");
+    refresh();
+    try {
+        pages_->layoutAll();
+        view_->sourceChanged();
+        writePdf(*pages_, path, document_->name());
+    } catch (const std::exception& e) {
+        dialogs_.showError(this, e.what());
         return false;
     }
     return true;
@@ -242,9 +311,12 @@ bool DocumentWindow::exportPdf(const std::string& path) {
 void DocumentWindow::print() {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(qs(document_->name()));
+    refresh();
+    pages_->layoutAll();
+    view_->sourceChanged();
+    printer.setFromTo(1, static_cast<int>(std::min<std::size_t>(pages_->pageCount(), INT_MAX)));
     if (!dialogs_.askPrint(this, printer)) return;
-    textDocument()->print(&printer);
-    if (printer.printerState() == QPrinter::Error)
+    if (!printPages(*pages_, printer) || printer.printerState() == QPrinter::Error)
         dialogs_.showError(this, "The document could not be printed.");
 }
 
@@ -295,13 +367,11 @@ void DocumentWindow::closeEvent(QCloseEvent* event) {
 
 // --- presenter ----------------------------------------------------------------------------------
 
-DocumentWindows::DocumentWindows(DocumentWindowDialogs* dialogs, platform::SettingsStore* settings,
-                                 RenderLimits limits)
+DocumentWindows::DocumentWindows(DocumentWindowDialogs* dialogs, platform::SettingsStore* settings)
     : ownDialogs_(dialogs ? nullptr : std::make_unique<QtDocumentWindowDialogs>())
     , dialogs_(dialogs ? dialogs : ownDialogs_.get())
     , ownSettings_(settings ? nullptr : std::make_unique<platform::qt::QtSettingsStore>())
-    , settings_(settings ? settings : ownSettings_.get())
-    , limits_(limits) {}
+    , settings_(settings ? settings : ownSettings_.get()) {}
 
 DocumentWindows::~DocumentWindows() {
     // Windows still open outlive nothing they need but the dialogs: close them without asking
@@ -315,7 +385,7 @@ DocumentWindows::~DocumentWindows() {
 
 void DocumentWindows::present(std::shared_ptr<Document> document) {
     if (!document) return;
-    auto* w = new DocumentWindow(std::move(document), *dialogs_, *settings_, limits_);
+    auto* w = new DocumentWindow(std::move(document), *dialogs_, *settings_);
     w->onClosed = [this](const std::shared_ptr<Document>& d) {
         if (closed_) closed_(d);
     };

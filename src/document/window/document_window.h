@@ -1,10 +1,10 @@
 #pragma once
-// The document window: what making the word processor visible shows. It lays the document out
-// read-only and offers Save As (.docx, .html, .txt), Export as PDF and Open in the default
-// application. It is a top-level window of its own (no parent): it stays open after the main
-// window closes, and an unsaved document is never closed without asking.
+// The document window: what making the word processor visible shows. It shows the document's
+// pages read-only, as a word processor's print layout does, and offers Save and Save As (.docx,
+// .html, .txt), Export as PDF, Print and Open in the default application. It is a top-level
+// window of its own (no parent): it stays open after the main window closes, and an unsaved
+// document is never closed without asking.
 #include "document/document.h"
-#include "document/window/document_render.h"
 #include "platform/document_presenter.h"
 #include "platform/settings.h"
 
@@ -16,11 +16,16 @@
 #include <string>
 #include <vector>
 
+class QAction;
+class QLabel;
 class QPrinter;
-class QTextDocument;
-class QTextEdit;
+class QTimer;
 
 namespace tablora::doc::window {
+
+class PagePainter;
+class PageSource;
+class PageView;
 
 // The questions and outside effects of the window, so tests can answer them.
 class DocumentWindowDialogs {
@@ -54,13 +59,16 @@ class DocumentWindow : public QMainWindow {
 public:
     // The settings keep the folder the user last saved in.
     DocumentWindow(std::shared_ptr<Document> document, DocumentWindowDialogs& dialogs,
-                   platform::SettingsStore& settings, const RenderLimits& limits = {});
+                   platform::SettingsStore& settings);
     ~DocumentWindow() override;
 
     const std::shared_ptr<Document>& document() const { return document_; }
-    QTextDocument* textDocument() const;
-    QTextEdit* view() const { return view_; }
-    const RenderStats& renderStats() const { return stats_; }
+    PageView* view() const { return view_; }
+    // The pages shown: the document as it was when last laid out.
+    const PageSource& pages() const;
+    // What the status bar says: "Page 3 of 120", "100%".
+    QString pageStatus() const;
+    QString zoomStatus() const;
 
     // True while the document has changes no save holds.
     bool unsaved() const;
@@ -76,6 +84,10 @@ public:
     bool save();
     bool saveAs();
     void print();
+    // Lays out the pages not laid out yet and shows the last one.
+    void goToLastPage();
+    // Scales tables wider than the page down to fit it, or gives them back the sheet's widths.
+    void setFitWideTables(bool on);
     void exportAsPdf();
     void openInDefaultApplication();
     // Lays the document out again when it has changed since it was shown.
@@ -98,15 +110,21 @@ protected:
 
 private:
     void render();
+    // Lays out more pages in the background, a slice at a time.
+    void layoutSome();
+    void showStatus();
     // Remembers where a file was saved, for the next save dialog.
     void rememberFolder(const std::string& path);
 
     std::shared_ptr<Document> document_;
     DocumentWindowDialogs& dialogs_;
     platform::SettingsStore& settings_;
-    RenderLimits limits_;
-    RenderStats stats_;
-    QTextEdit* view_;
+    std::unique_ptr<PagePainter> pages_;
+    PageView* view_;
+    QLabel* pageLabel_;
+    QLabel* zoomLabel_;
+    QTimer* layoutTimer_;
+    QAction* fitWideTables_;
     std::uint64_t shownRevision_ = 0;
     std::optional<std::uint64_t> savedRevision_;
     std::string savedPath_;
@@ -118,7 +136,7 @@ class DocumentWindows : public platform::DocumentPresenter {
 public:
     // Without dialogs the Qt ones are used, without settings the user's.
     explicit DocumentWindows(DocumentWindowDialogs* dialogs = nullptr,
-                             platform::SettingsStore* settings = nullptr, RenderLimits limits = {});
+                             platform::SettingsStore* settings = nullptr);
     ~DocumentWindows() override;
 
     void present(std::shared_ptr<Document> document) override;
@@ -133,7 +151,6 @@ private:
     DocumentWindowDialogs* dialogs_;
     std::unique_ptr<platform::SettingsStore> ownSettings_;
     platform::SettingsStore* settings_;
-    RenderLimits limits_;
     std::function<void(const std::shared_ptr<Document>&)> closed_;
     std::vector<QPointer<DocumentWindow>> windows_;
 };
