@@ -19,7 +19,6 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QScrollBar>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
@@ -249,7 +248,6 @@ void DocumentWindow::goToLastPage() {
         view_->sourceChanged();
     }
     view_->goToPage(pages_->pageCount() - 1);
-    view_->verticalScrollBar()->setValue(view_->verticalScrollBar()->maximum());
 }
 
 void DocumentWindow::setFitWideTables(bool on) {
