@@ -1,7 +1,5 @@
 #include "app/shell_routines.h"
 
-#include "platform/app_identity.h"
-
 #include <ctime>
 
 namespace tablora::app {
@@ -38,16 +36,13 @@ int homePageDraw(double fraction) {
     return n > 100 ? 100 : n;
 }
 
-std::string homePageCommand() {
-    return std::string("explorer \"") + kHomePage + "\"";
-}
-
-int OpenHomePageAtRandom(RandomSource& random, const TimeOfDay& clock, platform::Shell& shell) {
+int OpenHomePageAtRandom(RandomSource& random, const TimeOfDay& clock,
+                         const std::function<void()>& openPage) {
     random.seed(static_cast<std::uint32_t>(clock.secondsSinceMidnight()));
     const int n = homePageDraw(random.draw());
     if (n == kHomePageNumber) {
         try {
-            shell.startCommand(homePageCommand());
+            openPage();
         } catch (...) {
             // A home page that cannot be opened is no reason to stop the start.
         }

@@ -5,6 +5,7 @@
 #include "platform/window.h"
 
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 
@@ -49,12 +50,10 @@ public:
 // The number 1..100 that a fraction in [0, 1) gives: int(fraction * 100) + 1.
 int homePageDraw(double fraction);
 inline constexpr int kHomePageNumber = 7;
-// The command that opens the maker's home page.
-std::string homePageCommand();
 
-// The one-in-a-hundred visit to the maker's home page: seeds the generator from the time of day,
-// draws, and on a 7 starts the home-page command without waiting. Returns the number drawn.
-// A command that cannot be started is passed over silently.
-int OpenHomePageAtRandom(RandomSource& random, const TimeOfDay& clock, platform::Shell& shell);
+// The one-in-a-hundred visit to the program's home page, its user guide: seeds the generator
+// from the time of day, draws, and on a 7 calls `openPage`, which must not wait. Returns the
+// number drawn. A page that cannot be opened does not stop the caller.
+int OpenHomePageAtRandom(RandomSource& random, const TimeOfDay& clock, const std::function<void()>& openPage);
 
 } // namespace tablora::app

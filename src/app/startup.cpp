@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "app/guide.h"
 #include "platform/app_identity.h"
 
 namespace tablora::app {
@@ -28,7 +29,10 @@ void runStartup(StartupParts& p) {
         const std::string cursor = besideProgram(p.programFolder, kCursorFileName);
         if (FileExists(p.fileSystem, cursor)) p.form.loadCustomCursor(cursor);
     });
-    quietly([&] { OpenHomePageAtRandom(p.random, p.clock, p.shell); });
+    quietly([&] {
+        OpenHomePageAtRandom(p.random, p.clock,
+                             [&] { OpenGuide(p.fileSystem, p.shell, p.messageBox, p.programFolder); });
+    });
     quietly([&] { p.splash.SplashShow(); });
     quietly([&] { p.window.setCaption(kAppTitle); });
     quietly([&] { p.form.setApplicationIcon(); });

@@ -2,6 +2,7 @@
 // The main window's load step: the fixed sequence that runs once, with the window still hidden.
 #include "app/shell_routines.h"
 #include "platform/file_system.h"
+#include "platform/message_box.h"
 #include "platform/shell.h"
 #include "platform/window.h"
 
@@ -61,6 +62,7 @@ struct StartupParts {
     const platform::Screen& screen;
     platform::FileSystem& fileSystem;
     platform::Shell& shell;
+    platform::MessageBox& messageBox;
     RandomSource& random;
     const TimeOfDay& clock;
     StartupForm& form;
@@ -74,9 +76,9 @@ struct StartupParts {
 // The path of a file beside the program.
 std::string besideProgram(const std::string& programFolder, const std::string& relative);
 
-// Runs the load step: centre, skin, empty separator, hand cursor, home-page draw, splash,
-// caption, icon, list column, Word check. A step that fails does not stop the ones after it;
-// start-up reports nothing of its own.
+// Runs the load step: centre, skin, empty separator, hand cursor, home-page draw (the user
+// guide), splash, caption, icon, list column, Word check. A step that fails does not stop the
+// ones after it; start-up reports nothing of its own beyond a user guide it cannot open.
 void runStartup(StartupParts& parts);
 
 } // namespace tablora::app

@@ -8,6 +8,5 @@ inline constexpr const char* kSettingsOrganisation = "Quenwick";
 inline constexpr const char* kSettingsApplication = "Tablora";
 inline constexpr const char* kSettingsSection = "Tablora";
 inline constexpr const char* kSupportAddress = "support@tablora.example";
-inline constexpr const char* kHomePage = "https://tablora.example/";
 
 } // namespace tablora

@@ -12,6 +12,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QShortcut>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
@@ -581,6 +583,35 @@ TEST_F(Form1Test, DroppedFilesAndFoldersAreAppended) {
     for (int i = 1; i <= list.count(); ++i) texts.push_back(list.text(list.item(i)));
     EXPECT_EQ(texts, (std::vector<std::string>{path("a.xlsx"), path("sub/b.xls"), path("sub/~$b.xls"),
                                                path("a.xlsx"), path("sub/b.xls")}));
+}
+
+// F1: the shortcut of the whole window.
+void pressF1(ui::Form1& form) {
+    QShortcut* f1 = nullptr;
+    for (QShortcut* s : form.findChildren<QShortcut*>())
+        if (s->key() == QKeySequence(Qt::Key_F1)) f1 = s;
+    ASSERT_NE(f1, nullptr);
+    EXPECT_EQ(f1->context(), Qt::WindowShortcut);
+    emit f1->activated();
+}
+
+TEST_F(Form1Test, F1OpensTheUserGuideBesideTheProgram) {
+    auto form = makeForm();
+    pressF1(*form);
+    EXPECT_EQ(shell.commands, (std::vector<std::string>{"explorer \"" TABLORA_RUNTIME_DIR "/guide.html\""}));
+    EXPECT_TRUE(QFileInfo(QStringLiteral(TABLORA_RUNTIME_DIR "/guide.html")).isFile());
+}
+
+TEST_F(Form1Test, F1WithoutTheGuideSaysWhereItWasLookedFor) {
+    QTemporaryDir folder;
+    auto form = makeForm(folder.path().toStdString());
+    BoxAnswerer boxes;
+    boxes.expect(1);
+    pressF1(*form);
+    EXPECT_TRUE(shell.commands.empty());
+    EXPECT_EQ(boxes.texts, (std::vector<std::string>{
+                               "The user guide could not be found. It belongs beside the program, here:\n" +
+                               folder.path().toStdString() + "/guide.html"}));
 }
 
 TEST_F(Form1Test, ClosingTheWindowEndsTheProgramEvenWithAHiddenSplash) {

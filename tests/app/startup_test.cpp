@@ -1,3 +1,4 @@
+#include "app/guide.h"
 #include "app/shell_routines.h"
 #include "app/startup.h"
 #include "platform/fake/fakes.h"
@@ -123,6 +124,7 @@ struct StartupRig {
     fake::FakeScreen screen;
     TimesFileSystem fs;
     RecordingShell shell{rec};
+    fake::FakeMessageBox box;
     ScriptedRandom random;
     FixedClock clock;
     RecordingForm form{rec};
@@ -136,8 +138,8 @@ struct StartupRig {
         clock.seconds = 3600 + 61;
     }
     void run() {
-        app::StartupParts parts{window, screen, fs,    shell, random,        clock,
-                                form,   steps,  steps, steps, "/opt/tablora"};
+        app::StartupParts parts{window, screen, fs,    shell, box,   random,
+                                clock,  form,   steps, steps, steps, "/opt/tablora"};
         app::runStartup(parts);
     }
 };
@@ -170,14 +172,36 @@ TEST(Startup, FailingStepsDoNotStopTheOthers) {
     EXPECT_EQ(rig.rec.log.back(), "word check");
 }
 
-TEST(Startup, ADrawOfSevenStartsTheHomePageBetweenCursorAndSplash) {
+TEST(Startup, ADrawOfSevenOpensTheUserGuideBetweenCursorAndSplash) {
     StartupRig rig(0.0625); // int(6.25) + 1 = 7
+    rig.fs.times["/opt/tablora/guide.html"] = 1;
     rig.run();
-    const std::vector<std::string> expected{"seed 3661", "start explorer \"https://tablora.example/\"",
+    const std::vector<std::string> expected{"seed 3661", "start explorer \"/opt/tablora/guide.html\"",
                                             "splash"};
     auto at = std::find(rig.rec.log.begin(), rig.rec.log.end(), "seed 3661");
     ASSERT_NE(at, rig.rec.log.end());
     EXPECT_EQ(std::vector<std::string>(at, at + 3), expected);
+    EXPECT_TRUE(rig.box.shown.empty());
+}
+
+TEST(Startup, ADrawOfSevenWithoutTheGuideSaysWhereItWasLookedFor) {
+    StartupRig rig(0.0625);
+    rig.run();
+    EXPECT_TRUE(rig.shell.commands.empty());
+    ASSERT_EQ(rig.box.shown.size(), 1u);
+    EXPECT_EQ(
+        rig.box.shown[0].text,
+        "The user guide could not be found. It belongs beside the program, here:\n/opt/tablora/guide.html");
+    EXPECT_EQ(rig.box.shown[0].title, "Tablora");
+    EXPECT_EQ(rig.rec.log.back(), "word check");
+}
+
+TEST(Startup, AnyOtherDrawOpensNothing) {
+    StartupRig rig(0.5);
+    rig.fs.times["/opt/tablora/guide.html"] = 1;
+    rig.run();
+    EXPECT_TRUE(rig.shell.commands.empty());
+    EXPECT_TRUE(rig.box.shown.empty());
 }
 
 TEST(HomePage, DrawMapsFractionsOntoOneToAHundred) {
@@ -208,10 +232,10 @@ TEST(HomePage, SeededGeneratorOpensThePageAboutOnceInAHundredStarts) {
     for (int n = 1; n <= 100; ++n) EXPECT_GT(seen[n], 600) << n;
     ASSERT_GE(firstSeven, 0);
 
-    fake::FakeShell shell;
+    int opened = 0;
     clock.seconds = firstSeven;
-    EXPECT_EQ(app::OpenHomePageAtRandom(random, clock, shell), 7);
-    EXPECT_EQ(shell.commands, (std::vector<std::string>{"explorer \"https://tablora.example/\""}));
+    EXPECT_EQ(app::OpenHomePageAtRandom(random, clock, [&] { ++opened; }), 7);
+    EXPECT_EQ(opened, 1);
 }
 
 class ThrowingShell : public Shell {
@@ -220,12 +244,55 @@ public:
     void openFolder(const std::string&) override {}
 };
 
-TEST(HomePage, ACommandThatCannotStartIsPassedOver) {
+// The user guide, as F1 and the home-page draw open it.
+TEST(Guide, OpensThroughTheDesktopOrSaysWhy) {
+    struct Case {
+        const char* name;
+        bool present;
+        bool shellFails;
+        std::vector<std::string> commands;
+        std::string message;
+    };
+    const std::string path = "/opt/tablora/guide.html";
+    const Case cases[] = {
+        {"present", true, false, {"explorer \"" + path + "\""}, ""},
+        {"missing",
+         false,
+         false,
+         {},
+         "The user guide could not be found. It belongs beside the program, here:\n" + path},
+        {"nothing opens it",
+         true,
+         true,
+         {},
+         "The user guide could not be opened: no program on this desktop opens web pages.\n"
+         "It is here, to open by hand:\n" +
+             path},
+    };
+    for (const Case& c : cases) {
+        TimesFileSystem fs;
+        if (c.present) fs.times[path] = 1;
+        fake::FakeShell fakeShell;
+        ThrowingShell throwing;
+        Shell& shell = c.shellFails ? static_cast<Shell&>(throwing) : fakeShell;
+        fake::FakeMessageBox box;
+        app::OpenGuide(fs, shell, box, "/opt/tablora/");
+        EXPECT_EQ(fakeShell.commands, c.commands) << c.name;
+        if (c.message.empty()) {
+            EXPECT_TRUE(box.shown.empty()) << c.name;
+        } else {
+            ASSERT_EQ(box.shown.size(), 1u) << c.name;
+            EXPECT_EQ(box.shown[0].text, c.message) << c.name;
+        }
+    }
+}
+
+TEST(HomePage, APageThatCannotBeOpenedIsPassedOver) {
     Recorder rec;
     ScriptedRandom random(rec, 0.065);
     FixedClock clock;
-    ThrowingShell shell;
-    EXPECT_EQ(app::OpenHomePageAtRandom(random, clock, shell), 7);
+    EXPECT_EQ(app::OpenHomePageAtRandom(random, clock, [] { throw std::runtime_error("File not found"); }),
+              7);
 }
 
 TEST(CenterForm, CentresTheOuterFrameOnTheFullScreen) {

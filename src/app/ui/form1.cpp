@@ -1,5 +1,6 @@
 #include "app/ui/form1.h"
 
+#include "app/guide.h"
 #include "app/pointer_rule.h"
 #include "app/ui/picture_button.h"
 #include "filelist/drop.h"
@@ -23,6 +24,7 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -114,6 +116,11 @@ Form1::Form1(std::string programFolder, QWidget* parent)
                                                 programFolder_,
                                                 [this](platform::Window& w) { app::CenterForm(w, screen_); });
     splash_ = splashStep_.get();
+
+    // F1 anywhere in the window opens the user guide.
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    help->setContext(Qt::WindowShortcut);
+    connect(help, &QShortcut::activated, this, &Form1::Form_Help);
 }
 
 namespace {
@@ -285,8 +292,8 @@ void Form1::Form_Load() {
     app::WordCheckStep* wordCheck = wordCheckOverride_     ? wordCheckOverride_
                                     : automationWordCheck_ ? automationWordCheck_.get()
                                                            : &noStep_;
-    app::StartupParts parts{window_, screen_, fileSystem_, *shell_,    *random_,      clock_,
-                            *this,   *skin_,  *splash_,    *wordCheck, programFolder_};
+    app::StartupParts parts{window_, screen_, fileSystem_, *shell_,  messageBox_, *random_,
+                            clock_,  *this,   *skin_,      *splash_, *wordCheck,  programFolder_};
     app::runStartup(parts);
 }
 
@@ -386,7 +393,18 @@ void Form1::takeDrop(std::vector<std::string> paths) {
     if (!drops_.add(std::move(paths))) return;
     QTimer::singleShot(0, this, [this] {
         drops_.run([this](const std::vector<std::string>& dropped) { ListView1_OLEDragDrop(dropped); });
+        if (dropsHandled_ && drops_.waiting() == 0) dropsHandled_();
     });
+}
+
+void Form1::bringToFront() {
+    if (isMinimized()) showNormal();
+    raise();
+    activateWindow();
+}
+
+void Form1::Form_Help() {
+    app::OpenGuide(fileSystem_, *shell_, messageBox_, programFolder_);
 }
 
 // ---- pointer rule

@@ -20,6 +20,7 @@
 #include "platform/qt/qt_services.h"
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -132,6 +133,12 @@ public slots:
     // Takes a drop without handling it: the drag source is answered at once, and the drop is
     // handled from the event loop after the drops taken before it.
     void takeDrop(std::vector<std::string> paths);
+    // Called each time the drops taken so far have all been handled.
+    void setDropsHandled(std::function<void()> handled) { dropsHandled_ = std::move(handled); }
+    // Shows the window in front of the others (a later start of the program asks for it).
+    void bringToFront();
+    // F1: the user guide.
+    void Form_Help();
 
     void PushButton_MouseMove(); // any of the seven buttons
     void Frame1_MouseMove();
@@ -182,6 +189,7 @@ private:
     app::WordCheckStep* wordCheckOverride_ = nullptr;
     std::unique_ptr<filelist::ListDrag> drag_;
     filelist::DropQueue drops_;
+    std::function<void()> dropsHandled_;
     std::unique_ptr<platform::qt::QtOptionGroup> options_;
     std::unique_ptr<platform::qt::QtTextBox> separatorBox_;
     std::unique_ptr<platform::qt::QtProgressBar> progress_;

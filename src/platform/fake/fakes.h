@@ -6,6 +6,7 @@
 #include "platform/dialogs.h"
 #include "platform/file_system.h"
 #include "platform/form_controls.h"
+#include "platform/instance_channel.h"
 #include "platform/list_control.h"
 #include "platform/memory.h"
 #include "platform/message_box.h"
@@ -16,6 +17,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace tablora::platform::fake {
@@ -96,6 +98,30 @@ public:
 };
 
 using FakeClipboard = MemoryClipboard;
+
+// The starts of one user in memory: the channel that listens is the running instance, and the
+// channels sharing `running` with it reach it.
+class FakeInstanceChannel : public InstanceChannel {
+public:
+    std::shared_ptr<FakeInstanceChannel*> running = std::make_shared<FakeInstanceChannel*>(nullptr);
+    bool canListen = true;
+    std::vector<std::vector<std::string>> handedOver; // what this start handed over
+    bool handOver(const std::vector<std::string>& paths) override {
+        if (!*running || !(*running)->received_) return false;
+        handedOver.push_back(paths);
+        (*running)->received_(paths);
+        return true;
+    }
+    bool listen(Received received) override {
+        if (!canListen) return false;
+        received_ = std::move(received);
+        *running = this;
+        return true;
+    }
+
+private:
+    Received received_;
+};
 
 class FakeEventPump : public EventPump {
 public:
