@@ -10,3 +10,9 @@ if(TABLORA_GUI)
     LIBS tablora_platform_qt
     LABELS xvfb)
 endif()
+# Pages painted with Qt, their PDF and printing (offscreen platform: no display needed).
+if(TABLORA_GUI)
+  tablora_add_test(page_painter_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/page_painter_test.cpp
+    LIBS tablora_docwindow)
+endif()

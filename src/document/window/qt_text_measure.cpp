@@ -31,6 +31,9 @@ QFont qtFont(const sheet::Font& f, double pointScale) {
     font.setUnderline(f.underline != sheet::Underline::None);
     // The same advances on the screen, in the PDF and when measuring.
     font.setHintingPreference(QFont::PreferNoHinting);
+    // Scripts that need shaping (Arabic, Devanagari, ...) keep it; others are set letter by
+    // letter, without ligatures, so that a PDF's text is extracted as it was typed.
+    font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
 }
 

@@ -1,0 +1,231 @@
+// The pages as Qt paints them: onto images (where text lands in its cell), into PDF files (every
+// page, text kept as text, saved atomically) and onto a printer. Runs on the offscreen platform:
+// no display needed.
+#include "document/document.h"
+#include "document/window/page_painter.h"
+#include "document/window/pdf_export.h"
+#include "document/window/qt_text_measure.h"
+#include "test_support.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPrinter>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+using namespace tablora;
+using namespace tablora::doc;
+using namespace tablora::doc::window;
+using tablora::doc::test::TempDir;
+
+namespace {
+
+void qtApp() {
+    static int argc = 3;
+    static char name[] = "page-painter-tests", option[] = "-platform", platform[] = "offscreen";
+    static char* argv[] = {name, option, platform, nullptr};
+    static auto* app = new QGuiApplication(argc, argv); // never destroyed, as Qt prefers
+    (void)app;
+}
+
+std::string runText(const std::string& command) {
+    return tablora::doc::test::run(command).output;
+}
+
+// The page count pdfinfo reads in a PDF; -1 when it reads none.
+long pdfPages(const std::string& path) {
+    const std::string info = runText("pdfinfo " + path);
+    const std::size_t at = info.find("Pages:");
+    return at == std::string::npos ? -1 : std::strtol(info.c_str() + at + 6, nullptr, 10);
+}
+
+// A table of `rows` x `cols` cells "r<row>c<col>" in 60-point columns.
+std::shared_ptr<sheet::CopiedRange> grid(std::uint32_t rows, std::uint32_t cols) {
+    auto r = std::make_shared<sheet::CopiedRange>();
+    r->rows = rows;
+    r->cols = cols;
+    r->colWidthsPt.assign(cols, 60);
+    r->rowHeightsPt.assign(rows, 15);
+    for (std::uint32_t i = 0; i < rows; ++i)
+        for (std::uint32_t j = 0; j < cols; ++j)
+            r->addCell(i, j, "r" + std::to_string(i) + "c" + std::to_string(j), 0, sheet::CellKind::Text);
+    return r;
+}
+
+std::shared_ptr<Document> documentWith(std::shared_ptr<const sheet::CopiedRange> range) {
+    auto d = std::make_shared<Document>("Pages");
+    d->pasteRange(std::move(range));
+    return d;
+}
+
+class PagePainterTest : public ::testing::Test {
+protected:
+    void SetUp() override { qtApp(); }
+    TempDir dir;
+};
+
+TEST_F(PagePainterTest, QtMeasureGivesWidthsAndLineHeightsInPoints) {
+    QtTextMeasure m;
+    const sheet::Font calibri;
+    EXPECT_GT(m.advancePt(calibri, "abc"), m.advancePt(calibri, "ab"));
+    const double h = m.lineMetrics(calibri).heightPt;
+    EXPECT_GT(h, 11);
+    EXPECT_LT(h, 16);
+    sheet::Font big = calibri;
+    big.sizePt = 22;
+    EXPECT_NEAR(m.advancePt(big, "abc"), 2 * m.advancePt(calibri, "abc"), 0.5);
+}
+
+TEST_F(PagePainterTest, EveryPageGoesIntoThePdfWithItsTextAsText) {
+    PagePainter pages(documentWith(grid(300, 3)));
+    pages.layoutAll();
+    ASSERT_GT(pages.pageCount(), 5u);
+    const std::string pdf = dir.file("out.pdf");
+    writePdf(pages, pdf, "Pages");
+    EXPECT_EQ(pdfPages(pdf), static_cast<long>(pages.pageCount()));
+    const std::string text = runText("pdftotext -raw " + pdf + " -");
+    std::size_t at = 0;
+    for (int i = 0; i < 300; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const std::string cell = "r" + std::to_string(i) + "c" + std::to_string(j);
+            at = text.find(cell, at);
+            ASSERT_NE(at, std::string::npos) << cell;
+        }
+}
+
+TEST_F(PagePainterTest, PagesAreTheDocumentsLetterSize) {
+    PagePainter pages(documentWith(grid(2, 2)));
+    pages.layoutAll();
+    const std::string pdf = dir.file("out.pdf");
+    writePdf(pages, pdf);
+    EXPECT_NE(runText("pdfinfo " + pdf).find("612 x 792 pts"), std::string::npos);
+}
+
+// A source whose painting fails part way.
+class FailingSource : public PageSource {
+public:
+    std::size_t pageCount() const override { return 3; }
+    bool finished() const override { return true; }
+    QSizeF pageSizePt() const override { return {612, 792}; }
+    void paintPage(QPainter& p, std::size_t index) const override {
+        if (index == 2) throw std::runtime_error("painting failed");
+        p.drawText(QPointF(72, 72), QStringLiteral("page"));
+    }
+};
+
+TEST_F(PagePainterTest, AFailedExportLeavesTheFileThatWasThere) {
+    const std::string pdf = dir.file("out.pdf");
+    tablora::doc::test::writeFile(pdf, "earlier");
+    EXPECT_THROW(writePdf(FailingSource(), pdf), std::runtime_error);
+    EXPECT_EQ(tablora::doc::test::readFile(pdf), "earlier");
+    EXPECT_EQ(tablora::doc::test::entryCount(dir.path()), 1); // no temporary left
+    try {
+        PagePainter pages(documentWith(grid(1, 1)));
+        pages.layoutAll();
+        writePdf(pages, dir.file("no-such-folder/out.pdf"));
+        FAIL() << "written into a missing folder";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("no-such-folder/out.pdf"), std::string::npos) << e.what();
+    }
+    PagePainter pages(documentWith(grid(1, 1)));
+    pages.layoutAll();
+    writePdf(pages, pdf);
+    EXPECT_EQ(tablora::doc::test::readFile(pdf).rfind("%PDF", 0), 0u);
+}
+
+// Where a cell's text lands: the columns of the painted page holding dark pixels in the cell.
+struct Ink {
+    int left = -1, right = -1; // in points from the cell's left edge
+};
+
+Ink inkOfFirstCell(std::shared_ptr<sheet::CopiedRange> r) {
+    PagePainter pages(documentWith(std::move(r)));
+    pages.layoutAll();
+    QImage image(612 * 2, 792 * 2, QImage::Format_RGB32);
+    image.setDotsPerMeterX(5669); // 144 dpi: two pixels a point
+    image.setDotsPerMeterY(5669);
+    {
+        QPainter p(&image);
+        p.scale(2, 2);
+        pages.paintPage(p, 0);
+    }
+    Ink ink;
+    for (int x = 72 * 2; x < (72 + 120) * 2; ++x)
+        for (int y = 72 * 2; y < (72 + 15) * 2; ++y)
+            if (qGray(image.pixel(x, y)) < 128) {
+                const int pt = x / 2 - 72;
+                if (ink.left < 0) ink.left = pt;
+                ink.right = pt;
+                break;
+            }
+    return ink;
+}
+
+TEST_F(PagePainterTest, TextSitsWhereItsAlignmentAndDirectionSay) {
+    enum Side { Left, Right, Middle };
+    struct Case {
+        const char* name;
+        std::string text;
+        sheet::CellKind kind;
+        sheet::HAlign align;
+        Side side;
+    };
+    const std::vector<Case> cases = {
+        {"General text", "abc", sheet::CellKind::Text, sheet::HAlign::General, Left},
+        {"General number", "123", sheet::CellKind::Number, sheet::HAlign::General, Right},
+        {"General logical value", "TRUE", sheet::CellKind::Boolean, sheet::HAlign::General, Middle},
+        {"right-aligned text", "abc", sheet::CellKind::Text, sheet::HAlign::Right, Right},
+        {"centred text", "abc", sheet::CellKind::Text, sheet::HAlign::Center, Middle},
+        {"General Arabic text reads from the right", "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7",
+         sheet::CellKind::Text, sheet::HAlign::General, Right},
+        {"General Hebrew text reads from the right", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D",
+         sheet::CellKind::Text, sheet::HAlign::General, Right},
+    };
+    for (const Case& c : cases) {
+        auto r = std::make_shared<sheet::CopiedRange>();
+        r->rows = 1;
+        r->cols = 2;
+        r->colWidthsPt = {120, 60};
+        sheet::CellStyle s;
+        s.hAlign = c.align;
+        r->styles.push_back(s);
+        r->addCell(0, 0, c.text, 1, c.kind);
+        const Ink ink = inkOfFirstCell(r);
+        ASSERT_GE(ink.left, 0) << c.name;
+        switch (c.side) {
+        case Left: EXPECT_LT(ink.left, 5) << c.name; break;
+        case Right:
+            EXPECT_GT(ink.right, 112) << c.name;
+            EXPECT_GT(ink.left, 60) << c.name;
+            break;
+        case Middle:
+            EXPECT_GT(ink.left, 30) << c.name;
+            EXPECT_LT(ink.right, 90) << c.name;
+            break;
+        }
+    }
+}
+
+TEST_F(PagePainterTest, PrintingPaintsEveryPageOrTheChosenRange) {
+    PagePainter pages(documentWith(grid(200, 2)));
+    pages.layoutAll();
+    ASSERT_GE(pages.pageCount(), 4u);
+    for (int range : {0, 1}) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        const std::string out = dir.file("print" + std::to_string(range) + ".pdf");
+        printer.setOutputFileName(QString::fromStdString(out));
+        if (range) {
+            printer.setPrintRange(QPrinter::PageRange);
+            printer.setFromTo(2, 3);
+        }
+        ASSERT_TRUE(printPages(pages, printer));
+        EXPECT_EQ(pdfPages(out), range ? 2 : static_cast<long>(pages.pageCount())) << range;
+        const std::string text = runText("pdftotext -raw " + out + " -");
+        EXPECT_EQ(text.find("r0c0") != std::string::npos, range == 0);
+    }
+}
+
+} // namespace
