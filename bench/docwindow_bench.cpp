@@ -144,6 +144,22 @@ int main(int argc, char** argv) {
     std::printf("last page, laid out: %6.1f ms   reference, a repaint of page 1: %6.1f ms   ratio %.2f\n",
                 jumpAgain, repaint, jumpAgain / repaint);
 
+    // The widest and tallest sheet with a cell in two far corners: the pages of a row of 16,384
+    // columns.
+    auto corners = std::make_shared<tablora::sheet::CopiedRange>();
+    corners->rows = 60000;
+    corners->cols = 16384;
+    corners->addCell(0, 0, "top left", 0, tablora::sheet::CellKind::Text);
+    corners->addCell(59999, 16383, "bottom right", 0, tablora::sheet::CellKind::Text);
+    auto sparse = std::make_shared<tablora::doc::Document>("Document1");
+    sparse->pasteRange(corners);
+    std::unique_ptr<Window> wide;
+    const double sparseOpen = openMs(sparse, dialogs, settings, wide);
+    const double sparseJump = lastPageMs(*wide);
+    std::printf("two cells 60000 x 16384 apart: open %.1f ms (ratio %.2f), last page %.1f ms, %zu pages\n",
+                sparseOpen, sparseOpen / smallOpen, sparseJump, wide->pages().pageCount());
+    wide.reset();
+
     if (shots) {
         w->findChild<QAction*>(QStringLiteral("firstPage"))->trigger();
         shoot(*w, shots, "first");
