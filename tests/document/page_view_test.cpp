@@ -120,10 +120,27 @@ TEST_F(PageViewTest, CountGrowsWhileTheSourceLaysOut) {
     EXPECT_EQ(view.pageStatus(), "Page 1 of 3");
     const int before = view.verticalScrollBar()->maximum();
     growing.count = 40;
-    view.sourceChanged();
+    view.pagesAdded();
     EXPECT_EQ(view.pageStatus(), "Page 1 of 40");
     EXPECT_GT(view.verticalScrollBar()->maximum(), before);
     EXPECT_EQ(status, 1);
+
+    // Pages laid out below the ones that show cost no painting.
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    growing.painted.clear();
+    growing.count = 80;
+    view.pagesAdded();
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    EXPECT_TRUE(growing.painted.empty());
+
+    // The first page, once there, shows.
+    FakePages empty(0, false);
+    view.setSource(&empty);
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    empty.count = 1;
+    view.pagesAdded();
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    EXPECT_EQ(empty.painted, (std::vector<std::size_t>{0}));
 }
 
 TEST_F(PageViewTest, NoSourceOrNoPagesShowsGreyOnly) {

@@ -236,7 +236,7 @@ void DocumentWindow::layoutSome() {
     slice.start();
     while (!pages_->finished() && slice.elapsed() < kSliceMs) pages_->layoutMore(kFirstPages);
     if (pages_->finished()) layoutTimer_->stop();
-    view_->sourceChanged();
+    view_->pagesAdded();
 }
 
 void DocumentWindow::goToLastPage() {
@@ -245,7 +245,7 @@ void DocumentWindow::goToLastPage() {
         pages_->layoutAll();
         QApplication::restoreOverrideCursor();
         layoutTimer_->stop();
-        view_->sourceChanged();
+        view_->pagesAdded();
     }
     view_->goToPage(pages_->pageCount() - 1);
 }
@@ -297,7 +297,7 @@ bool DocumentWindow::exportPdf(const std::string& path) {
     refresh();
     try {
         pages_->layoutAll();
-        view_->sourceChanged();
+        view_->pagesAdded();
         writePdf(*pages_, path, document_->name());
     } catch (const std::exception& e) {
         dialogs_.showError(this, e.what());
@@ -311,7 +311,7 @@ void DocumentWindow::print() {
     printer.setDocName(qs(document_->name()));
     refresh();
     pages_->layoutAll();
-    view_->sourceChanged();
+    view_->pagesAdded();
     printer.setFromTo(1, static_cast<int>(std::min<std::size_t>(pages_->pageCount(), INT_MAX)));
     if (!dialogs_.askPrint(this, printer)) return;
     if (!printPages(*pages_, printer) || printer.printerState() == QPrinter::Error)

@@ -50,16 +50,20 @@ PageView::PageView(QWidget* parent)
 
 void PageView::setSource(const PageSource* source) {
     source_ = source;
-    sourceChanged();
-}
-
-void PageView::sourceChanged() {
     if (fitWidth_) {
         fitWidth();
         return;
     }
     updateScrollBars();
     viewport()->update();
+    emitStatusIfChanged();
+}
+
+void PageView::pagesAdded() {
+    // The pages that show stay as they were; only pages new to the view are painted.
+    const std::vector<std::size_t> before = visiblePages();
+    updateScrollBars();
+    if (visiblePages() != before) viewport()->update();
     emitStatusIfChanged();
 }
 

@@ -23,9 +23,9 @@ public:
     // The pages to show; not owned, and kept alive by the caller while shown. Null shows none.
     void setSource(const PageSource* source);
     const PageSource* source() const { return source_; }
-    // Tells the view that the source has more pages or new content: the scroll range, the page
-    // count and what shows follow.
-    void sourceChanged();
+    // Tells the view that the source has laid out more pages: the scroll range and the page
+    // count follow, and new pages that come into view are painted.
+    void pagesAdded();
 
     // 1.0 shows a page at its printed size on the screen.
     double zoom() const { return zoom_; }
