@@ -68,12 +68,14 @@ void waitUntilOnScreen(QWidget& w) {
         QApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-// Milliseconds to build the window and show its first page on the screen.
+// Milliseconds to build the window (`built`) and to show its first page on the screen (the
+// result: the window system's own work included, during which the window lays out more pages).
 double openMs(const std::shared_ptr<tablora::doc::Document>& document, NoDialogs& dialogs,
-              NoSettings& settings, std::unique_ptr<Window>& out) {
+              NoSettings& settings, std::unique_ptr<Window>& out, double* built = nullptr) {
     QElapsedTimer timer;
     timer.start();
     out = std::make_unique<Window>(document, dialogs, settings);
+    if (built) *built = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     out->resize(760, 560);
     out->show();
     waitUntilOnScreen(*out);
@@ -122,7 +124,8 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<Window> reference;
     const double smallOpen = openMs(small, dialogs, settings, reference);
-    const double bigOpen = openMs(big, dialogs, settings, w);
+    double bigBuilt = 0;
+    const double bigOpen = openMs(big, dialogs, settings, w, &bigBuilt);
     const std::size_t pagesAtOpen = w->pages().pageCount();
     const double repaint = repaintMs(*w);
 
@@ -135,9 +138,10 @@ int main(int argc, char** argv) {
 
     std::printf("window on a 200000 x 10 table: %zu pages (%zu laid out when it opened)\n", pages,
                 pagesAtOpen);
-    std::printf(
-        "open:          %8.1f ms   reference, a one-row document: %6.1f ms   ratio %.2f   (goal < 300 ms)\n",
-        bigOpen, smallOpen, bigOpen / smallOpen);
+    std::printf("open:          %8.1f ms   reference, a one-row document: %6.1f ms   ratio %.2f   (goal < "
+                "300 ms; the "
+                "window itself built in %.1f ms)\n",
+                bigOpen, smallOpen, bigOpen / smallOpen, bigBuilt);
     std::printf("last page:     %8.1f ms   reference, a repaint of page 1: %6.1f ms   ratio %.1f   "
                 "(lays out the remaining pages)\n",
                 jump, repaint, jump / repaint);
