@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cstdlib>
@@ -324,8 +325,15 @@ TEST_F(WindowTest, SaveDialogStartsInDocumentsThenInTheFolderLastUsed) {
     EXPECT_EQ(dialogs.asked.at(3), "save " + QDir(documents).filePath("Document1.docx").toStdString());
 }
 
+// The pages of a PDF file.
+int pdfPages(const QByteArray& pdf) {
+    return static_cast<int>(QString::fromLatin1(pdf).count(QRegularExpression("/Type\\s*/Page[^s]")));
+}
+
 TEST_F(WindowTest, PrintSendsThePagesToThePrinterTheUserPicks) {
-    DocumentWindow w(reportDocument(), dialogs, settings);
+    auto d = reportDocument();
+    d->pasteRange(doc::test::gridRange(300, 3));
+    DocumentWindow w(d, dialogs, settings);
     w.findChild<QAction*>("print")->trigger();
     EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"print"}));
     EXPECT_TRUE(dialogs.errors.empty()) << "a cancelled print dialog prints nothing";
@@ -334,7 +342,14 @@ TEST_F(WindowTest, PrintSendsThePagesToThePrinterTheUserPicks) {
     dialogs.printTo = path;
     w.findChild<QAction*>("print")->trigger();
     EXPECT_TRUE(fileBytes(path).startsWith("%PDF"));
+    EXPECT_TRUE(w.pages().finished());
+    EXPECT_GT(w.pages().pageCount(), 3u);
+    EXPECT_EQ(pdfPages(fileBytes(path)), static_cast<int>(w.pages().pageCount())) << "every page";
     EXPECT_TRUE(dialogs.errors.empty());
+
+    const QString exported = dir.filePath("exported.pdf");
+    ASSERT_TRUE(w.exportPdf(exported.toStdString()));
+    EXPECT_EQ(pdfPages(fileBytes(exported)), static_cast<int>(w.pages().pageCount())) << "the same pages";
 }
 
 TEST_F(WindowTest, FailedSaveIsReportedAndTheDocumentStaysUnsaved) {

@@ -83,6 +83,8 @@ DocumentWindowDialogs::UnsavedAnswer QtDocumentWindowDialogs::askUnsaved(QWidget
 
 bool QtDocumentWindowDialogs::askPrint(QWidget* parent, QPrinter& printer) {
     QPrintDialog dialog(&printer, parent);
+    // The pages the user may choose from: those the printer's range spans.
+    if (printer.toPage() > 0) dialog.setMinMax(1, printer.toPage());
     return dialog.exec() == QDialog::Accepted;
 }
 
@@ -312,6 +314,7 @@ void DocumentWindow::print() {
     refresh();
     pages_->layoutAll();
     view_->pagesAdded();
+    // Every page, unless the user picks a range among them.
     printer.setFromTo(1, static_cast<int>(std::min<std::size_t>(pages_->pageCount(), INT_MAX)));
     if (!dialogs_.askPrint(this, printer)) return;
     if (!printPages(*pages_, printer) || printer.printerState() == QPrinter::Error)
