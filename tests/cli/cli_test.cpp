@@ -438,10 +438,10 @@ TEST(CliImport, AFolderWalkPassesOverTheOutputItself) {
 TEST(CliImport, OnlyTheKnownOutputExtensionsAreWritten) {
     TempDir dir;
     writeText(dir.file("a.csv"), "x,1\r\n");
-    for (const char* refused : {"out.pdf", "out.PDF", "out.xlsx", "out", "out.docx.bak", "out.doc"}) {
+    for (const char* refused : {"out.xlsx", "out", "out.docx.bak", "out.doc", "out.pdf.bak"}) {
         Result r = run({kCli, "import", "-o", dir.file(refused), dir.file("a.csv")});
         EXPECT_EQ(r.status, 2) << refused << ": " << r.err;
-        EXPECT_NE(r.err.find(".docx, .html, .htm or .txt"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("must end in .docx, .html, .htm"), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(dir.file(refused))) << refused;
     }
     struct Accepted {

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QTextOption>
 #include <map>
+#include <tuple>
 
 namespace tablora::doc::window {
 
@@ -79,20 +80,106 @@ Line borderLine(sheet::BorderStyle s) {
     return {};
 }
 
-void drawBorder(QPainter& p, const sheet::Border& b, QPointF from, QPointF to) {
-    const Line l = borderLine(b.style);
-    if (l.width <= 0) return;
-    QPen pen(b.color ? rgb(*b.color) : QColor(Qt::black), l.width, l.style, Qt::FlatCap);
-    p.setPen(pen);
-    if (!l.doubled) {
-        p.drawLine(from, to);
-        return;
+// The border lines of a page, gathered by pen and drawn together: one path per pen.
+class Borders {
+public:
+    void add(const sheet::Border& b, QPointF from, QPointF to) {
+        const Line l = borderLine(b.style);
+        if (l.width <= 0) return;
+        const Key key{b.color ? *b.color & 0xFFFFFF : 0, l.width, l.style};
+        auto& lines = lines_[key];
+        if (!l.doubled) {
+            lines.append(QLineF(from, to));
+            return;
+        }
+        const QPointF shift = from.y() == to.y() ? QPointF(0, 0.5) : QPointF(0.5, 0);
+        lines.append(QLineF(from - shift, to - shift));
+        lines.append(QLineF(from + shift, to + shift));
     }
-    const bool horizontalLine = from.y() == to.y();
-    const QPointF shift = horizontalLine ? QPointF(0, 0.5) : QPointF(0.5, 0);
-    p.drawLine(from - shift, to - shift);
-    p.drawLine(from + shift, to + shift);
-}
+    void draw(QPainter& p) const {
+        for (const auto& [key, lines] : lines_) {
+            p.setPen(QPen(rgb(key.color), key.width, key.style, Qt::FlatCap));
+            p.drawLines(lines);
+        }
+    }
+
+private:
+    struct Key {
+        sheet::Rgb color;
+        double width;
+        Qt::PenStyle style;
+        bool operator<(const Key& o) const {
+            return std::tie(color, width, style) < std::tie(o.color, o.width, o.style);
+        }
+    };
+    std::map<Key, QList<QLineF>> lines_;
+};
+
+// Draws lines of text, changing the painter's font, colour and clip only when they change.
+// Left-to-right text without tabs that fits is drawn from its baseline, the quickest way; other
+// text goes through a text option that knows tab stops and direction.
+class TextPen {
+public:
+    explicit TextPen(QPainter& p)
+        : p_(p) {
+        option_.setWrapMode(QTextOption::NoWrap);
+        option_.setTabStopDistance(layout::kTabStopPt);
+    }
+    void set(const QFont& font, const QColor& color) {
+        if (&font != font_) {
+            p_.setFont(font);
+            font_ = &font;
+        }
+        if (color != color_ || !colorSet_) {
+            p_.setPen(color);
+            color_ = color;
+            colorSet_ = true;
+        }
+    }
+    // The clip the next text needs if it is wider than its room; an empty rect for none.
+    void clipTo(const QRectF& clip) { wanted_ = clip; }
+    void draw(const QString& text, const sheet::Font& font, const layout::TextMeasure& measure, double left,
+              double width, const PlacedLine& line, double top, Qt::Alignment h, bool measured) {
+        const bool rtl = text.isRightToLeft();
+        const bool tabs = text.contains(u'\t');
+        double w = line.widthPt;
+        if (!measured && !rtl && !tabs && w <= 0) {
+            const QByteArray utf8 = text.toUtf8();
+            w = measure.advancePt(font,
+                                  std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+        }
+        const bool fits = !rtl && !tabs && w <= width + 0.01;
+        applyClip(fits ? QRectF() : wanted_);
+        if (!rtl && !tabs) {
+            double x = left;
+            if (h == Qt::AlignRight)
+                x = left + width - w;
+            else if (h == Qt::AlignHCenter)
+                x = left + (width - w) / 2;
+            p_.drawText(QPointF(x, top + line.ascentPt), text);
+            return;
+        }
+        option_.setTextDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        option_.setAlignment(Qt::AlignAbsolute | h | Qt::AlignTop);
+        p_.drawText(QRectF(left, top, width, line.heightPt), text, option_);
+    }
+
+private:
+    void applyClip(const QRectF& clip) {
+        if (clip == clip_) return;
+        if (clip.isNull())
+            p_.setClipping(false);
+        else
+            p_.setClipRect(clip);
+        clip_ = clip;
+    }
+    QPainter& p_;
+    QTextOption option_;
+    const QFont* font_ = nullptr;
+    QColor color_;
+    bool colorSet_ = false;
+    QRectF wanted_, clip_;
+};
 
 // The part of a cell on the page.
 QRectF visibleRect(const PlacedRow& row, const PlacedCell& cell) {
@@ -142,22 +229,14 @@ void PagePainter::paintPage(QPainter& p, std::size_t index) const {
     const int dpi = p.device() ? p.device()->logicalDpiY() : 72;
     const double scale = dpi > 0 ? 72.0 / dpi : 1.0;
     Fonts fonts(scale);
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    option.setTabStopDistance(layout::kTabStopPt);
+    TextPen pen(p);
 
     const sheet::Font body;
-    if (!page.lines.empty()) {
-        p.setFont(fonts.get(nullptr, 0, body));
-        p.setPen(Qt::black);
-        for (const PlacedLine& l : page.lines) {
-            if (l.text.empty()) continue;
-            const QString text = fromUtf8(l.text);
-            option.setTextDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
-            option.setAlignment(Qt::AlignAbsolute | (text.isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) |
-                                Qt::AlignTop);
-            p.drawText(QRectF(setup.marginLeftPt, l.topPt, setup.textWidthPt(), l.heightPt), text, option);
-        }
+    for (const PlacedLine& l : page.lines) {
+        if (l.text.empty()) continue;
+        pen.set(fonts.get(nullptr, 0, body), Qt::black);
+        pen.draw(fromUtf8(l.text), body, measure_, setup.marginLeftPt, setup.textWidthPt(), l, l.topPt,
+                 Qt::AlignLeft, true);
     }
 
     // Fills, then text, then borders over both.
@@ -174,26 +253,23 @@ void PagePainter::paintPage(QPainter& p, std::size_t index) const {
             const QRectF clip = visibleRect(row, cell);
             QColor color = s.font.color ? rgb(*s.font.color) : QColor(Qt::black);
             if (cell.grid.cell && cell.grid.cell->hasTextColor) color = rgb(cell.grid.cell->textColor);
-            p.setFont(fonts.get(row.range, cell.grid.style, s.font));
-            p.setPen(color);
-            p.setClipRect(clip);
             const double indent = kIndentPt * s.indent;
             for (const PlacedLine& l : cell.lines) {
                 const double top = row.topPt + l.topPt;
                 const double mid = top + l.heightPt / 2;
                 if (mid < clip.top() || mid > clip.bottom() || l.text.empty()) continue;
                 const QString text = fromUtf8(l.text);
-                const bool rtl = text.isRightToLeft();
-                const Qt::Alignment h = horizontal(s, cell.grid.cell, rtl);
+                const Qt::Alignment h = horizontal(s, cell.grid.cell, text.isRightToLeft());
                 const double left = cell.xPt + layout::kCellPadPt + (h == Qt::AlignLeft ? indent : 0);
-                const double width =
-                    cell.grid.widthPt - 2 * layout::kCellPadPt - (h == Qt::AlignHCenter ? 0 : indent);
-                option.setTextDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
-                option.setAlignment(Qt::AlignAbsolute | h | Qt::AlignTop);
-                p.drawText(QRectF(left, top, std::max(0.0, width), l.heightPt), text, option);
+                const double width = std::max(0.0, cell.grid.widthPt - 2 * layout::kCellPadPt -
+                                                       (h == Qt::AlignHCenter ? 0 : indent));
+                pen.set(fonts.get(row.range, cell.grid.style, s.font), color);
+                pen.clipTo(clip);
+                pen.draw(text, s.font, measure_, left, width, l, top, h, cell.wraps);
             }
-            p.setClipping(false);
         }
+    pen.clipTo({});
+    Borders borders;
     for (const PlacedRow& row : page.rows)
         for (const PlacedCell& cell : row.cells) {
             if (cell.heightPt <= 0) continue;
@@ -204,11 +280,12 @@ void PagePainter::paintPage(QPainter& p, std::size_t index) const {
             const QRectF r = visibleRect(row, cell);
             const bool topHere = !cell.continued && row.topPt >= row.clipTopPt - 1e-6;
             const bool bottomHere = row.topPt + cell.heightPt <= cell.clipBottomPt + 1e-6;
-            if (topHere) drawBorder(p, s.top, r.topLeft(), r.topRight());
-            if (bottomHere) drawBorder(p, s.bottom, r.bottomLeft(), r.bottomRight());
-            drawBorder(p, s.left, r.topLeft(), r.bottomLeft());
-            drawBorder(p, s.right, r.topRight(), r.bottomRight());
+            if (topHere) borders.add(s.top, r.topLeft(), r.topRight());
+            if (bottomHere) borders.add(s.bottom, r.bottomLeft(), r.bottomRight());
+            borders.add(s.left, r.topLeft(), r.bottomLeft());
+            borders.add(s.right, r.topRight(), r.bottomRight());
         }
+    borders.draw(p);
     p.restore();
 }
 

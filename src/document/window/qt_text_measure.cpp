@@ -41,21 +41,36 @@ QtTextMeasure::QtTextMeasure() = default;
 QtTextMeasure::~QtTextMeasure() = default;
 
 const QtTextMeasure::Entry& QtTextMeasure::entry(const sheet::Font& f) const {
+    // Only what changes a text's width: name, size, weight, slant.
     key_.assign(f.name);
-    key_ += '\x1f';
-    key_ += std::to_string(f.sizePt);
-    key_ += f.bold ? 'b' : '-';
-    key_ += f.italic ? 'i' : '-';
+    key_.push_back('\x1f');
+    key_.append(reinterpret_cast<const char*>(&f.sizePt), sizeof f.sizePt);
+    key_.push_back(f.bold ? 'b' : '-');
+    key_.push_back(f.italic ? 'i' : '-');
+    if (last_ && key_ == lastKey_) return *last_;
     auto it = cache_.find(key_);
-    if (it != cache_.end()) return *it->second;
-    const QFont font = qtFont(f);
-    auto e = std::make_unique<Entry>(Entry{font, QFontMetricsF(font, &pointDevice())});
-    return *cache_.emplace(key_, std::move(e)).first->second;
+    if (it == cache_.end()) {
+        const QFont font = qtFont(f);
+        auto e = std::make_unique<Entry>(Entry{font, QFontMetricsF(font, &pointDevice()), {}});
+        it = cache_.emplace(key_, std::move(e)).first;
+    }
+    lastKey_ = key_;
+    last_ = it->second.get();
+    return *last_;
 }
 
 double QtTextMeasure::advancePt(const sheet::Font& font, std::string_view utf8) const {
-    return entry(font).metrics.horizontalAdvance(
-        QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+    Entry& e = const_cast<Entry&>(entry(font));
+    // Tables repeat their words: each is shaped once (up to a bound on what is kept).
+    constexpr std::size_t kMaxKept = 1 << 16;
+    if (auto it = e.widths.find(utf8); it != e.widths.end()) return it->second;
+    const double w =
+        e.metrics.horizontalAdvance(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+    if (utf8.size() <= 64) {
+        if (e.widths.size() >= kMaxKept) e.widths.clear();
+        e.widths.emplace(std::string(utf8), w);
+    }
+    return w;
 }
 
 layout::LineMetrics QtTextMeasure::lineMetrics(const sheet::Font& font) const {

@@ -5,8 +5,10 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace tablora::doc::window {
@@ -23,14 +25,20 @@ public:
     layout::LineMetrics lineMetrics(const sheet::Font& font) const override;
 
 private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
     struct Entry {
         QFont font;
         QFontMetricsF metrics;
+        std::unordered_map<std::string, double, Hash, std::equal_to<>> widths;
     };
     const Entry& entry(const sheet::Font& font) const;
 
     mutable std::unordered_map<std::string, std::unique_ptr<Entry>> cache_;
-    mutable std::string key_;
+    mutable std::string key_, lastKey_;
+    mutable Entry* last_ = nullptr;
 };
 
 } // namespace tablora::doc::window

@@ -1,0 +1,76 @@
+// tablora-cli import -o OUT.pdf: the pages of the document as the window lays them out, written
+// without a display.
+#include "../document/test_support.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+
+using namespace tablora::doc::test;
+
+namespace {
+
+const std::string kCli = std::string(TABLORA_RUNTIME_DIR) + "/tablora-cli";
+const std::string kCheck = std::string(TABLORA_SOURCE_DIR) + "/tests/cli/pdf_cells_in_order.py";
+
+// Without any display, even when Qt is told to use X11: the PDF needs none.
+ProcessResult runHeadless(const std::string& args) {
+    return run("env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb " + quote(kCli) + " " + args);
+}
+
+// The shared benchmark tools: beside the clone (../shared/bench), or where TABLORA_SHARED_DIR
+// points. Empty when absent.
+std::string sharedBench() {
+    const char* env = std::getenv("TABLORA_SHARED_DIR");
+    const std::string dir = env && *env ? std::string(env) : std::string(TABLORA_SOURCE_DIR) + "/../shared";
+    return std::filesystem::exists(dir + "/bench/workloads.py") ? dir + "/bench" : std::string();
+}
+
+TEST(CliPdf, AnImportBecomesAPdfWithoutADisplay) {
+    TempDir dir;
+    writeFile(dir.file("a.csv"), "Name,Amount\r\nAlpha,12.5\r\nBeta,-3\r\n");
+    const std::string out = dir.file("out.PDF");
+    ProcessResult r = runHeadless("import -o " + quote(out) + " " + quote(dir.file("a.csv")));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("Wrote " + out + ": 1 workbook, 1 imported, 0 failed."), std::string::npos)
+        << r.output;
+    EXPECT_EQ(r.output.find("QStandardPaths"), std::string::npos) << r.output; // no Qt chatter
+    EXPECT_EQ(readFile(out).rfind("%PDF", 0), 0u);
+    const std::string text = run("pdftotext -raw " + quote(out) + " -").output;
+    EXPECT_NE(text.find("Name Amount\nAlpha 12.5\nBeta -3"), std::string::npos) << text;
+}
+
+TEST(CliPdf, APdfThatCannotBeWrittenFailsAndLeavesNothing) {
+    TempDir dir;
+    writeFile(dir.file("a.csv"), "x,1\r\n");
+    const std::string out = dir.file("missing/out.pdf");
+    ProcessResult r = runHeadless("import -o " + quote(out) + " " + quote(dir.file("a.csv")));
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find("missing/out.pdf"), std::string::npos) << r.output;
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+TEST(CliPdf, EveryCellOfTheMediumWorkloadIsInThePdfInOrder) {
+    const std::string bench = sharedBench();
+    if (bench.empty()) GTEST_SKIP() << "the shared benchmark tools (../shared/bench) are not here";
+    TempDir dir;
+    ProcessResult made = run("/usr/bin/python3 " + quote(bench + "/workloads.py") + " --out " +
+                             quote(dir.path().string()) + " --sets medium");
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    const std::string set = dir.file("medium");
+    const std::string pdf = dir.file("medium.pdf");
+    ProcessResult r = runHeadless("import -o " + quote(pdf) + " $(cat " + quote(set + "/files.txt") + ")");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    // Tables keep the sheet's column widths: columns past the paper's right edge are in the file,
+    // outside the page's box, so the text is read from a box wider than the paper. -raw reads it in
+    // the order it was drawn: row by row, cell by cell.
+    const std::string text = dir.file("medium.txt");
+    ProcessResult t = run("pdftotext -raw -x 0 -y 0 -W 5000 -H 1000 " + quote(pdf) + " " + quote(text));
+    ASSERT_EQ(t.exitCode, 0) << t.output;
+    ProcessResult check = run("/usr/bin/python3 " + quote(kCheck) + " " + quote(set + "/expect-paste.json") +
+                              " " + quote(text));
+    EXPECT_EQ(check.exitCode, 0) << check.output;
+    EXPECT_EQ(check.output.rfind("ok ", 0), 0u) << check.output;
+}
+
+} // namespace
