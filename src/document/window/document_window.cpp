@@ -190,6 +190,8 @@ DocumentWindow::DocumentWindow(std::shared_ptr<Document> document, DocumentWindo
 
     render();
     resize(900, 650);
+    // The keys that scroll and zoom work at once.
+    view_->setFocus();
 }
 
 DocumentWindow::~DocumentWindow() {
