@@ -1,5 +1,6 @@
 // Text of every script a workbook may hold renders with real glyphs: Qt's font fallback, through
 // fontconfig, finds an installed font for each character, whatever font the cell asks for.
+#include "document/window/qt_text_measure.h"
 #include "window_qt_app.h"
 
 #include <QFont>
@@ -70,10 +71,14 @@ protected:
 };
 
 TEST_F(WindowFontsTest, EveryScriptHasGlyphsWhateverFontTheCellAsksFor) {
-    for (const char* family : {"Calibri", "Arial", "Times New Roman", "MS Gothic"}) {
+    for (const char* family : {"Calibri", "Arial", "Times New Roman", "MS Gothic", ""}) {
         for (const Script& s : kScripts) {
             SCOPED_TRACE(std::string(family) + ", " + s.name);
-            const Coverage c = coverage(QString::fromUtf8(s.text), QFont(QString::fromLatin1(family), 11));
+            sheet::Font font;
+            font.name = family;
+            font.bold = s.name[0] == 'A'; // a bold face too
+            // The font the pages are painted with.
+            const Coverage c = coverage(QString::fromUtf8(s.text), qtFont(font));
             EXPECT_TRUE(c.uncovered.isEmpty()) << "no font shows " << c.uncovered.join(' ').toStdString();
             EXPECT_EQ(c.boxes, 0) << "missing-glyph boxes";
         }
