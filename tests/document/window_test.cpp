@@ -433,7 +433,8 @@ TEST_F(WindowTest, Screenshot) {
     d->pasteRange(doc::test::formattedReport());
     d->typeText("North\t1234.5\tTRUE\r\n");
     d->pasteRange(doc::test::gridRange(6, 4));
-    d->typeText("Typed as text, columns separated by a comma:\r\nRegion,Amount\r\nNorth,1234.5");
+    d->typeText("Typed as text, columns separated by a comma:\r\nRegion,Amount\r\nNorth,1234.5\r\n");
+    d->typeText("東京都 大阪市 · مرحبا · שלום · Привет · Καλημέρα · สวัสดี · नमस्ते");
     DocumentWindow w(d, dialogs, settings);
     w.resize(760, 560);
     w.show();
