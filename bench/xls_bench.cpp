@@ -9,6 +9,7 @@
 // 1252, as that version writes it.
 //
 // Usage: xls_bench   (the workbooks are written once, by the minimal BIFF8 writer below)
+#include "bench_measure.h"
 #include "sheet/readers.h"
 #include "sheet/xls/cfb.h"
 #include "xls_writer.h"
@@ -29,6 +30,7 @@
 namespace {
 
 using namespace tablora::sheet::xlswriter;
+using tablora::bench::measure;
 
 // A BIFF8 workbook stream: one sheet whose columns cycle through an integer (RK), a decimal
 // (NUMBER), a shared string (LABELSST), a boolean (BOOLERR) and a hundredths number (RK).
@@ -113,42 +115,6 @@ std::uint64_t rawPass(const std::string& path, const char* streamName) {
 std::uint64_t readerPass(const std::string& path) {
     auto range = tablora::sheet::openXls(path)->copyActiveSheetUsedRange();
     return range->cells.size();
-}
-
-// Runs `pass` in a child; prints its time, peak RSS and result.
-void measure(const char* name, const std::function<std::uint64_t()>& pass) {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        const auto t0 = std::chrono::steady_clock::now();
-        std::uint64_t result = 0;
-        try {
-            result = pass();
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "%s: %s\n", name, e.what());
-        }
-        const double ms =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        char line[128];
-        const int len =
-            std::snprintf(line, sizeof line, "%.1f %llu", ms, static_cast<unsigned long long>(result));
-        if (write(fds[1], line, static_cast<std::size_t>(len)) < 0) _exit(1);
-        _exit(0);
-    }
-    close(fds[1]);
-    char line[128] = {};
-    const ssize_t got = read(fds[0], line, sizeof line - 1);
-    close(fds[0]);
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    double ms = 0;
-    unsigned long long result = 0;
-    if (got > 0) std::sscanf(line, "%lf %llu", &ms, &result);
-    std::printf("%-12s %9.1f ms  peak RSS %7.1f MB  cells %llu\n", name, ms, usage.ru_maxrss / 1024.0,
-                result);
 }
 
 } // namespace

@@ -73,7 +73,7 @@ extract  Prints to standard output exactly the plain text that copying FILE's us
 Reports go to standard error, with the texts the program shows in its message boxes.
 Exit status: 0 success; 1 a workbook, the saving of OUT or the writing of the output failed, or
 nothing was imported; 2 wrong usage (including an OUT of another extension or that is a PATH).
-Workbooks: .xlsx .xlsm .xltx .xltm .xls .ods .csv .txt .tsv, recognised by their content.
+Workbooks: .xlsx .xlsm .xltx .xltm .xlsb .xls .ods .csv .txt .tsv, recognised by their content.
 )";
 
 int usageError(const std::string& message) {

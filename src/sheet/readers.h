@@ -5,6 +5,7 @@
 namespace tablora::sheet {
 
 std::unique_ptr<Workbook> openXlsx(const std::string& path);
+std::unique_ptr<Workbook> openXlsb(const std::string& path);
 std::unique_ptr<Workbook> openOds(const std::string& path);
 std::unique_ptr<Workbook> openXls(const std::string& path);
 std::unique_ptr<Workbook> openDelimitedText(const std::string& path);

@@ -1,6 +1,45 @@
 #include "sheet/sheet_common.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
 namespace tablora::sheet {
+
+double decodeRk(std::uint32_t rk) {
+    double v;
+    if (rk & 2) {
+        v = static_cast<double>(static_cast<std::int32_t>(rk) >> 2);
+    } else {
+        const std::uint64_t bits = static_cast<std::uint64_t>(rk & 0xFFFFFFFCu) << 32;
+        std::memcpy(&v, &bits, 8);
+    }
+    return (rk & 1) ? v / 100.0 : v;
+}
+
+const char* errorCodeText(std::uint8_t code) {
+    switch (code) {
+    case 0x00: return "#NULL!";
+    case 0x07: return "#DIV/0!";
+    case 0x0F: return "#VALUE!";
+    case 0x17: return "#REF!";
+    case 0x1D: return "#NAME?";
+    case 0x24: return "#NUM!";
+    case 0x2A: return "#N/A";
+    case 0x2B: return "#GETTING_DATA";
+    default: return "#N/A";
+    }
+}
+
+double columnWidthPt(double units256) {
+    constexpr double kDigitPx = 7.0;
+    const double px = std::floor((units256 + std::floor(128.0 / kDigitPx)) / 256.0 * kDigitPx);
+    return std::max(0.0, px) * 0.75;
+}
+
+double baseColumnWidthPt(double characters) {
+    return std::ceil((characters * 7.0 + 5.0) / 8.0) * 8.0 * 0.75;
+}
 
 void appendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {

@@ -32,6 +32,21 @@ std::string quotedInput(std::string_view text);
 // A cell's name in A1 notation from its 0-based row and column ("B12").
 std::string cellName(std::uint32_t row, std::uint32_t col);
 
+// A number packed into 30 bits as the binary workbook formats store small ones: an integer or the
+// top of a double, either possibly multiplied by 100.
+double decodeRk(std::uint32_t rk);
+
+// The text of an error code as the binary workbook formats store it (0x07: "#DIV/0!"); an unknown
+// code is "#N/A".
+const char* errorCodeText(std::uint8_t code);
+
+// A column width in 1/256 of the default font's widest digit (padding included) in points; the
+// default font's digit is 7 pixels wide.
+double columnWidthPt(double units256);
+// The width of a column given as a number of characters without padding (a sheet's base width):
+// 5 pixels of padding, rounded up to a multiple of 8 pixels.
+double baseColumnWidthPt(double characters);
+
 // Days since 1970-01-01 of a proleptic Gregorian date.
 std::int64_t daysFromCivil(std::int64_t year, unsigned month, unsigned day);
 

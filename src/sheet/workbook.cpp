@@ -88,6 +88,7 @@ Format zipFormat(const std::string& path) {
         xlsx::Package opc(path);
         switch (xlsx::mainDocumentKind(opc)) {
         case xlsx::MainDocument::Workbook: return Format::Xlsx;
+        case xlsx::MainDocument::BinaryWorkbook: return Format::Xlsb;
         case xlsx::MainDocument::OtherDocument: return Format::Unknown;
         case xlsx::MainDocument::None: break;
         }
@@ -112,7 +113,8 @@ bool looksLikeText(std::string_view bytes) {
 std::string why(const std::string& path) {
     const std::string h = head(path, 8);
     if (h.empty()) return "the file is empty";
-    return "its content is not that of an Excel workbook (.xlsx, .xls), an OpenDocument spreadsheet (.ods) "
+    return "its content is not that of an Excel workbook (.xlsx, .xlsb, .xls), an OpenDocument spreadsheet "
+           "(.ods) "
            "or delimited text (.csv, .txt, .tsv)";
 }
 
@@ -141,6 +143,7 @@ std::unique_ptr<Workbook> Workbook::open(const std::string& path) {
     try {
         switch (detectFormat(path)) {
         case Format::Xlsx: return openXlsx(path);
+        case Format::Xlsb: return openXlsb(path);
         case Format::Ods: return openOds(path);
         case Format::Xls: return openXls(path);
         case Format::DelimitedText: return openDelimitedText(path);

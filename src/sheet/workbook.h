@@ -14,7 +14,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-enum class Format { Xlsx, Ods, Xls, DelimitedText, Unknown };
+enum class Format { Xlsx, Xlsb, Ods, Xls, DelimitedText, Unknown };
 
 // The format of a file from its content (and, for delimited text, its name).
 Format detectFormat(const std::string& path);

@@ -217,7 +217,7 @@ TEST(CliExtract, DelimitedTextAndLineBreaksInCells) {
 TEST(CliExtract, CommittedFixturesPrintWhatTheEngineCopies) {
     for (const char* name :
          {"hand_built.xlsx", "openpyxl.xlsx", "date1904.xlsx", "ods/three_sheets.ods", "ods/formats.ods",
-          "xls/types.xls", "xls/formulas.xls", "xls/sst_continue.xls"}) {
+          "xls/types.xls", "xls/formulas.xls", "xls/sst_continue.xls", "xlsb/writer.xlsb"}) {
         std::string path = kFixtures + "/" + name;
         Result r = run({kCli, "extract", path});
         EXPECT_EQ(r.status, 0) << name << ": " << r.err;
@@ -297,6 +297,15 @@ TEST(CliImport, TextFormatsTypeSeparatedLinesWithNothingBetweenWorkbooks) {
         EXPECT_LT(annRow, secondHeader);
         EXPECT_EQ(body.find("{\"p\": \"\"}, {\"p\": \"" + c.first), std::string::npos) << body;
     }
+}
+
+TEST(CliImport, ABinaryWorkbookIsImportedLikeAnyOther) {
+    TempDir dir;
+    Result r = run(
+        {kCli, "import", "--format", "comma", "-o", dir.file("out.txt"), kFixtures + "/xlsb/writer.xlsb"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string out = slurp(dir.file("out.txt"));
+    EXPECT_EQ(out.substr(0, out.find('\n')), "text \xF0\x9F\x98\x80,42.000,2027-03-16,shared,TRUE,#DIV/0!");
 }
 
 TEST(CliImport, AMissingWorkbookIsReportedAndContributesNothing) {

@@ -108,7 +108,7 @@ TEST(DetectFormat, OpenXmlPackagesByTheirMainDocument) {
         {"binary.xlsb",
          package("xl/workbook.bin", "application/vnd.ms-excel.sheet.binary.macroEnabled.main",
                  "xl/workbook.bin", "\x83\x01"),
-         Format::Xlsx},
+         Format::Xlsb},
         {"letter.docx",
          package("word/document.xml", vnd + "wordprocessingml.document.main+xml", "word/document.xml",
                  "<w:document xmlns:w=\"urn:w\"/>"),
@@ -125,7 +125,8 @@ TEST(DetectFormat, OpenXmlPackagesByTheirMainDocument) {
         writeZip(dir.file(c.name), c.entries);
         EXPECT_EQ(detectFormat(dir.file(c.name)), c.format) << c.name;
     }
-    EXPECT_THAT(openError(dir.file("binary.xlsb")), HasSubstr("Excel binary workbook (.xlsb)"));
+    EXPECT_THAT(openError(dir.file("binary.xlsb")),
+                HasSubstr("its part 'xl/workbook.bin' is damaged (the part ends inside a record's header)"));
     EXPECT_THAT(openError(dir.file("letter.docx")), HasSubstr("not that of an Excel workbook"));
 }
 

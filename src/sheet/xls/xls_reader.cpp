@@ -56,17 +56,6 @@ double f64(std::string_view b, std::size_t at) {
     return v;
 }
 
-double decodeRk(std::uint32_t rk) {
-    double v;
-    if (rk & 2) {
-        v = static_cast<double>(static_cast<std::int32_t>(rk) >> 2);
-    } else {
-        const std::uint64_t bits = static_cast<std::uint64_t>(rk & 0xFFFFFFFCu) << 32;
-        std::memcpy(&v, &bits, 8);
-    }
-    return (rk & 1) ? v / 100.0 : v;
-}
-
 struct Record {
     std::uint16_t type = 0;
     std::string_view body;
@@ -545,14 +534,6 @@ Globals readGlobals(std::string_view stream, const std::string& sheetName, std::
     return g; // no EOF: take what is there
 }
 
-// Column widths in 1/256 of the '0' digit's width (padding included) to points; the default
-// fonts' digit is 7 pixels wide.
-double widthPt(std::uint32_t units256) {
-    constexpr double kDigitPx = 7.0;
-    const double px = std::floor((units256 + std::floor(128.0 / kDigitPx)) / 256.0 * kDigitPx);
-    return px * 0.75;
-}
-
 class SheetReader {
 public:
     SheetReader(const Globals& g, const SheetEntry& sheet)
@@ -644,7 +625,7 @@ public:
                 if (inRange(b)) {
                     const std::uint8_t v = u8(b, 6);
                     if (u8(b, 7) != 0) {
-                        builder_.errorCell(u16(b, 0), u16(b, 2), errorText(v), format(u16(b, 4)));
+                        builder_.errorCell(u16(b, 0), u16(b, 2), errorCodeText(v), format(u16(b, 4)));
                     } else {
                         builder_.booleanCell(u16(b, 0), u16(b, 2), v != 0, format(u16(b, 4)));
                     }
@@ -673,7 +654,8 @@ public:
             case kColInfo: {
                 const std::uint32_t first = u16(b, 0);
                 const std::uint32_t last = std::min<std::uint32_t>(u16(b, 2), kBiff8Cols - 1);
-                if (first <= last) builder_.setColumns(first, last, widthPt(u16(b, 4)), u16(b, 8) & 0x01);
+                if (first <= last)
+                    builder_.setColumns(first, last, columnWidthPt(u16(b, 4)), u16(b, 8) & 0x01);
                 break;
             }
             case kRow: {
@@ -687,14 +669,12 @@ public:
                 builder_.setDefaultRowHeightPt(defaultRowTwips_ / 20.0);
                 break;
             case kDefColWidth: {
-                // Characters without padding: 5 pixels of padding, rounded up to 8 pixels.
-                const double px = std::ceil((u16(b, 0) * 7.0 + 5.0) / 8.0) * 8.0;
-                builder_.setDefaultColumnWidthPt(px * 0.75);
+                builder_.setDefaultColumnWidthPt(baseColumnWidthPt(u16(b, 0)));
                 haveDefWidth = true;
                 break;
             }
             case kStandardWidth:
-                if (!haveDefWidth) builder_.setDefaultColumnWidthPt(widthPt(u16(b, 0)));
+                if (!haveDefWidth) builder_.setDefaultColumnWidthPt(columnWidthPt(u16(b, 0)));
                 break;
             case kFilePass: throw Error("encrypted or password-protected workbooks are not supported.");
             default: break;
@@ -754,20 +734,6 @@ private:
         return out;
     }
 
-    static const char* errorText(std::uint8_t code) {
-        switch (code) {
-        case 0x00: return "#NULL!";
-        case 0x07: return "#DIV/0!";
-        case 0x0F: return "#VALUE!";
-        case 0x17: return "#REF!";
-        case 0x1D: return "#NAME?";
-        case 0x24: return "#NUM!";
-        case 0x2A: return "#N/A";
-        case 0x2B: return "#GETTING_DATA";
-        default: return "#N/A";
-        }
-    }
-
     void formula(std::string_view b) {
         if (!inRange(b)) return;
         const std::uint16_t row = u16(b, 0), col = u16(b, 2);
@@ -784,7 +750,7 @@ private:
             pendingFormat_ = fmt;
             break;
         case 1: builder_.booleanCell(row, col, u8(b, 8) != 0, fmt); break;
-        case 2: builder_.errorCell(row, col, errorText(u8(b, 8)), fmt); break;
+        case 2: builder_.errorCell(row, col, errorCodeText(u8(b, 8)), fmt); break;
         default: builder_.textCell(row, col, "", fmt); break;
         }
     }
@@ -811,7 +777,7 @@ private:
         case 0x0004: builder_.textCell(row, col, g_.byteString(b, 7, true), fmt); break;
         case 0x0005:
             if (u8(b, 8) != 0) {
-                builder_.errorCell(row, col, errorText(u8(b, 7)), fmt);
+                builder_.errorCell(row, col, errorCodeText(u8(b, 7)), fmt);
             } else {
                 builder_.booleanCell(row, col, u8(b, 7) != 0, fmt);
             }
@@ -827,7 +793,7 @@ private:
             } else if (u8(b, 7) == 1) {
                 builder_.booleanCell(row, col, u8(b, 9) != 0, fmt);
             } else if (u8(b, 7) == 2) {
-                builder_.errorCell(row, col, errorText(u8(b, 9)), fmt);
+                builder_.errorCell(row, col, errorCodeText(u8(b, 9)), fmt);
             } else {
                 builder_.textCell(row, col, "", fmt);
             }

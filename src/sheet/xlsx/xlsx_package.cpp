@@ -11,6 +11,7 @@
 #include <cstring>
 #include <exception>
 #include <expat.h>
+#include <new>
 #include <optional>
 #include <unistd.h>
 #include <zip.h>
@@ -176,25 +177,69 @@ std::uint64_t Package::storedSize(const std::string& part) const {
     return st.comp_size;
 }
 
-bool Package::read(const std::string& part, XmlHandler& handler, bool worksheet) {
+std::shared_ptr<const CopiedRange>
+copyActiveSheet(const Package& package, const std::function<std::shared_ptr<const CopiedRange>()>& copy) {
+    try {
+        return copy();
+    } catch (const std::bad_alloc&) {
+        package.fail("there is not enough memory to read its active sheet");
+    } catch (const Error& e) {
+        const std::string prefix = "'" + package.path() + "'";
+        std::string_view why(e.what());
+        if (why.starts_with(prefix)) throw;
+        if (why.ends_with('.')) why.remove_suffix(1); // the sentence goes on
+        std::string text(why);
+        if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
+            text[0] = static_cast<char>(text[0] - 'A' + 'a');
+        package.fail("its active sheet cannot be copied: " + text);
+    }
+}
+
+PartStream::PartStream(Package& package, zip_file_t* file, std::string name, std::uint64_t limit)
+    : package_(package)
+    , file_(file)
+    , name_(std::move(name))
+    , limit_(limit) {}
+
+PartStream::~PartStream() {
+    zip_fclose(file_);
+}
+
+std::size_t PartStream::read(char* out, std::size_t size) {
+    const zip_int64_t n = zip_fread(file_, out, std::min<std::size_t>(size, kChunk));
+    if (n < 0)
+        package_.fail(zipErrorText(zip_error_code_zip(zip_file_get_error(file_))) + " (" + name_ + ")");
+    bytes_ += static_cast<std::uint64_t>(n);
+    package_.total_ += static_cast<std::uint64_t>(n);
+    if (bytes_ > limit_)
+        package_.fail("its part " + name_ + " unpacks to more than " + sizeText(limit_) +
+                      ", more than a workbook holds");
+    if (package_.total_ > package_.limits_.workbook)
+        package_.fail("it unpacks to more than " + sizeText(package_.limits_.workbook) +
+                      ", more than a workbook holds");
+    return static_cast<std::size_t>(n);
+}
+
+std::unique_ptr<PartStream> Package::open(const std::string& part, bool worksheet) {
     const zip_int64_t index = locate(part);
-    if (index < 0) return false;
-    const std::string name = quotedInput(part); // part names come from the file
+    if (index < 0) return nullptr;
+    std::string name = quotedInput(part); // part names come from the file
     zip_file_t* file = zip_fopen_index(zip_, static_cast<zip_uint64_t>(index), 0);
     if (!file) fail(zipErrorText(zip_error_code_zip(zip_get_error(zip_))) + " (" + name + ")");
+    return std::unique_ptr<PartStream>(
+        new PartStream(*this, file, std::move(name), worksheet ? limits_.sheetPart : limits_.otherPart));
+}
+
+bool Package::read(const std::string& part, XmlHandler& handler, bool worksheet) {
+    const std::unique_ptr<PartStream> stream = open(part, worksheet);
+    if (!stream) return false;
+    const std::string& name = stream->name_;
     XML_Parser parser = XML_ParserCreate(nullptr);
-    if (!parser) {
-        zip_fclose(file);
-        fail("there is not enough memory");
-    }
+    if (!parser) fail("there is not enough memory");
     struct Guard {
-        zip_file_t* f;
         XML_Parser p;
-        ~Guard() {
-            zip_fclose(f);
-            XML_ParserFree(p);
-        }
-    } guard{file, parser};
+        ~Guard() { XML_ParserFree(p); }
+    } guard{parser};
 
     Stream s{&handler, parser, nullptr};
     XML_SetUserData(parser, &s);
@@ -202,21 +247,11 @@ bool Package::read(const std::string& part, XmlHandler& handler, bool worksheet)
     XML_SetCharacterDataHandler(parser, onText);
     XML_SetStartDoctypeDeclHandler(parser, onDoctype);
 
-    const std::uint64_t partLimit = worksheet ? limits_.sheetPart : limits_.otherPart;
-    std::uint64_t partBytes = 0;
     XmlFeed feed(parser, name, [this](const std::string& why) { fail(why); });
     for (;;) {
         const std::span<char> room = feed.space();
-        const zip_int64_t n = zip_fread(file, room.data(), std::min<zip_uint64_t>(room.size(), kChunk));
-        if (n < 0) fail(zipErrorText(zip_error_code_zip(zip_file_get_error(file))) + " (" + name + ")");
-        partBytes += static_cast<std::uint64_t>(n);
-        total_ += static_cast<std::uint64_t>(n);
-        if (partBytes > partLimit)
-            fail("its part " + name + " unpacks to more than " + sizeText(partLimit) +
-                 ", more than a workbook holds");
-        if (total_ > limits_.workbook)
-            fail("it unpacks to more than " + sizeText(limits_.workbook) + ", more than a workbook holds");
-        const XML_Status status = n == 0 ? feed.finish() : feed.filled(static_cast<std::size_t>(n));
+        const std::size_t n = stream->read(room.data(), room.size());
+        const XML_Status status = n == 0 ? feed.finish() : feed.filled(n);
         if (status == XML_STATUS_ERROR) {
             if (s.error) std::rethrow_exception(s.error);
             if (s.doctype)
@@ -236,6 +271,8 @@ bool Package::read(const std::string& part, XmlHandler& handler, bool worksheet)
 namespace tablora::sheet::xlsx {
 
 namespace {
+
+constexpr std::string_view kBinaryWorkbookType = "application/vnd.ms-excel.sheet.binary.macroEnabled.main";
 
 bool sameIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -352,6 +389,33 @@ std::vector<Relationship> relationshipsOf(Package& package, const std::string& p
     return std::move(handler.rels);
 }
 
+WorkbookLinks workbookLinks(Package& package, const std::string& workbookPart) {
+    WorkbookLinks links;
+    links.rels = relationshipsOf(package, workbookPart);
+    for (const auto& r : links.rels) {
+        if (r.type.ends_with("/sharedStrings"))
+            links.sharedStrings = r.target;
+        else if (r.type.ends_with("/styles"))
+            links.styles = r.target;
+        else if (r.type.ends_with("/theme") && links.theme.empty())
+            links.theme = r.target;
+    }
+    return links;
+}
+
+std::string WorkbookLinks::worksheetPart(const Package& package, const std::string& relId,
+                                         const std::string& sheetName) const {
+    for (const auto& r : rels)
+        if (r.id == relId) {
+            if (!r.type.ends_with("/worksheet"))
+                package.fail("its active sheet " + quotedInput(sheetName) +
+                             " is a chart or dialog sheet, which has no cells");
+            if (!r.target.empty()) return r.target;
+            break;
+        }
+    package.fail("its active sheet " + quotedInput(sheetName) + " has no part in the package");
+}
+
 std::string mainDocumentPart(Package& package) {
     for (auto& r : relationshipsOf(package, ""))
         if (r.type.ends_with("/officeDocument")) return std::move(r.target);
@@ -370,8 +434,7 @@ std::string contentTypeOf(Package& package, const std::string& part) {
 
 bool isBinaryWorkbook(Package& package, const std::string& workbookPart) {
     const std::string type = contentTypeOf(package, workbookPart);
-    if (!type.empty())
-        return sameIgnoringCase(type, "application/vnd.ms-excel.sheet.binary.macroEnabled.main");
+    if (!type.empty()) return sameIgnoringCase(type, kBinaryWorkbookType);
     return endsWithIgnoringCase(workbookPart, ".bin");
 }
 
@@ -380,11 +443,12 @@ MainDocument mainDocumentKind(Package& package) {
     if (main.empty() || !package.has(main)) return MainDocument::None;
     const std::string type = contentTypeOf(package, main);
     if (!type.empty()) {
+        if (sameIgnoringCase(type, kBinaryWorkbookType)) return MainDocument::BinaryWorkbook;
         const bool workbook = type.find("spreadsheetml") != std::string::npos ||
                               std::string_view(type).starts_with("application/vnd.ms-excel");
         return workbook ? MainDocument::Workbook : MainDocument::OtherDocument;
     }
-    if (endsWithIgnoringCase(main, ".bin")) return MainDocument::Workbook;
+    if (endsWithIgnoringCase(main, ".bin")) return MainDocument::BinaryWorkbook;
     RootHandler root;
     try {
         package.read(main, root);

@@ -1,12 +1,17 @@
 #pragma once
 // The OOXML package: parts of a ZIP archive streamed through expat, with every part's decompressed
 // size, and the whole workbook's, capped by the bytes actually produced.
+#include "sheet/range.h"
+
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 typedef struct zip zip_t;
+typedef struct zip_file zip_file_t;
 
 namespace tablora::sheet::xlsx {
 
@@ -42,6 +47,27 @@ inline std::string_view localName(const char* name) {
     return std::string_view(start, static_cast<std::size_t>(p - start));
 }
 
+class Package;
+
+// One part's bytes as they unpack, counted against the part's and the whole workbook's limits.
+class PartStream {
+public:
+    ~PartStream();
+    PartStream(const PartStream&) = delete;
+    PartStream& operator=(const PartStream&) = delete;
+    // Up to `size` bytes into `out`; 0 at the end of the part. Throws Error when the archive is
+    // damaged or a limit is passed.
+    std::size_t read(char* out, std::size_t size);
+
+private:
+    friend class Package;
+    PartStream(Package& package, zip_file_t* file, std::string name, std::uint64_t limit);
+    Package& package_;
+    zip_file_t* file_;
+    std::string name_; // quoted for messages
+    std::uint64_t limit_, bytes_ = 0;
+};
+
 class Package {
 public:
     // Opens the archive; throws Error naming `path` when it is no readable ZIP archive.
@@ -55,12 +81,16 @@ public:
     std::uint64_t storedSize(const std::string& part) const;
     // Streams one part through `handler`; false when the part does not exist.
     bool read(const std::string& part, XmlHandler& handler, bool worksheet = false);
+    // A part's bytes as they unpack (a worksheet under the worksheet limit); nullptr when the part
+    // does not exist.
+    std::unique_ptr<PartStream> open(const std::string& part, bool worksheet = false);
 
     const std::string& path() const { return path_; }
     // "'PATH' cannot be read: WHY."
     [[noreturn]] void fail(const std::string& why) const;
 
 private:
+    friend class PartStream;
     // The entry of a part, or -1. A name written with %-escapes (as relationship targets are URIs)
     // is looked for as written, then unescaped.
     std::int64_t locate(const std::string& part) const;
@@ -69,6 +99,11 @@ private:
     std::uint64_t total_ = 0;
     Limits limits_;
 };
+
+// Runs `copy`, wording what goes wrong as the package's error about its active sheet: too little
+// memory, or an error the builder raised without naming the file.
+std::shared_ptr<const CopiedRange>
+copyActiveSheet(const Package& package, const std::function<std::shared_ptr<const CopiedRange>()>& copy);
 
 // ---------------------------------------------------------------------------------------------
 // Relationships: how a package names its parts, wherever they sit.
@@ -91,9 +126,21 @@ std::string contentTypeOf(Package& package, const std::string& part);
 // Whether the workbook part is the binary kind (.xlsb), which has no XML to read.
 bool isBinaryWorkbook(Package& package, const std::string& workbookPart);
 
-enum class MainDocument { Workbook, OtherDocument, None };
-// What the package's main document is: a spreadsheet workbook (any layout, transitional, strict
-// or binary), another kind of document (a text document, a presentation), or none named.
+// What a workbook part's relationships name: its shared strings, styles and theme, and its sheets.
+struct WorkbookLinks {
+    std::string sharedStrings, styles, theme;
+    std::vector<Relationship> rels;
+    // The worksheet part of the sheet `sheetName` whose relationship is `relId`; fails for a chart
+    // or dialog sheet, which has no cells, and for a sheet without a part.
+    std::string worksheetPart(const Package& package, const std::string& relId,
+                              const std::string& sheetName) const;
+};
+WorkbookLinks workbookLinks(Package& package, const std::string& workbookPart);
+
+enum class MainDocument { Workbook, BinaryWorkbook, OtherDocument, None };
+// What the package's main document is: a spreadsheet workbook (transitional or strict XML), a
+// binary workbook (.xlsb), another kind of document (a text document, a presentation), or none
+// named.
 MainDocument mainDocumentKind(Package& package);
 
 } // namespace tablora::sheet::xlsx

@@ -7,6 +7,7 @@
 #include "sheet/sheet_common.h"
 #include "sheet/xlsx/xlsx_colors.h"
 #include "sheet/xlsx/xlsx_package.h"
+#include "sheet/xlsx/xlsx_styles.h"
 
 #include <algorithm>
 #include <charconv>
@@ -19,9 +20,6 @@ namespace tablora::sheet {
 
 namespace xlsx {
 namespace {
-
-// Excel's own limits on the style tables.
-constexpr std::size_t kMaxStyleEntries = 65536;
 
 // An XML boolean as writers spell it: "1", "true", and the "on" some older writers use.
 bool isTrue(const char* v) {
@@ -226,10 +224,6 @@ bool isoToSerial(std::string_view s, bool date1904, double& serial) {
     return pos == s.size();
 }
 
-bool endsWith(std::string_view s, std::string_view tail) {
-    return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
-}
-
 // ---------------------------------------------------------------------------------------------
 // The workbook part
 
@@ -273,53 +267,6 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------------
-// Theme
-
-class ThemeHandler : public XmlHandler {
-public:
-    explicit ThemeHandler(ThemeColors& t)
-        : theme_(t) {}
-    void start(std::string_view name, const char** atts) override {
-        if (name == "clrScheme") {
-            if (!done_) inScheme_ = true;
-            return;
-        }
-        if (!inScheme_) return;
-        static constexpr std::string_view kSlots[] = {"lt1",     "dk1",     "lt2",     "dk2",
-                                                      "accent1", "accent2", "accent3", "accent4",
-                                                      "accent5", "accent6", "hlink",   "folHlink"};
-        for (std::size_t i = 0; i < std::size(kSlots); ++i)
-            if (name == kSlots[i]) {
-                slot_ = static_cast<int>(i);
-                return;
-            }
-        if (slot_ < 0) return;
-        const char* v = nullptr;
-        if (name == "srgbClr")
-            v = attribute(atts, "val");
-        else if (name == "sysClr")
-            v = attribute(atts, "lastClr");
-        Rgb rgb;
-        if (v && std::strlen(v) == 6 && std::from_chars(v, v + 6, rgb, 16).ptr == v + 6) {
-            theme_.colors[static_cast<std::size_t>(slot_)] = rgb;
-            slot_ = -1;
-        }
-    }
-    void end(std::string_view name) override {
-        if (name == "clrScheme" && inScheme_) {
-            inScheme_ = false;
-            done_ = true;
-        }
-    }
-    void text(const char*, int) override {}
-
-private:
-    ThemeColors& theme_;
-    bool inScheme_ = false, done_ = false;
-    int slot_ = -1;
-};
-
-// ---------------------------------------------------------------------------------------------
 // Styles
 
 ColorRef colorRef(const char** atts) {
@@ -344,29 +291,6 @@ ColorRef colorRef(const char** atts) {
     }
     return c;
 }
-
-struct RawFont {
-    Font font;
-    ColorRef color;
-};
-struct RawFill {
-    bool solid = false;
-    ColorRef fg, bg;
-};
-struct RawBorderSide {
-    BorderStyle style = BorderStyle::None;
-    ColorRef color;
-};
-struct RawBorder {
-    RawBorderSide left, right, top, bottom;
-};
-struct RawXf {
-    std::uint32_t numFmt = 0, font = 0, fill = 0, border = 0;
-    HAlign h = HAlign::General;
-    VAlign v = VAlign::Bottom;
-    bool wrap = false;
-    std::uint8_t indent = 0;
-};
 
 BorderStyle borderStyle(const char* v) {
     if (!v) return BorderStyle::None;
@@ -419,14 +343,8 @@ VAlign vAlign(const char* v) {
     return VAlign::Bottom;
 }
 
-class StylesHandler : public XmlHandler {
+class StylesHandler : public XmlHandler, public StyleTables {
 public:
-    std::unordered_map<std::uint32_t, std::string> numFmts;
-    std::vector<RawFont> fonts;
-    std::vector<RawFill> fills;
-    std::vector<RawBorder> borders;
-    std::vector<RawXf> xfs;
-    std::vector<Rgb> indexedColors;
     bool hasIndexedColors = false;
 
     void start(std::string_view name, const char** atts) override {
@@ -639,12 +557,6 @@ private:
 
 // ---------------------------------------------------------------------------------------------
 // The worksheet, cell by cell.
-
-double columnWidthPt(double chars) {
-    // Calibri 11: a maximum digit width of 7 pixels; the width in characters includes the padding.
-    const double px = std::trunc(((256 * chars + std::trunc(128.0 / 7)) / 256) * 7);
-    return std::max(0.0, px) * 0.75;
-}
 
 class SheetHandler : public XmlHandler {
 public:
@@ -923,19 +835,16 @@ private:
         const std::uint32_t last = intOr<std::uint32_t>(attribute(atts, "max"), first);
         if (first == 0 || last == 0) return;
         const char* width = attribute(atts, "width");
-        const double pt = width ? columnWidthPt(doubleOr(width, -1)) : defaultColumnPt_;
+        const double pt = width ? columnWidthPt(256 * doubleOr(width, -1)) : defaultColumnPt_;
         b_.setColumns(first - 1, last - 1, pt, isTrue(attribute(atts, "hidden")));
     }
 
     void formatPr(const char** atts) {
         if (const char* w = attribute(atts, "defaultColWidth")) {
             const double chars = doubleOr(w, -1);
-            if (chars >= 0) defaultColumnPt_ = columnWidthPt(chars);
+            if (chars >= 0) defaultColumnPt_ = columnWidthPt(256 * chars);
         } else if (const char* base = attribute(atts, "baseColWidth")) {
-            // The base width in characters, plus padding, rounded up to a multiple of 8 pixels.
-            const double chars = std::clamp(doubleOr(base, 8), 0.0, 255.0);
-            const double px = std::ceil((chars * 7 + 5) / 8) * 8;
-            defaultColumnPt_ = px * 0.75;
+            defaultColumnPt_ = baseColumnWidthPt(std::clamp(doubleOr(base, 8), 0.0, 255.0));
         }
         b_.setDefaultColumnWidthPt(defaultColumnPt_);
         const double h = doubleOr(attribute(atts, "defaultRowHeight"), -1);
@@ -961,59 +870,34 @@ private:
 
 // ---------------------------------------------------------------------------------------------
 
+// Thrown when the package's workbook part turns out to be binary: the .xlsb reader reads it.
+struct BinaryWorkbook {};
+
 class XlsxWorkbook : public Workbook {
 public:
     explicit XlsxWorkbook(const std::string& path)
         : package_(path) {
         workbookPart_ = mainDocumentPart(package_);
         if (workbookPart_.empty() || !package_.has(workbookPart_)) workbookPart_ = "xl/workbook.xml";
-        if (isBinaryWorkbook(package_, workbookPart_))
-            package_.fail("it is an Excel binary workbook (.xlsb), which this program cannot read");
+        if (isBinaryWorkbook(package_, workbookPart_)) throw BinaryWorkbook{};
         WorkbookHandler wb;
         if (!package_.read(workbookPart_, wb)) package_.fail("it is a ZIP archive without a workbook part");
         date1904_ = wb.date1904;
 
-        const std::vector<Relationship> rels = relationshipsOf(package_, workbookPart_);
-        for (const auto& r : rels) {
-            if (endsWith(r.type, "/sharedStrings"))
-                sharedStringsPart_ = r.target;
-            else if (endsWith(r.type, "/styles"))
-                stylesPart_ = r.target;
-            else if (endsWith(r.type, "/theme") && themePart_.empty())
-                themePart_ = r.target;
-        }
+        const WorkbookLinks links = workbookLinks(package_, workbookPart_);
+        sharedStringsPart_ = links.sharedStrings;
+        stylesPart_ = links.styles;
+        themePart_ = links.theme;
         if (wb.sheets.empty()) package_.fail("its workbook part lists no sheets");
         const SheetEntry& active = wb.sheets[wb.activeTab < wb.sheets.size() ? wb.activeTab : 0];
         sheetName_ = active.name;
-        for (const auto& r : rels)
-            if (r.id == active.relId) {
-                sheetPart_ = r.target;
-                if (!endsWith(r.type, "/worksheet"))
-                    package_.fail("its active sheet " + quotedInput(sheetName_) +
-                                  " is a chart or dialog sheet, which has no cells");
-                break;
-            }
-        if (sheetPart_.empty())
-            package_.fail("its active sheet " + quotedInput(sheetName_) + " has no part in the package");
+        sheetPart_ = links.worksheetPart(package_, active.relId, sheetName_);
     }
 
     std::string activeSheetName() const override { return sheetName_; }
 
     std::shared_ptr<const CopiedRange> copyActiveSheetUsedRange() override {
-        try {
-            return copy();
-        } catch (const std::bad_alloc&) {
-            package_.fail("there is not enough memory to read its active sheet");
-        } catch (const Error& e) {
-            const std::string prefix = "'" + package_.path() + "'";
-            std::string_view why(e.what());
-            if (why.starts_with(prefix)) throw;
-            if (why.ends_with('.')) why.remove_suffix(1); // the sentence goes on
-            std::string text(why);
-            if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
-                text[0] = static_cast<char>(text[0] - 'A' + 'a');
-            package_.fail("its active sheet cannot be copied: " + text);
-        }
+        return copyActiveSheet(package_, [this] { return copy(); });
     }
 
 private:
@@ -1023,10 +907,7 @@ private:
 
     std::shared_ptr<const CopiedRange> copy() {
         Palette palette;
-        if (!themePart_.empty()) {
-            ThemeHandler theme(palette.theme);
-            package_.read(themePart_, theme);
-        }
+        if (!themePart_.empty()) readTheme(package_, themePart_, palette.theme);
         SheetBuilder builder(sheetName_);
         builder.setDate1904(date1904_);
         std::vector<std::uint32_t> formatOf;
@@ -1046,52 +927,6 @@ private:
             package_.fail("its active sheet's part " + quotedInput(sheetPart_) + " is missing");
         return builder.finish();
     }
-
-    static std::vector<std::uint32_t> buildFormats(const StylesHandler& s, Palette& palette,
-                                                   SheetBuilder& builder) {
-        for (std::size_t i = 0; i < s.indexedColors.size(); ++i) palette.indexed[i] = s.indexedColors[i];
-        std::vector<std::uint32_t> formatOf;
-        formatOf.reserve(s.xfs.size());
-        for (std::size_t i = 0; i < s.xfs.size(); ++i) {
-            const RawXf& x = s.xfs[i];
-            CellStyle style;
-            if (x.font < s.fonts.size()) {
-                style.font = s.fonts[x.font].font;
-                style.font.color = palette.resolve(s.fonts[x.font].color);
-            }
-            if (x.fill < s.fills.size() && s.fills[x.fill].solid) {
-                const RawFill& f = s.fills[x.fill];
-                style.fill = palette.resolve(f.fg.kind != ColorRef::Kind::None ? f.fg : f.bg);
-            }
-            if (x.border < s.borders.size()) {
-                const RawBorder& b = s.borders[x.border];
-                auto side = [&](const RawBorderSide& in, Border& out) {
-                    out.style = in.style;
-                    if (in.style != BorderStyle::None) out.color = palette.resolve(in.color);
-                };
-                side(b.left, style.left);
-                side(b.right, style.right);
-                side(b.top, style.top);
-                side(b.bottom, style.bottom);
-            }
-            style.hAlign = x.h;
-            style.vAlign = x.v;
-            style.wrap = x.wrap;
-            style.indent = x.indent;
-            std::string code;
-            if (auto it = s.numFmts.find(x.numFmt); it != s.numFmts.end())
-                code = it->second;
-            else
-                code = NumberFormat::builtinCode(static_cast<int>(std::min<std::uint32_t>(x.numFmt, 1000)));
-            if (code.empty()) code = "General";
-            if (i == 0 && style == CellStyle{} && code == "General") {
-                formatOf.push_back(0); // the workbook's own default
-                continue;
-            }
-            formatOf.push_back(builder.addFormat(style, code));
-        }
-        return formatOf;
-    }
 };
 
 } // namespace
@@ -1100,6 +935,8 @@ private:
 std::unique_ptr<Workbook> openXlsx(const std::string& path) {
     try {
         return std::make_unique<xlsx::XlsxWorkbook>(path);
+    } catch (const xlsx::BinaryWorkbook&) {
+        return openXlsb(path);
     } catch (const std::bad_alloc&) {
         throw Error("'" + path + "' cannot be read: there is not enough memory to open it.");
     }
