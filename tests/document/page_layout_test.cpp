@@ -273,6 +273,7 @@ TEST(PageLayout, RowHeightsAreTheSheetsOrTheWrappedTextsWhicheverIsTaller) {
         {"a cell that does not wrap stays one line", "aaaa bbbb cccc dddd eeee", false, 15, 15},
         {"nor does its line break", "aaaa\nbbbb", false, 10, 12},
         {"an empty cell", "", true, 15, 15},
+        {"an empty cell holds a line of its font", "", true, 10, 12},
     };
     for (const Case& c : cases) {
         Laid l;

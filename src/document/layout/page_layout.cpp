@@ -152,14 +152,15 @@ double PageLayout::rowHeight(const TableInfo& t, const std::vector<GridCell>& ce
         x += g.widthPt;
         std::string_view text;
         if (g.vmerge != GridCell::VMerge::Continue) text = cellText(*t.range, g.cell);
-        if (text.empty() && !placed) continue;
+        if (text.empty() && !placed && g.vmerge != GridCell::VMerge::None) continue;
         const sheet::CellStyle& style = styleOf(*t.range, g.style);
         const double textWidth =
             std::max(0.0, g.widthPt - 2 * kCellPadPt - kIndentPt * static_cast<double>(style.indent));
         PlacedCell pc;
-        double content = 0;
+        // Even an empty cell holds a line of its font, as in a word processor's table.
+        const LineMetrics& m = styleMetrics(t, g.style);
+        double content = m.heightPt;
         if (!text.empty()) {
-            const LineMetrics& m = styleMetrics(t, g.style);
             if (style.wrap) {
                 const std::vector<LineSpan> spans = breakLines(text, style.font, textWidth, measure_);
                 content = static_cast<double>(spans.size()) * m.heightPt;
@@ -167,13 +168,12 @@ double PageLayout::rowHeight(const TableInfo& t, const std::vector<GridCell>& ce
                     for (const LineSpan& s : spans)
                         pc.lines.push_back(
                             {0, m.heightPt, m.ascentPt, text.substr(s.begin, s.end - s.begin), s.widthPt});
-            } else {
-                content = m.heightPt;
-                if (placed) pc.lines.push_back({0, m.heightPt, m.ascentPt, firstLine(text), 0});
+            } else if (placed) {
+                pc.lines.push_back({0, m.heightPt, m.ascentPt, firstLine(text), 0});
             }
-            // A vertically merged cell shows what fits in its rows; it does not make them taller.
-            if (g.vmerge == GridCell::VMerge::Restart) content = 0;
         }
+        // A vertically merged cell shows what fits in its rows; it does not make them taller.
+        if (g.vmerge != GridCell::VMerge::None) content = 0;
         h = std::max(h, content);
         if (placed) {
             pc.grid = g;
