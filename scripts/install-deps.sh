@@ -4,7 +4,8 @@
 # Quick when everything is already there: apt only runs when a package is missing.
 set -euo pipefail
 build=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libqt6svg6
-       libzip-dev nettle-dev libexpat1-dev zlib1g-dev fontconfig fonts-liberation2 fonts-crosextra-carlito)
+       libzip-dev nettle-dev libexpat1-dev zlib1g-dev fontconfig fonts-liberation2 fonts-crosextra-carlito
+       fonts-noto-core fonts-noto-cjk)
 test=(libgtest-dev libgmock-dev libbenchmark-dev libxlsxwriter-dev clang libclang-rt-14-dev
       clang-format xvfb xauth python3 python3-docx python3-openpyxl python3-xlsxwriter
       libreoffice-writer-nogui libreoffice-calc-nogui poppler-utils python3-xlrd)

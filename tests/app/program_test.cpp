@@ -2,6 +2,7 @@
 // documents shown in their own windows. One import from start to finish.
 #include "../platform/qt_test_app.h"
 #include "app/ui/form1.h"
+#include "document/text_writer.h"
 #include "document/window/document_window.h"
 #include "platform/engine/excel_engine.h"
 #include "platform/engine/word_engine.h"
@@ -16,9 +17,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
-#include <QTextDocument>
-#include <QTextFrame>
-#include <QTextTable>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -90,14 +88,15 @@ struct Program {
         form.setAutomation(&word, &excel);
         form.Form_Load();
     }
-    QTextDocument* lastDocument() { return documents.windows().back()->textDocument(); }
+    const doc::Document& lastDocument() { return *documents.windows().back()->document(); }
 };
 
-int tableCount(QTextDocument* document) {
-    int tables = 0;
-    for (QTextFrame* frame : document->rootFrame()->childFrames())
-        if (qobject_cast<QTextTable*>(frame)) ++tables;
-    return tables;
+QString plainText(const doc::Document& document) {
+    return QString::fromStdString(doc::documentText(document));
+}
+
+int tableCount(const doc::Document& document) {
+    return static_cast<int>(document.tableCount());
 }
 
 void writeWorkbook(const std::string& path, const char* who, int qty) {
@@ -125,7 +124,7 @@ TEST(Program, ImportsASampleIntoADocumentWindow) {
     p.form.PushButton2->click();
     EXPECT_EQ(boxes.texts, std::vector<std::string>{"Done."});
     ASSERT_EQ(p.documents.windows().size(), 1u);
-    const QString text = p.lastDocument()->toPlainText();
+    const QString text = plainText(p.lastDocument());
     EXPECT_FALSE(text.isEmpty());
     EXPECT_TRUE(text.contains(QLatin1Char(','))) << text.left(200).toStdString();
     EXPECT_EQ(p.form.ProgressBar1->value(), 0);
@@ -157,7 +156,7 @@ TEST(Program, ThreeWorkbooksAsTablesThenAsCommaLinesThenOneMissing) {
     EXPECT_EQ(boxes.texts.back(), "Done.");
     ASSERT_EQ(p.documents.windows().size(), 2u);
     EXPECT_EQ(tableCount(p.lastDocument()), 0);
-    const QString comma = p.lastDocument()->toPlainText();
+    const QString comma = plainText(p.lastDocument());
     EXPECT_TRUE(comma.startsWith(QStringLiteral("Who,Qty\nAnn,1\nWho,Qty\nBob,2\nWho,Qty\nCy,3")))
         << comma.toStdString();
 
@@ -168,7 +167,7 @@ TEST(Program, ThreeWorkbooksAsTablesThenAsCommaLinesThenOneMissing) {
     EXPECT_EQ(boxes.count("in Tablorix11/7/2013.Excel1.CopyExcelFileToClipboard at line 104"), 1u);
     EXPECT_EQ(boxes.count("in Tablorix11/7/2013.Excel1.CopyExcelFileToClipboard at line 116"), 1u);
     EXPECT_EQ(boxes.texts.back(), "Done.");
-    EXPECT_EQ(p.lastDocument()->toPlainText().count(QStringLiteral("Who,Qty")), 3);
+    EXPECT_EQ(plainText(p.lastDocument()).count(QStringLiteral("Who,Qty")), 3);
 }
 
 TEST(Program, SamplesFillTheListAndImportCleanly) {

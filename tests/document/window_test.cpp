@@ -1,16 +1,19 @@
 #include "document/window/document_window.h"
+#include "document/window/page_view.h"
 #include "platform/engine/word_engine.h"
 #include "platform/fake/fakes.h"
 #include "sample_ranges.h"
 #include "window_qt_app.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTextBlock>
-#include <QTextDocument>
-#include <QTextEdit>
-#include <QTextTable>
 #include <cstdlib>
 #include <deque>
 #include <gtest/gtest.h>
@@ -28,6 +31,8 @@ public:
     std::vector<std::string> errors;
     std::vector<std::string> opened;
     bool openWorks = true;
+    // Where the print dialog sends the pages: a PDF file, or nothing to cancel.
+    std::optional<QString> printTo;
 
     std::optional<std::string> askSavePath(QWidget*, const std::string& suggested) override {
         asked.push_back("save " + suggested);
@@ -46,6 +51,13 @@ public:
         if (!answers.empty()) answers.pop_front();
         return a;
     }
+    bool askPrint(QWidget*, QPrinter& printer) override {
+        asked.push_back("print");
+        if (!printTo) return false;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(*printTo);
+        return true;
+    }
     void showError(QWidget*, const std::string& text) override { errors.push_back(text); }
     bool openExternally(const std::string& path) override {
         opened.push_back(path);
@@ -61,27 +73,32 @@ std::shared_ptr<Document> reportDocument() {
     return d;
 }
 
-QTextTable* firstTable(QTextDocument& doc) {
-    for (QTextFrame* f : doc.rootFrame()->childFrames())
-        if (auto* t = qobject_cast<QTextTable*>(f)) return t;
-    return nullptr;
+// Page `index` as it is painted, one pixel per point.
+QImage paintedPage(const PageSource& pages, std::size_t index) {
+    const QSize size = pages.pageSizePt().toSize();
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    pages.paintPage(painter, index);
+    painter.end();
+    return image;
 }
 
-QString cellText(QTextTable* t, int r, int c) {
-    const QTextTableCell cell = t->cellAt(r, c);
-    QTextCursor cur = cell.firstCursorPosition();
-    cur.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
-    return cur.selectedText();
+// How many pixels of `image` inside `area` have the colour, or (without one) are not white.
+int pixels(const QImage& image, QRect area, std::optional<QColor> colour = std::nullopt) {
+    int n = 0;
+    area &= image.rect();
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (colour ? c == *colour : c != QColor(Qt::white)) ++n;
+        }
+    return n;
 }
 
-QTextCharFormat textFormat(QTextTable* t, int r, int c) {
-    QTextCursor cur = t->cellAt(r, c).firstCursorPosition();
-    cur.movePosition(QTextCursor::NextCharacter);
-    return cur.charFormat();
-}
-
-QString colorName(const QBrush& b) {
-    return b.color().name();
+// Lets the window lay out its remaining pages in the background.
+void waitForLayout(const DocumentWindow& w) {
+    for (int i = 0; i < 100000 && !w.pages().finished(); ++i) QApplication::processEvents();
 }
 
 class WindowTest : public ::testing::Test {
@@ -89,105 +106,121 @@ protected:
     void SetUp() override { qtApp(); }
     void TearDown() override { QApplication::processEvents(); }
     FakeDialogs dialogs;
+    platform::fake::FakeSettings settings;
     QTemporaryDir dir;
 };
 
 TEST_F(WindowTest, TitledLikeAnUnsavedDocument) {
-    DocumentWindow w(std::make_shared<Document>("Document1"), dialogs);
+    DocumentWindow w(std::make_shared<Document>("Document1"), dialogs, settings);
     EXPECT_EQ(w.windowTitle(), "Document1 - Tablora");
     EXPECT_EQ(w.parent(), nullptr) << "a top-level window of its own";
-    EXPECT_TRUE(w.view()->isReadOnly());
+    EXPECT_EQ(w.pageStatus(), "Page 1 of 1") << "an empty document is one blank page";
+    EXPECT_EQ(w.zoomStatus(), "100%");
     EXPECT_TRUE(w.unsaved());
 }
 
-TEST_F(WindowTest, TableKeepsMergesFillsFontsBordersAndWidths) {
-    DocumentWindow w(reportDocument(), dialogs);
-    QTextDocument& doc = *w.textDocument();
-    EXPECT_EQ(doc.begin().text(), "Before the table");
-    EXPECT_EQ(doc.lastBlock().text(), QString("After") + QChar(QChar::LineSeparator) + "the table");
+TEST_F(WindowTest, ShowsTheDocumentOnPagesWithItsTablesFillsAndText) {
+    DocumentWindow w(reportDocument(), dialogs, settings);
+    w.resize(900, 700);
+    w.show();
+    waitForLayout(w);
+    EXPECT_EQ(w.pageStatus(), "Page 1 of 1");
+    EXPECT_EQ(w.view()->visiblePages(), (std::vector<std::size_t>{0}));
+    const QImage page = paintedPage(w.pages(), 0);
+    EXPECT_EQ(page.size(), QSize(612, 792)) << "a Letter page, as the .docx declares";
+    EXPECT_GT(pixels(page, {72, 72, 468, 200}, QColor(0xdd, 0xeb, 0xf7)), 100) << "the title's fill";
+    EXPECT_GT(pixels(page, {72, 72, 468, 200}, QColor(0xff, 0xf2, 0xcc)), 100) << "the header's fill";
+    EXPECT_GT(pixels(page, {72, 72, 468, 200}), 2000) << "text and borders";
+    EXPECT_EQ(pixels(page, {0, 0, 612, 60}), 0) << "nothing in the top margin";
 
-    QTextTable* t = firstTable(doc);
-    ASSERT_NE(t, nullptr);
-    EXPECT_EQ(t->rows(), 5) << "the hidden row is not shown";
-    EXPECT_EQ(t->columns(), 4) << "the hidden column is not shown";
-
-    // Title merged across the four columns: Arial 14 bold, dark blue on light blue, centred.
-    EXPECT_EQ(t->cellAt(0, 0).columnSpan(), 4);
-    EXPECT_EQ(cellText(t, 0, 0), "Quarterly <report> & more");
-    EXPECT_EQ(colorName(t->cellAt(0, 0).format().background()), "#ddebf7");
-    const QTextCharFormat title = textFormat(t, 0, 0);
-    EXPECT_EQ(title.fontFamilies().toStringList().value(0), "Arial");
-    EXPECT_DOUBLE_EQ(title.fontPointSize(), 14);
-    EXPECT_EQ(title.fontWeight(), QFont::Bold);
-    EXPECT_EQ(colorName(title.foreground()), "#1f3864");
-    EXPECT_EQ(t->cellAt(0, 0).firstCursorPosition().blockFormat().alignment() & Qt::AlignHorizontal_Mask,
-              Qt::AlignHCenter);
-
-    // Header: fill, italic underlined text, a border per side in its own colour and style.
-    const QTextTableCellFormat head = t->cellAt(1, 0).format().toTableCellFormat();
-    EXPECT_EQ(colorName(head.background()), "#fff2cc");
-    EXPECT_EQ(colorName(head.topBorderBrush()), "#ff0000");
-    EXPECT_EQ(head.topBorderStyle(), QTextFrameFormat::BorderStyle_Solid);
-    EXPECT_EQ(head.bottomBorderStyle(), QTextFrameFormat::BorderStyle_Double);
-    EXPECT_EQ(colorName(head.leftBorderBrush()), "#00b050");
-    EXPECT_GT(head.leftBorder(), head.topBorder()) << "medium is wider than thin";
-    EXPECT_EQ(head.rightBorderStyle(), QTextFrameFormat::BorderStyle_Dashed);
-    EXPECT_TRUE(textFormat(t, 1, 0).fontItalic());
-    EXPECT_TRUE(textFormat(t, 1, 0).fontUnderline());
-
-    // "North" merged down two rows; numbers right-aligned; a number-format colour wins.
-    EXPECT_EQ(t->cellAt(2, 0).rowSpan(), 2);
-    EXPECT_EQ(cellText(t, 2, 0), "North");
-    EXPECT_EQ(cellText(t, 2, 1), "1234.5");
-    EXPECT_EQ(t->cellAt(2, 1).firstCursorPosition().blockFormat().alignment() & Qt::AlignHorizontal_Mask,
-              Qt::AlignRight);
-    EXPECT_EQ(colorName(textFormat(t, 3, 1).foreground()), "#ff0000");
-    EXPECT_TRUE(textFormat(t, 3, 1).fontStrikeOut());
-    EXPECT_EQ(cellText(t, 3, 3), QString("line1") + QChar(QChar::LineSeparator) + "line2");
-    EXPECT_EQ(cellText(t, 4, 0), "tab\there");
-    EXPECT_EQ(cellText(t, 4, 3), "badchar") << "a control character has no picture";
-
-    // Column widths in pixels: 60, 72.5, 40 and 110 points.
-    const QList<QTextLength> widths = t->format().columnWidthConstraints();
-    ASSERT_EQ(widths.size(), 4);
-    EXPECT_EQ(widths[0].type(), QTextLength::FixedLength);
-    EXPECT_DOUBLE_EQ(widths[0].rawValue(), 80.0);
-    EXPECT_DOUBLE_EQ(widths[3].rawValue(), 110.0 * 96 / 72);
-    EXPECT_EQ(w.renderStats().omittedRows, 0u);
+    // The view shows that page on the screen.
+    const QImage shown = w.view()->viewport()->grab().toImage();
+    EXPECT_GT(pixels(shown, shown.rect(), QColor(0xdd, 0xeb, 0xf7)), 100);
 }
 
-TEST_F(WindowTest, HugeTableShowsItsFirstRowsAndANote) {
+TEST_F(WindowTest, EveryRowOfAHugeTableIsOnAPage) {
     auto d = std::make_shared<Document>("Document2");
-    auto big = doc::test::gridRange(12, 3);
-    big->merges = {{3, 0, 8, 0}}; // reaches past the rows shown
-    d->pasteRange(big);
-    DocumentWindow w(d, dialogs, RenderLimits{5, 256, 1000000});
-    QTextTable* t = firstTable(*w.textDocument());
-    ASSERT_NE(t, nullptr);
-    EXPECT_EQ(t->rows(), 6);
-    EXPECT_EQ(cellText(t, 4, 2), "r4c2");
-    EXPECT_EQ(t->cellAt(3, 0).rowSpan(), 2) << "a merge is cut at the last row shown";
-    EXPECT_EQ(t->cellAt(5, 0).columnSpan(), 3);
-    EXPECT_EQ(cellText(t, 5, 0).toStdString(), omittedRowsNote(7));
-    EXPECT_EQ(omittedRowsNote(7), "\xE2\x80\xA6 7 more rows (saved in full)");
-    EXPECT_EQ(w.renderStats().omittedRows, 7u);
+    d->pasteRange(doc::test::gridRange(6000, 3));
+    auto w = std::make_unique<DocumentWindow>(d, dialogs, settings);
+    EXPECT_FALSE(w->pages().finished()) << "the window opens before every page is laid out";
+    EXPECT_EQ(w->pageStatus(), QStringLiteral("Page 1 of %1").arg(w->pages().pageCount()));
+    w->show();
+    waitForLayout(*w);
+    const std::size_t pages = w->pages().pageCount();
+    EXPECT_GT(pages, 60u);
+    EXPECT_EQ(w->pageStatus(), QStringLiteral("Page 1 of %1").arg(pages)) << "the count grew";
 
-    // The saved file still holds every row.
-    const std::string path = dir.filePath("big.txt").toStdString();
-    ASSERT_TRUE(w.saveTo(path));
-    QFile f(QString::fromStdString(path));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(f.readAll().contains("r11c2"));
+    w->findChild<QAction*>("lastPage")->trigger();
+    EXPECT_EQ(w->pageStatus(), QStringLiteral("Page %1 of %1").arg(pages));
+    EXPECT_GT(pixels(paintedPage(w->pages(), pages - 1), {72, 72, 468, 60}), 100) << "the last rows";
+    w->findChild<QAction*>("firstPage")->trigger();
+    EXPECT_EQ(w->pageStatus(), QStringLiteral("Page 1 of %1").arg(pages));
+
+    // Last Page right away lays out the rest first.
+    auto fresh = std::make_unique<DocumentWindow>(d, dialogs, settings);
+    fresh->findChild<QAction*>("lastPage")->trigger();
+    EXPECT_TRUE(fresh->pages().finished());
+    EXPECT_EQ(fresh->pageStatus(), QStringLiteral("Page %1 of %1").arg(pages));
+    dialogs.answers = {DocumentWindowDialogs::UnsavedAnswer::Discard,
+                       DocumentWindowDialogs::UnsavedAnswer::Discard};
 }
 
-TEST_F(WindowTest, DocumentWideCellBudgetCutsLaterTables) {
-    auto d = std::make_shared<Document>("Document3");
-    d->pasteRange(doc::test::gridRange(10, 4));
-    d->pasteRange(doc::test::gridRange(10, 4));
-    DocumentWindow w(d, dialogs, RenderLimits{5000, 256, 60});
-    EXPECT_EQ(w.renderStats().tables, 2u);
-    EXPECT_EQ(w.renderStats().renderedRows, 10u + 5u);
-    EXPECT_EQ(w.renderStats().omittedRows, 5u);
+TEST_F(WindowTest, ZoomCommandsAndTheirKeys) {
+    DocumentWindow w(reportDocument(), dialogs, settings);
+    w.show();
+    struct Step {
+        const char* action;
+        const char* keys;
+        const char* zoom;
+    };
+    const Step steps[] = {{"zoomIn", "Ctrl++", "125%"},
+                          {"zoomIn", "Ctrl++", "150%"},
+                          {"zoomOut", "Ctrl+-", "125%"},
+                          {"actualSize", "Ctrl+0", "100%"}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.action);
+        QAction* a = w.findChild<QAction*>(QString::fromLatin1(s.action));
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->shortcut(), QKeySequence(QString::fromLatin1(s.keys)));
+        a->trigger();
+        EXPECT_EQ(w.zoomStatus(), s.zoom);
+    }
+    EXPECT_TRUE(w.findChild<QAction*>("zoomIn")->shortcuts().contains(QKeySequence("Ctrl+=")));
+    w.findChild<QAction*>("fitWidth")->trigger();
+    EXPECT_TRUE(w.view()->fitsWidth());
+}
+
+TEST_F(WindowTest, FitWideTablesToPageKeepsATableInsideTheMargins) {
+    auto d = std::make_shared<Document>("Document1");
+    auto wide = doc::test::gridRange(4, 14); // 14 columns of 64 points: wider than the text area
+    wide->colWidthsPt.assign(14, 64.0);
+    d->pasteRange(wide);
+    DocumentWindow w(d, dialogs, settings);
+    QAction* fit = w.findChild<QAction*>("fitWideTables");
+    ASSERT_NE(fit, nullptr);
+    EXPECT_TRUE(fit->isCheckable());
+    EXPECT_FALSE(fit->isChecked()) << "widths as in the sheet by default";
+    const QRect pastTheMargin(612 - 72 + 2, 60, 70, 100);
+    EXPECT_GT(pixels(paintedPage(w.pages(), 0), pastTheMargin), 50) << "the table runs past the right margin";
+
+    fit->trigger();
+    EXPECT_TRUE(d->fitWideTables());
+    EXPECT_EQ(pixels(paintedPage(w.pages(), 0), pastTheMargin), 0) << "laid out again, inside the margins";
+    fit->trigger();
+    EXPECT_FALSE(d->fitWideTables());
+    EXPECT_GT(pixels(paintedPage(w.pages(), 0), pastTheMargin), 50);
+}
+
+TEST_F(WindowTest, ChangesToTheDocumentShowOnRefresh) {
+    auto d = reportDocument();
+    DocumentWindow w(d, dialogs, settings);
+    EXPECT_EQ(w.pages().pageCount(), 1u);
+    d->pasteRange(doc::test::gridRange(400, 3));
+    EXPECT_EQ(w.pages().pageCount(), 1u) << "the pages shown stay as laid out";
+    w.refresh();
+    waitForLayout(w);
+    EXPECT_GT(w.pages().pageCount(), 5u);
+    EXPECT_EQ(w.pageStatus(), QStringLiteral("Page 1 of %1").arg(w.pages().pageCount()));
 }
 
 TEST_F(WindowTest, SaveWritesTheFormatTheNameAsksFor) {
@@ -198,7 +231,7 @@ TEST_F(WindowTest, SaveWritesTheFormatTheNameAsksFor) {
     for (const Case& c :
          {Case{"out.docx", "PK"}, Case{"out.html", "<!DOCTYPE html>"}, Case{"out.txt", "Before"}}) {
         SCOPED_TRACE(c.name);
-        DocumentWindow w(reportDocument(), dialogs);
+        DocumentWindow w(reportDocument(), dialogs, settings);
         const QString path = dir.filePath(c.name);
         dialogs.savePaths = {path.toStdString()};
         EXPECT_TRUE(w.saveAs());
@@ -212,8 +245,115 @@ TEST_F(WindowTest, SaveWritesTheFormatTheNameAsksFor) {
         << "Save As suggests a .docx named after the document";
 }
 
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST_F(WindowTest, FileCommandsAndTheirKeys) {
+    DocumentWindow w(reportDocument(), dialogs, settings);
+    struct Command {
+        const char* name;
+        const char* text;
+        const char* keys;
+    };
+    const Command commands[] = {{"save", "&Save", "Ctrl+S"},
+                                {"saveAs", "Save &As...", "Ctrl+Shift+S"},
+                                {"exportPdf", "&Export as PDF...", "Ctrl+E"},
+                                {"print", "&Print...", "Ctrl+P"},
+                                {"openExternally", "&Open in Default Application", "Ctrl+Shift+O"},
+                                {"close", "&Close", "Ctrl+W"}};
+    for (const Command& c : commands) {
+        SCOPED_TRACE(c.name);
+        auto* a = w.findChild<QAction*>(QString::fromLatin1(c.name));
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->text(), c.text);
+        EXPECT_EQ(a->shortcut(), QKeySequence(QString::fromLatin1(c.keys)));
+    }
+}
+
+TEST_F(WindowTest, SaveAsksForAFileOnceThenWritesThatFile) {
+    auto d = reportDocument();
+    DocumentWindow w(d, dialogs, settings);
+    const QString path = dir.filePath("kept.txt");
+    dialogs.savePaths = {path.toStdString()};
+    w.findChild<QAction*>("save")->trigger();
+    EXPECT_EQ(dialogs.asked.size(), 1u) << "the first Save asks where";
+    EXPECT_EQ(w.windowTitle(), "kept.txt - Tablora") << "titled with the file's name once saved";
+    EXPECT_FALSE(w.unsaved());
+
+    d->typeText("\r\nOne more line");
+    EXPECT_TRUE(w.unsaved());
+    w.findChild<QAction*>("save")->trigger();
+    EXPECT_EQ(dialogs.asked.size(), 1u) << "Save writes the same file without asking";
+    EXPECT_TRUE(fileBytes(path).contains("One more line"));
+    EXPECT_FALSE(w.unsaved());
+
+    // Save As asks again, starting at the current file, and the title follows the new name.
+    const QString other = dir.filePath("other.docx");
+    dialogs.savePaths = {other.toStdString()};
+    w.findChild<QAction*>("saveAs")->trigger();
+    ASSERT_EQ(dialogs.asked.size(), 2u);
+    EXPECT_EQ(dialogs.asked.back(), "save " + path.toStdString());
+    EXPECT_EQ(w.windowTitle(), "other.docx - Tablora");
+    EXPECT_EQ(w.savedPath(), other.toStdString());
+    EXPECT_TRUE(dialogs.errors.empty());
+}
+
+TEST_F(WindowTest, SaveDialogStartsInDocumentsThenInTheFolderLastUsed) {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QDir(dir.path()).mkpath("reports");
+    const QString folder = dir.filePath("reports");
+    {
+        DocumentWindow w(reportDocument(), dialogs, settings);
+        dialogs.savePaths = {(folder + "/q1.docx").toStdString()};
+        EXPECT_TRUE(w.saveAs());
+    }
+    EXPECT_EQ(dialogs.asked.at(0), "save " + QDir(documents).filePath("Document1.docx").toStdString());
+    EXPECT_EQ(settings.values[DocumentWindow::kFolderKey], folder.toStdString()) << "remembered";
+
+    // Another window, another day: its dialogs start where the user saved last.
+    DocumentWindow next(reportDocument(), dialogs, settings);
+    next.saveAs();
+    EXPECT_EQ(dialogs.asked.at(1), "save " + (folder + "/Document1.docx").toStdString());
+    next.exportAsPdf();
+    EXPECT_EQ(dialogs.asked.at(2), "pdf " + (folder + "/Document1.pdf").toStdString());
+
+    // A remembered folder that is gone falls back to the documents folder.
+    settings.values[DocumentWindow::kFolderKey] = dir.filePath("gone").toStdString();
+    next.saveAs();
+    EXPECT_EQ(dialogs.asked.at(3), "save " + QDir(documents).filePath("Document1.docx").toStdString());
+}
+
+// The pages of a PDF file.
+int pdfPages(const QByteArray& pdf) {
+    return static_cast<int>(QString::fromLatin1(pdf).count(QRegularExpression("/Type\\s*/Page[^s]")));
+}
+
+TEST_F(WindowTest, PrintSendsThePagesToThePrinterTheUserPicks) {
+    auto d = reportDocument();
+    d->pasteRange(doc::test::gridRange(300, 3));
+    DocumentWindow w(d, dialogs, settings);
+    w.findChild<QAction*>("print")->trigger();
+    EXPECT_EQ(dialogs.asked, (std::vector<std::string>{"print"}));
+    EXPECT_TRUE(dialogs.errors.empty()) << "a cancelled print dialog prints nothing";
+
+    const QString path = dir.filePath("printed.pdf");
+    dialogs.printTo = path;
+    w.findChild<QAction*>("print")->trigger();
+    EXPECT_TRUE(fileBytes(path).startsWith("%PDF"));
+    EXPECT_TRUE(w.pages().finished());
+    EXPECT_GT(w.pages().pageCount(), 3u);
+    EXPECT_EQ(pdfPages(fileBytes(path)), static_cast<int>(w.pages().pageCount())) << "every page";
+    EXPECT_TRUE(dialogs.errors.empty());
+
+    const QString exported = dir.filePath("exported.pdf");
+    ASSERT_TRUE(w.exportPdf(exported.toStdString()));
+    EXPECT_EQ(pdfPages(fileBytes(exported)), static_cast<int>(w.pages().pageCount())) << "the same pages";
+}
+
 TEST_F(WindowTest, FailedSaveIsReportedAndTheDocumentStaysUnsaved) {
-    DocumentWindow w(reportDocument(), dialogs);
+    DocumentWindow w(reportDocument(), dialogs, settings);
     EXPECT_FALSE(w.saveTo(dir.filePath("no/such/folder/x.docx").toStdString()));
     ASSERT_EQ(dialogs.errors.size(), 1u);
     EXPECT_TRUE(w.unsaved());
@@ -237,7 +377,7 @@ TEST_F(WindowTest, ClosingAnUnsavedDocumentAsks) {
         dialogs = FakeDialogs{};
         dialogs.answers = c.answers;
         dialogs.savePaths = c.paths;
-        auto* w = new DocumentWindow(reportDocument(), dialogs);
+        auto* w = new DocumentWindow(reportDocument(), dialogs, settings);
         QPointer<DocumentWindow> alive(w);
         int closedCalls = 0;
         w->onClosed = [&](const std::shared_ptr<Document>& d) {
@@ -256,7 +396,7 @@ TEST_F(WindowTest, ClosingAnUnsavedDocumentAsks) {
 }
 
 TEST_F(WindowTest, ASavedDocumentClosesWithoutAsking) {
-    auto* w = new DocumentWindow(reportDocument(), dialogs);
+    auto* w = new DocumentWindow(reportDocument(), dialogs, settings);
     ASSERT_TRUE(w->saveTo(dir.filePath("a.docx").toStdString()));
     w->show();
     EXPECT_TRUE(w->close());
@@ -265,7 +405,7 @@ TEST_F(WindowTest, ASavedDocumentClosesWithoutAsking) {
 }
 
 TEST_F(WindowTest, ExportAsPdfWritesAPdf) {
-    DocumentWindow w(reportDocument(), dialogs);
+    DocumentWindow w(reportDocument(), dialogs, settings);
     const QString path = dir.filePath("out.pdf");
     ASSERT_TRUE(w.exportPdf(path.toStdString()));
     QFile f(path);
@@ -274,7 +414,7 @@ TEST_F(WindowTest, ExportAsPdfWritesAPdf) {
 }
 
 TEST_F(WindowTest, OpenInDefaultApplicationHandsOverATemporaryDocx) {
-    DocumentWindow w(reportDocument(), dialogs);
+    DocumentWindow w(reportDocument(), dialogs, settings);
     w.openInDefaultApplication();
     ASSERT_EQ(dialogs.opened.size(), 1u);
     const QString path = QString::fromStdString(dialogs.opened.front());
@@ -293,8 +433,9 @@ TEST_F(WindowTest, Screenshot) {
     d->pasteRange(doc::test::formattedReport());
     d->typeText("North\t1234.5\tTRUE\r\n");
     d->pasteRange(doc::test::gridRange(6, 4));
-    d->typeText("Typed as text, columns separated by a comma:\r\nRegion,Amount\r\nNorth,1234.5");
-    DocumentWindow w(d, dialogs);
+    d->typeText("Typed as text, columns separated by a comma:\r\nRegion,Amount\r\nNorth,1234.5\r\n");
+    d->typeText("東京都 大阪市 · مرحبا · שלום · Привет · Καλημέρα · สวัสดี · नमस्ते");
+    DocumentWindow w(d, dialogs, settings);
     w.resize(760, 560);
     w.show();
     QApplication::processEvents();
@@ -309,7 +450,7 @@ TEST_F(WindowTest, Screenshot) {
 // The word engine presents its document when made visible; closing the window ends the instance.
 TEST_F(WindowTest, PresenterOpensAWindowAndReportsItsClose) {
     platform::fake::FakeClipboard clipboard;
-    DocumentWindows windows(&dialogs);
+    DocumentWindows windows(&dialogs, &settings);
     platform::engine::WordEngine engine(clipboard, windows);
     windows.setDocumentClosed([&](const std::shared_ptr<Document>& d) { engine.documentClosed(d); });
 
@@ -322,7 +463,8 @@ TEST_F(WindowTest, PresenterOpensAWindowAndReportsItsClose) {
     DocumentWindow* w = windows.windows().front();
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->windowTitle(), "Document1 - Tablora");
-    EXPECT_EQ(w->textDocument()->toPlainText(), "Hello");
+    EXPECT_EQ(w->pageStatus(), "Page 1 of 1");
+    EXPECT_GT(pixels(paintedPage(w->pages(), 0), {72, 72, 100, 30}), 20) << "the typed text";
     EXPECT_EQ(engine.instanceCount(), 1u);
 
     dialogs.answers = {DocumentWindowDialogs::UnsavedAnswer::Discard};

@@ -1,25 +1,33 @@
 #include "document/window/document_window.h"
 
 #include "document/save.h"
+#include "document/window/page_painter.h"
+#include "document/window/page_view.h"
+#include "document/window/pdf_export.h"
+#include "platform/qt/qt_services.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTemporaryDir>
-#include <QTextDocument>
-#include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
+#include <algorithm>
+#include <climits>
 #include <exception>
 
 namespace tablora::doc::window {
@@ -28,6 +36,10 @@ namespace {
 const QString kDocxFilter = QStringLiteral("Word Document (*.docx)");
 const QString kHtmlFilter = QStringLiteral("Web Page (*.html *.htm)");
 const QString kTextFilter = QStringLiteral("Plain Text (*.txt)");
+// Pages laid out at once: enough to show the first screen.
+constexpr std::size_t kFirstPages = 4;
+// How long one slice of background layout may keep the window from answering.
+constexpr qint64 kSliceMs = 30;
 
 QString qs(const std::string& s) {
     return QString::fromStdString(s);
@@ -69,6 +81,13 @@ DocumentWindowDialogs::UnsavedAnswer QtDocumentWindowDialogs::askUnsaved(QWidget
                                             : UnsavedAnswer::Cancel;
 }
 
+bool QtDocumentWindowDialogs::askPrint(QWidget* parent, QPrinter& printer) {
+    QPrintDialog dialog(&printer, parent);
+    // The pages the user may choose from: those the printer's range spans.
+    if (printer.toPage() > 0) dialog.setMinMax(1, printer.toPage());
+    return dialog.exec() == QDialog::Accepted;
+}
+
 void QtDocumentWindowDialogs::showError(QWidget* parent, const std::string& text) {
     QMessageBox::warning(parent, QStringLiteral("Tablora"), qs(text));
 }
@@ -79,84 +98,165 @@ bool QtDocumentWindowDialogs::openExternally(const std::string& path) {
 
 // --- window -------------------------------------------------------------------------------------
 
-QString DocumentWindow::titleFor(const Document& document) {
-    return qs(document.name()) + QStringLiteral(" - Tablora");
+QString DocumentWindow::title() const {
+    const QString name = savedPath_.empty() ? qs(document_->name()) : QFileInfo(qs(savedPath_)).fileName();
+    return name + QStringLiteral(" - Tablora");
 }
 
-std::string DocumentWindow::suggestedPath(const Document& document, const char* extension) {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+std::string DocumentWindow::suggestedPath(const char* extension) const {
+    QString folder;
+    if (const auto last = settings_.get(kFolderKey); last && QFileInfo(qs(*last)).isDir()) folder = qs(*last);
+    if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty()) folder = QDir::homePath();
-    return (folder + "/" + qs(document.name()) + extension).toStdString();
+    const QString name =
+        savedPath_.empty() ? qs(document_->name()) : QFileInfo(qs(savedPath_)).completeBaseName();
+    return QDir(folder).filePath(name + QString::fromLatin1(extension)).toStdString();
+}
+
+void DocumentWindow::rememberFolder(const std::string& path) {
+    settings_.set(kFolderKey, QFileInfo(qs(path)).absolutePath().toStdString());
 }
 
 DocumentWindow::DocumentWindow(std::shared_ptr<Document> document, DocumentWindowDialogs& dialogs,
-                               const RenderLimits& limits)
+                               platform::SettingsStore& settings)
     : QMainWindow(nullptr)
     , document_(std::move(document))
     , dialogs_(dialogs)
-    , limits_(limits)
-    , view_(new QTextEdit(this)) {
+    , settings_(settings)
+    , view_(new PageView(this))
+    , pageLabel_(new QLabel(this))
+    , zoomLabel_(new QLabel(this))
+    , layoutTimer_(new QTimer(this)) {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(titleFor(*document_));
+    setWindowTitle(title());
     setWindowIcon(QApplication::windowIcon());
-    view_->setReadOnly(true);
-    view_->setUndoRedoEnabled(false);
-    view_->setLineWrapMode(QTextEdit::NoWrap);
-    view_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     setCentralWidget(view_);
+    statusBar()->addPermanentWidget(pageLabel_);
+    statusBar()->addPermanentWidget(zoomLabel_);
+    connect(view_, &PageView::statusChanged, this, &DocumentWindow::showStatus);
+    // Pages after the first few are laid out while the window is idle.
+    layoutTimer_->setInterval(0);
+    connect(layoutTimer_, &QTimer::timeout, this, &DocumentWindow::layoutSome);
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     QToolBar* tools = addToolBar(QStringLiteral("File"));
     tools->setMovable(false);
     tools->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    const auto command = [&](const QString& text, QStyle::StandardPixmap icon, QKeySequence keys, auto slot) {
-        QAction* a = file->addAction(style()->standardIcon(icon), text);
-        a->setShortcut(keys);
+    const auto add = [this](QMenu* menu, const char* name, const QString& text, QStringList keys, auto slot) {
+        QAction* a = menu->addAction(text);
+        a->setObjectName(QString::fromLatin1(name));
+        QList<QKeySequence> shortcuts;
+        for (const QString& k : keys) shortcuts << QKeySequence(k);
+        a->setShortcuts(shortcuts);
         connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    const auto command = [&](const char* name, const QString& text, QStyle::StandardPixmap icon,
+                             const char* keys, auto slot) {
+        QAction* a = add(file, name, text, {QString::fromLatin1(keys)}, slot);
+        a->setIcon(style()->standardIcon(icon));
         tools->addAction(a);
         return a;
     };
-    command(QStringLiteral("Save &As..."), QStyle::SP_DialogSaveButton, QKeySequence::SaveAs,
+    command("save", QStringLiteral("&Save"), QStyle::SP_DialogSaveButton, "Ctrl+S", [this] { save(); });
+    command("saveAs", QStringLiteral("Save &As..."), QStyle::SP_DriveFDIcon, "Ctrl+Shift+S",
             [this] { saveAs(); });
-    command(QStringLiteral("&Export as PDF..."), QStyle::SP_FileIcon, QKeySequence(QStringLiteral("Ctrl+E")),
+    command("exportPdf", QStringLiteral("&Export as PDF..."), QStyle::SP_FileIcon, "Ctrl+E",
             [this] { exportAsPdf(); });
-    command(QStringLiteral("&Open in Default Application"), QStyle::SP_DirOpenIcon,
-            QKeySequence(QStringLiteral("Ctrl+Shift+O")), [this] { openInDefaultApplication(); });
+    command("print", QStringLiteral("&Print..."), QStyle::SP_FileDialogDetailedView, "Ctrl+P",
+            [this] { print(); });
+    command("openExternally", QStringLiteral("&Open in Default Application"), QStyle::SP_DirOpenIcon,
+            "Ctrl+Shift+O", [this] { openInDefaultApplication(); });
     file->addSeparator();
-    QAction* close = file->addAction(QStringLiteral("&Close"));
-    close->setShortcut(QKeySequence::Close);
-    connect(close, &QAction::triggered, this, &QWidget::close);
+    add(file, "close", QStringLiteral("&Close"), {QStringLiteral("Ctrl+W")}, [this] { close(); });
+
+    QMenu* viewMenu = menuBar()->addMenu(QStringLiteral("&View"));
+    add(viewMenu, "zoomIn", QStringLiteral("Zoom &In"), {QStringLiteral("Ctrl++"), QStringLiteral("Ctrl+=")},
+        [this] { view_->zoomIn(); });
+    add(viewMenu, "zoomOut", QStringLiteral("Zoom &Out"), {QStringLiteral("Ctrl+-")},
+        [this] { view_->zoomOut(); });
+    add(viewMenu, "actualSize", QStringLiteral("&Actual Size"), {QStringLiteral("Ctrl+0")},
+        [this] { view_->setZoom(1.0); });
+    add(viewMenu, "fitWidth", QStringLiteral("Fit &Width"), {}, [this] { view_->fitWidth(); });
+    viewMenu->addSeparator();
+    add(viewMenu, "firstPage", QStringLiteral("&First Page"), {QStringLiteral("Ctrl+Home")},
+        [this] { view_->goToPage(0); });
+    add(viewMenu, "lastPage", QStringLiteral("&Last Page"), {QStringLiteral("Ctrl+End")},
+        [this] { goToLastPage(); });
+    viewMenu->addSeparator();
+    fitWideTables_ = add(viewMenu, "fitWideTables", QStringLiteral("Fit Wide &Tables to Page"), {},
+                         [this](bool on) { setFitWideTables(on); });
+    fitWideTables_->setCheckable(true);
 
     render();
     resize(900, 650);
+    // The keys that scroll and zoom work at once.
+    view_->setFocus();
 }
 
-DocumentWindow::~DocumentWindow() = default;
+DocumentWindow::~DocumentWindow() {
+    // The view must not paint pages that are gone.
+    view_->setSource(nullptr);
+}
 
-QTextDocument* DocumentWindow::textDocument() const {
-    return view_->document();
+const PageSource& DocumentWindow::pages() const {
+    return *pages_;
+}
+
+QString DocumentWindow::pageStatus() const {
+    return pageLabel_->text();
+}
+
+QString DocumentWindow::zoomStatus() const {
+    return zoomLabel_->text();
+}
+
+void DocumentWindow::showStatus() {
+    pageLabel_->setText(view_->pageStatus());
+    zoomLabel_->setText(view_->zoomStatus());
 }
 
 void DocumentWindow::render() {
     shownRevision_ = document_->revision();
-    // Laid out away from the view, so the view lays it out once, not after every cell.
-    auto* fresh = new QTextDocument(view_);
-    stats_ = renderDocument(*document_, *fresh, limits_);
-    // The view deletes a document of its own making; one of ours goes once replaced.
-    QTextDocument* old = view_->document();
-    const bool ours = old && old->parent() == view_;
-    view_->setDocument(fresh);
-    if (ours) delete old;
-    if (stats_.omittedRows || stats_.omittedColumns) {
-        QString note = QStringLiteral("Showing part of a large document: ");
-        QStringList parts;
-        if (stats_.omittedRows) parts << QStringLiteral("%1 rows not shown").arg(stats_.omittedRows);
-        if (stats_.omittedColumns) parts << QStringLiteral("%1 columns not shown").arg(stats_.omittedColumns);
-        statusBar()->showMessage(note + parts.join(QStringLiteral(", ")) +
-                                 QStringLiteral(". Saving writes every row and column."));
-    } else {
-        statusBar()->clearMessage();
+    fitWideTables_->setChecked(document_->fitWideTables());
+    const std::size_t page = pages_ ? view_->currentPage() : 0;
+    // The pages are laid out from a copy of the document as it is now: the copy shares the
+    // tables and keeps the layout valid while the document goes on changing.
+    auto fresh = std::make_unique<PagePainter>(std::make_shared<const Document>(*document_));
+    fresh->layoutMore(kFirstPages);
+    while (!fresh->finished() && fresh->pageCount() <= page) fresh->layoutMore(kFirstPages);
+    view_->setSource(fresh.get());
+    pages_ = std::move(fresh);
+    if (page) view_->goToPage(page);
+    showStatus();
+    if (pages_->finished())
+        layoutTimer_->stop();
+    else
+        layoutTimer_->start();
+}
+
+void DocumentWindow::layoutSome() {
+    QElapsedTimer slice;
+    slice.start();
+    while (!pages_->finished() && slice.elapsed() < kSliceMs) pages_->layoutMore(kFirstPages);
+    if (pages_->finished()) layoutTimer_->stop();
+    view_->pagesAdded();
+}
+
+void DocumentWindow::goToLastPage() {
+    if (!pages_->finished()) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        pages_->layoutAll();
+        QApplication::restoreOverrideCursor();
+        layoutTimer_->stop();
+        view_->pagesAdded();
     }
+    view_->goToPage(pages_->pageCount() - 1);
+}
+
+void DocumentWindow::setFitWideTables(bool on) {
+    document_->setFitWideTables(on);
+    refresh();
 }
 
 void DocumentWindow::refresh() {
@@ -174,42 +274,58 @@ bool DocumentWindow::unsaved() const {
 
 bool DocumentWindow::saveTo(const std::string& path) {
     try {
-        save(*document_, path);
+        doc::save(*document_, path);
     } catch (const std::exception& e) {
         dialogs_.showError(this, e.what());
         return false;
     }
     savedRevision_ = document_->revision();
+    savedPath_ = path;
+    setWindowTitle(title());
     statusBar()->showMessage(QStringLiteral("Saved to %1").arg(qs(path)), 5000);
     return true;
 }
 
+bool DocumentWindow::save() {
+    return savedPath_.empty() ? saveAs() : saveTo(savedPath_);
+}
+
 bool DocumentWindow::saveAs() {
-    const auto path = dialogs_.askSavePath(this, suggestedPath(*document_, ".docx"));
-    return path && saveTo(*path);
+    const auto path = dialogs_.askSavePath(this, savedPath_.empty() ? suggestedPath(".docx") : savedPath_);
+    if (!path || !saveTo(*path)) return false;
+    rememberFolder(*path);
+    return true;
 }
 
 bool DocumentWindow::exportPdf(const std::string& path) {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(qs(path));
-    printer.setDocName(qs(document_->name()));
-    printer.setCreator(QStringLiteral("Tablora"));
-    if (!printer.isValid()) {
-        dialogs_.showError(this, "Cannot write the PDF file " + path + ".");
-        return false;
-    }
-    // print() lays out a copy for the page size; the window's own layout stays as it is.
-    textDocument()->print(&printer);
-    if (printer.printerState() == QPrinter::Error || !QFileInfo::exists(qs(path))) {
-        dialogs_.showError(this, "Cannot write the PDF file " + path + ".");
+    refresh();
+    try {
+        pages_->layoutAll();
+        view_->pagesAdded();
+        writePdf(*pages_, path, document_->name());
+    } catch (const std::exception& e) {
+        dialogs_.showError(this, e.what());
         return false;
     }
     return true;
 }
 
+void DocumentWindow::print() {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(qs(document_->name()));
+    refresh();
+    pages_->layoutAll();
+    view_->pagesAdded();
+    // Every page, unless the user picks a range among them.
+    printer.setFromTo(1, static_cast<int>(std::min<std::size_t>(pages_->pageCount(), INT_MAX)));
+    if (!dialogs_.askPrint(this, printer)) return;
+    if (!printPages(*pages_, printer) || printer.printerState() == QPrinter::Error)
+        dialogs_.showError(this, "The document could not be printed.");
+}
+
 void DocumentWindow::exportAsPdf() {
-    if (const auto path = dialogs_.askPdfPath(this, suggestedPath(*document_, ".pdf"))) exportPdf(*path);
+    if (const auto path = dialogs_.askPdfPath(this, suggestedPath(".pdf")); path && exportPdf(*path))
+        rememberFolder(*path);
 }
 
 void DocumentWindow::openInDefaultApplication() {
@@ -223,7 +339,7 @@ void DocumentWindow::openInDefaultApplication() {
     dir.setAutoRemove(false);
     const std::string path = (dir.path() + "/" + qs(document_->name()) + ".docx").toStdString();
     try {
-        save(*document_, path);
+        doc::save(*document_, path);
     } catch (const std::exception& e) {
         dialogs_.showError(this, e.what());
         return;
@@ -236,7 +352,7 @@ void DocumentWindow::closeEvent(QCloseEvent* event) {
     if (unsaved()) {
         switch (dialogs_.askUnsaved(this, document_->name())) {
         case DocumentWindowDialogs::UnsavedAnswer::Save:
-            if (!saveAs()) {
+            if (!save()) {
                 event->ignore();
                 return;
             }
@@ -254,10 +370,11 @@ void DocumentWindow::closeEvent(QCloseEvent* event) {
 
 // --- presenter ----------------------------------------------------------------------------------
 
-DocumentWindows::DocumentWindows(DocumentWindowDialogs* dialogs, RenderLimits limits)
+DocumentWindows::DocumentWindows(DocumentWindowDialogs* dialogs, platform::SettingsStore* settings)
     : ownDialogs_(dialogs ? nullptr : std::make_unique<QtDocumentWindowDialogs>())
     , dialogs_(dialogs ? dialogs : ownDialogs_.get())
-    , limits_(limits) {}
+    , ownSettings_(settings ? nullptr : std::make_unique<platform::qt::QtSettingsStore>())
+    , settings_(settings ? settings : ownSettings_.get()) {}
 
 DocumentWindows::~DocumentWindows() {
     // Windows still open outlive nothing they need but the dialogs: close them without asking
@@ -271,7 +388,7 @@ DocumentWindows::~DocumentWindows() {
 
 void DocumentWindows::present(std::shared_ptr<Document> document) {
     if (!document) return;
-    auto* w = new DocumentWindow(std::move(document), *dialogs_, limits_);
+    auto* w = new DocumentWindow(std::move(document), *dialogs_, *settings_);
     w->onClosed = [this](const std::shared_ptr<Document>& d) {
         if (closed_) closed_(d);
     };
