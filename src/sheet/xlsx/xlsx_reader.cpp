@@ -80,12 +80,14 @@ bool parseSimpleDecimal(std::string_view s, double& out) {
     return true;
 }
 
+bool isXmlSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
 bool parseDouble(std::string_view s, double& out) {
     if (parseSimpleDecimal(s, out)) return true;
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
-        s.remove_suffix(1);
+    while (!s.empty() && isXmlSpace(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isXmlSpace(s.back())) s.remove_suffix(1);
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
     if (s.empty()) return false;
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
@@ -224,6 +226,15 @@ bool isoToSerial(std::string_view s, bool date1904, double& serial) {
     }
     serial = days;
     return pos == s.size();
+}
+
+void trimXmlSpace(std::string& s) {
+    std::size_t end = s.size();
+    while (end > 0 && isXmlSpace(s[end - 1])) --end;
+    std::size_t start = 0;
+    while (start < end && isXmlSpace(s[start])) ++start;
+    s.erase(end);
+    s.erase(0, start);
 }
 
 bool endsWith(std::string_view s, std::string_view tail) {
@@ -664,7 +675,7 @@ public:
             if (name[0] == 'c' && inSheetData_)
                 startCell(atts);
             else if (name[0] == 'v' && inCell_)
-                collect();
+                collect(atts);
             else if (name[0] == 't' && inInline_ && phonetic_ == 0)
                 wantText_ = true;
             else if (name[0] == 'f' && inCell_)
@@ -738,12 +749,15 @@ private:
     std::uint32_t cellRow_ = 0, cellCol_ = 0, format_ = 0;
     bool defaultFormat_ = true;
     Type type_ = Type::Number;
+    bool preserve_ = false; // the value keeps its leading and trailing white space
     std::string value_;
 
-    void collect() {
+    void collect(const char** atts) {
         value_.clear();
         wantText_ = true;
         hasValue_ = true;
+        const char* space = attribute(atts, "space");
+        preserve_ = space && std::string_view(space) == "preserve";
     }
 
     [[noreturn]] void beyond(std::uint64_t row, std::uint64_t col) const {
@@ -876,6 +890,9 @@ private:
         }
         case Type::String:
         case Type::Inline: // handled above
+            // A value's white space is the XML's, not the text's, unless the value says otherwise
+            // (shared and inline strings keep theirs).
+            if (!preserve_) trimXmlSpace(value_);
             decodeEscapes(value_, 0);
             b_.textCell(r, c, value_, f);
             return;
