@@ -106,8 +106,8 @@ void SheetFormulas::sortCells() {
         for (std::size_t i = 0; i < v.size(); ++i) {
             if (out > 0 && v[out - 1].key == v[i].key)
                 v[out - 1] = std::move(v[i]);
-            else
-                v[out++] = std::move(v[i]);
+            else if (out++ != i)
+                v[out - 1] = std::move(v[i]);
         }
         v.resize(out);
     };
