@@ -6,6 +6,8 @@ namespace tablora::sheet::formula {
 
 namespace {
 
+// The text of the values formulas read and of their results; past it, none is worked out.
+constexpr std::size_t kMaxPoolBytes = std::size_t{256} << 20;
 // More areas than this are read as the one rectangle around them all.
 constexpr std::size_t kMaxAreas = 64;
 
@@ -38,14 +40,15 @@ std::optional<std::uint32_t> SheetFormulas::addText(std::string_view text, std::
     if (text.size() > kMaxFormulaChars || pool_.size() + text.size() > limits().textBytes ||
         texts_.size() >= limits().cells)
         return std::nullopt;
-    texts_.push_back({pool_.size(), text.size(), row, col});
+    texts_.push_back(
+        {static_cast<std::uint32_t>(pool_.size()), static_cast<std::uint32_t>(text.size()), row, col});
     pool_.append(text);
     return static_cast<std::uint32_t>(texts_.size() - 1);
 }
 
 bool SheetFormulas::addCell(std::uint32_t row, std::uint32_t col, std::uint32_t text, std::uint64_t tag) {
     if (pending_.size() >= limits().cells || text >= texts_.size()) return false;
-    pending_.push_back({keyOf(row, col), text, tag, State::Waiting, {}});
+    pending_.push_back({keyOf(row, col), tag, text, State::Waiting, false, {}});
     sorted_ = false;
     return true;
 }
@@ -91,16 +94,42 @@ bool SheetFormulas::wanted(std::uint32_t row, std::uint32_t col) const {
     return std::any_of(areas_.begin(), areas_.end(), [&](const Area& a) { return inside(a, row, col); });
 }
 
+bool SheetFormulas::pack(const Value& v, Packed& out) {
+    out = {v.number, 0, 0, v.kind};
+    if (v.kind != Value::Kind::Text && v.kind != Value::Kind::Error) return true;
+    if (valuePool_.size() + v.text.size() > kMaxPoolBytes) return false;
+    out.offset = static_cast<std::uint32_t>(valuePool_.size());
+    out.length = static_cast<std::uint32_t>(v.text.size());
+    valuePool_ += v.text;
+    return true;
+}
+
+Value SheetFormulas::unpack(const Packed& p) const {
+    Value v;
+    v.kind = p.kind;
+    v.number = p.number;
+    if (p.kind == Value::Kind::Text || p.kind == Value::Kind::Error)
+        v.text.assign(valuePool_, p.offset, p.length);
+    return v;
+}
+
 void SheetFormulas::addValue(std::uint32_t row, std::uint32_t col, Value value) {
     if (value.kind == Value::Kind::Empty) return;
-    values_.push_back({keyOf(row, col), std::move(value)});
-    sorted_ = false;
+    Stored s{keyOf(row, col), {}};
+    if (!pack(value, s.value)) full_ = true;
+    if (!values_.empty() && values_.back().key >= s.key) sorted_ = false;
+    values_.push_back(s);
 }
 
 void SheetFormulas::sortCells() {
     if (sorted_) return;
     // A cell given twice keeps its last value.
     auto tidy = [](auto& v) {
+        const auto less = [](const auto& a, const auto& b) { return a.key < b.key; };
+        if (std::is_sorted(v.begin(), v.end(), less) &&
+            std::adjacent_find(v.begin(), v.end(),
+                               [](const auto& a, const auto& b) { return a.key == b.key; }) == v.end())
+            return;
         std::stable_sort(v.begin(), v.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
         std::size_t out = 0;
         for (std::size_t i = 0; i < v.size(); ++i) {
@@ -116,24 +145,25 @@ void SheetFormulas::sortCells() {
     sorted_ = true;
 }
 
-const Value* SheetFormulas::resolve(Pending& p) {
+bool SheetFormulas::resolve(Pending& p) {
     switch (p.state) {
-    case State::Done: return &p.value;
+    case State::Done: return true;
     case State::Failed:
-    case State::Working: return nullptr; // a cycle
+    case State::Working: return false; // a cycle
     case State::Waiting: break;
     }
-    if (stop_ == Stop::Budget) return nullptr;
+    if (stop_ == Stop::Budget || full_) return false;
     const Text& t = texts_[p.text];
-    if (!step(t.length / 16 + 1)) return nullptr;
+    if (!step(t.length / 16 + 1)) return false;
     const auto f = Formula::parse(std::string_view(pool_).substr(t.offset, t.length), context_);
     if (!f) {
         p.state = State::Failed;
-        return nullptr;
+        return false;
     }
     if (cellDepth_ >= limits().cellDepth || nodeDepth_ + f->depth() > limits().nodeDepth) {
-        stop_ = Stop::Depth; // tried again later, from closer to the formulas it waits for
-        return nullptr;
+        stop_ = Stop::Depth; // worked out first, then the ones waiting for it
+        blocked_ = &p;
+        return false;
     }
     p.state = State::Working;
     ++cellDepth_;
@@ -142,30 +172,29 @@ const Value* SheetFormulas::resolve(Pending& p) {
         formula::evaluate(*f, std::int64_t{rowOf(p.key)} - t.row, std::int64_t{colOf(p.key)} - t.col, *this);
     --cellDepth_;
     nodeDepth_ -= f->depth();
-    if (v) {
+    if (v && pack(*v, p.value)) {
         p.state = State::Done;
-        p.value = std::move(*v);
-        return &p.value;
+        return true;
     }
     p.state = stop_ == Stop::None ? State::Failed : State::Waiting;
-    return nullptr;
+    return false;
 }
 
 std::optional<Value> SheetFormulas::cell(std::uint32_t row, std::uint32_t col) {
     const std::uint64_t key = keyOf(row, col);
     auto p = std::lower_bound(pending_.begin(), pending_.end(), key, byKey<Pending>);
     if (p != pending_.end() && p->key == key) {
-        const Value* v = resolve(*p);
-        if (!v) return std::nullopt;
-        return *v;
+        if (!resolve(*p)) return std::nullopt;
+        return unpack(p->value);
     }
     auto s = std::lower_bound(values_.begin(), values_.end(), key, byKey<Stored>);
-    if (s != values_.end() && s->key == key) return s->value;
+    if (s != values_.end() && s->key == key) return unpack(s->value);
     return Value{};
 }
 
 bool SheetFormulas::forEach(const Area& area, const std::function<bool(const Value&)>& visit) {
     // Only the cells that exist: the first at or after each row's part of the area, by search.
+    Value v;
     auto walk = [&](auto& cells, auto get) {
         const std::uint64_t last = keyOf(area.lastRow, area.lastCol);
         auto it = std::lower_bound(cells.begin(), cells.end(), keyOf(area.firstRow, area.firstCol),
@@ -180,14 +209,21 @@ bool SheetFormulas::forEach(const Area& area, const std::function<bool(const Val
                                       byKey<typename std::decay_t<decltype(cells)>::value_type>);
                 continue;
             }
-            const Value* v = get(*it);
-            if (!v || !visit(*v)) return false;
+            if (!get(*it) || !visit(v)) return false;
             ++it;
         }
         return true;
     };
-    if (!walk(values_, [](Stored& s) -> const Value* { return &s.value; })) return false;
-    return walk(pending_, [&](Pending& p) { return resolve(p); });
+    if (!walk(values_, [&](Stored& s) {
+            v = unpack(s.value);
+            return true;
+        }))
+        return false;
+    return walk(pending_, [&](Pending& p) {
+        if (!resolve(p)) return false;
+        v = unpack(p.value);
+        return true;
+    });
 }
 
 bool SheetFormulas::step(std::uint64_t count) {
@@ -197,27 +233,45 @@ bool SheetFormulas::step(std::uint64_t count) {
     return false;
 }
 
+// Works a formula out; one that waits for a chain of others longer than formulas may nest waits
+// while the formula it stopped at is worked out first, and so on down the chain.
+void SheetFormulas::settle(Pending& first) {
+    std::vector<Pending*> stack{&first};
+    first.stacked = true;
+    while (!stack.empty()) {
+        Pending& p = *stack.back();
+        if (p.state == State::Waiting && stop_ != Stop::Budget) {
+            stop_ = Stop::None;
+            blocked_ = nullptr;
+            resolve(p);
+        }
+        if (p.state != State::Waiting || stop_ == Stop::Budget) {
+            p.stacked = false;
+            stack.pop_back();
+            continue;
+        }
+        Pending* next = stop_ == Stop::Depth ? blocked_ : nullptr;
+        if (next && !next->stacked && next->state == State::Waiting) {
+            next->stacked = true;
+            stack.push_back(next);
+            continue;
+        }
+        // A chain that comes back to itself: a cycle, and every formula waiting on it.
+        for (Pending* q : stack) {
+            if (q->state == State::Waiting) q->state = State::Failed;
+            q->stacked = false;
+        }
+        stack.clear();
+    }
+}
+
 void SheetFormulas::evaluate(const Result& result) {
     sortCells();
-    // Formulas waiting for a long chain of others are tried again, from the other end, until no
-    // pass gets further.
-    for (bool forward = true;; forward = !forward) {
-        bool again = false, progress = false;
-        for (std::size_t k = 0; k < pending_.size() && stop_ != Stop::Budget; ++k) {
-            Pending& p = pending_[forward ? k : pending_.size() - 1 - k];
-            if (p.state != State::Waiting) continue;
-            stop_ = Stop::None;
-            resolve(p);
-            if (p.state == State::Waiting)
-                again = true;
-            else
-                progress = true;
-        }
-        if (!again || !progress || stop_ == Stop::Budget) break;
-    }
+    for (Pending& p : pending_)
+        if (p.state == State::Waiting && stop_ != Stop::Budget) settle(p);
     for (const Pending& p : pending_)
         result(rowOf(p.key), colOf(p.key), p.tag,
-               p.state == State::Done ? std::optional<Value>(p.value) : std::nullopt);
+               p.state == State::Done ? std::optional<Value>(unpack(p.value)) : std::nullopt);
 }
 
 } // namespace tablora::sheet::formula

@@ -43,19 +43,27 @@ public:
 private:
     enum class State : std::uint8_t { Waiting, Working, Done, Failed };
     struct Text {
-        std::size_t offset, length;
+        std::uint32_t offset, length;
         std::uint32_t row, col;
+    };
+    // A value, its text's or error's characters kept in the values' pool.
+    struct Packed {
+        double number = 0;
+        std::uint32_t offset = 0, length = 0;
+        Value::Kind kind = Value::Kind::Empty;
     };
     struct Pending {
         std::uint64_t key;
-        std::uint32_t text;
         std::uint64_t tag;
+        std::uint32_t text;
         State state = State::Waiting;
-        Value value;
+        bool stacked = false; // waiting for the formulas it reads to be worked out first
+        Packed value;         // once Done
     };
+    // A value read from the file.
     struct Stored {
         std::uint64_t key;
-        Value value;
+        Packed value;
     };
     enum class Stop : std::uint8_t { None, Depth, Budget };
 
@@ -64,14 +72,21 @@ private:
     std::vector<Text> texts_;
     std::vector<Pending> pending_;
     std::vector<Stored> values_;
+    std::string valuePool_;
     std::vector<Area> areas_;
     bool sorted_ = false;
+    bool full_ = false; // the values read hold more text than is kept
     std::uint64_t steps_ = 0;
     std::uint32_t cellDepth_ = 0, nodeDepth_ = 0;
     Stop stop_ = Stop::None;
+    Pending* blocked_ = nullptr; // the formula the last one stopped at, too deep to work out then
 
     void sortCells();
-    const Value* resolve(Pending& p);
+    // Whether the formula's value is known, working it out if need be.
+    bool resolve(Pending& p);
+    void settle(Pending& p);
+    bool pack(const Value& v, Packed& out);
+    Value unpack(const Packed& p) const;
     std::optional<Value> cell(std::uint32_t row, std::uint32_t col) override;
     bool forEach(const Area& area, const std::function<bool(const Value&)>& visit) override;
     bool step(std::uint64_t count = 1) override;

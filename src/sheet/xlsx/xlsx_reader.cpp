@@ -911,7 +911,7 @@ private:
         if (type_ == Type::Inline) return false;
         if (valuesOnly_) return noValue;
         std::optional<std::uint32_t> text;
-        if (!formula_.empty()) {
+        if (!formula_.empty() && (noValue || sharedFormula_)) {
             text = formulas_.addText(formula_, r, c);
             if (text && sharedFormula_) sharedTexts_[sharedIndex_] = *text;
         } else if (sharedFormula_) {
