@@ -287,6 +287,8 @@ TEST(XlsxFormulas, ChainsAreWorkedOutAndCyclesStayBlank) {
                 formulaCell("A" + n, i < 100 ? "A" + std::to_string(i + 1) + "+1" : "1");
         if (i == 1) rows += formulaCell("B1", "C1+1") + formulaCell("C1", "B1+1") + formulaCell("D1", "B1*2");
         if (i == 2) rows += formulaCell("B2", "B2") + formulaCell("C2", "SUM(A1:A100)");
+        // E1 = E2 + 1, ..., E20 = E1 + 1: a cycle longer than formulas may nest.
+        if (i <= 20) rows += formulaCell("E" + n, "E" + std::to_string(i % 20 + 1) + "+1");
         rows += "</row>";
     }
     const auto r = readSheet(dir, rows);
@@ -297,6 +299,20 @@ TEST(XlsxFormulas, ChainsAreWorkedOutAndCyclesStayBlank) {
     EXPECT_EQ(shownAt(*r, 0, 2), "<none>");
     EXPECT_EQ(shownAt(*r, 0, 3), "<none>"); // and D1 reads them
     EXPECT_EQ(shownAt(*r, 1, 1), "<none>"); // B2 reads itself
+    for (std::uint32_t row = 0; row < 20; ++row) EXPECT_EQ(shownAt(*r, row, 4), "<none>") << row;
+}
+
+TEST(XlsxFormulas, ReferencesNamingTheirOwnSheetAreRead) {
+    TempDir dir;
+    const std::string path = dir.file("named.xlsx");
+    writeZip(path, minimalWorkbook(
+                       sheetXml("<row r=\"1\"><c r=\"A1\"><v>4</v></c>" + formulaCell("B1", "Only!A1*2") +
+                                formulaCell("C1", "SUM(only!$A$1:A2)") + formulaCell("D1", "Other!A1") +
+                                "</row><row r=\"2\"><c r=\"A2\"><v>5</v></c></row>")));
+    const auto r = Workbook::open(path)->copyActiveSheetUsedRange();
+    EXPECT_EQ(shownAt(*r, 0, 1), "8");
+    EXPECT_EQ(shownAt(*r, 0, 2), "9");
+    EXPECT_EQ(shownAt(*r, 0, 3), "<none>"); // another sheet
 }
 
 TEST(XlsxFormulas, HugeRangesReadOnlyTheCellsThatExist) {
