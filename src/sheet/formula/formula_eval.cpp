@@ -188,6 +188,7 @@ int compare(const Value& a, const Value& b) {
 double roundDecimal(double x, double digits) {
     const int d = static_cast<int>(std::clamp(std::trunc(digits), -400.0, 400.0));
     if (x == 0 || d > 308) return x;
+    if (d < -308) return 0;
     auto clean = [](double v) {
         if (v == 0 || !std::isfinite(v)) return v;
         char buf[40];
@@ -295,8 +296,8 @@ private:
         case Op::Missing: return {};
         case Op::Name: return Value::fromError(kName);
         case Op::Call: return call(n);
+        case Op::Plus: return value(operandOf(n, 0)); // changes nothing, not even text
         case Op::Negate:
-        case Op::Plus:
         case Op::Percent: {
             const Value a = value(operandOf(n, 0));
             double x;
