@@ -366,3 +366,29 @@ TEST(XlsxFormulas, OnlyPlainFormulasOfATolerableSizeAreWorkedOut) {
     EXPECT_EQ(shownAt(*r, 0, 3), "<none>"); // a name the workbook defines
     EXPECT_EQ(shownAt(*r, 0, 4), "#NAME?"); // one it does not
 }
+
+TEST(XlsxFormulas, DeepFormulasAreWorkedOutWithinTheNestingLimits) {
+    TempDir dir;
+    auto ones = [](int terms) {
+        std::string f = "1";
+        for (int i = 1; i < terms; ++i) f += "+1";
+        return f;
+    };
+    const int deepest = static_cast<int>(formula::limits().nodeDepth);
+    std::string rows = "<row r=\"1\">" + formulaCell("A1", ones(deepest)) +
+                       formulaCell("B1", ones(deepest + 1)) +
+                       formulaCell("C1", std::string(100, '(') + "1" + std::string(100, ')')) +
+                       formulaCell("D1", std::string(101, '(') + "1" + std::string(101, ')')) +
+                       formulaCell("E1", std::string(100, '-') + "1") + "</row>";
+    // F2 = F3 + 20, ..., F300 = F301 + 20, each nesting 21 deep: together far deeper than the limit.
+    for (int i = 2; i <= 300; ++i)
+        rows += "<row r=\"" + std::to_string(i) + "\">" +
+                formulaCell("F" + std::to_string(i), "F" + std::to_string(i + 1) + "+" + ones(20)) + "</row>";
+    const auto r = readSheet(dir, rows);
+    EXPECT_EQ(shownAt(*r, 0, 0), std::to_string(deepest));
+    EXPECT_EQ(shownAt(*r, 0, 1), "<none>");
+    EXPECT_EQ(shownAt(*r, 0, 2), "1");
+    EXPECT_EQ(shownAt(*r, 0, 3), "<none>");
+    EXPECT_EQ(shownAt(*r, 0, 4), "1");
+    EXPECT_EQ(shownAt(*r, 1, 5), std::to_string(299 * 20));
+}
