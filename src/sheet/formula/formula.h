@@ -17,7 +17,7 @@ namespace tablora::sheet::formula {
 inline constexpr std::size_t kMaxFormulaChars = 8192;
 
 struct Limits {
-    std::uint64_t steps = 50'000'000;              // work for all the formulas of one sheet
+    std::uint64_t steps = 20'000'000;              // work for all the formulas of one sheet
     std::size_t textBytes = std::size_t{32} << 20; // text of the formulas waiting for their value
     std::size_t cells = 2'000'000;                 // cells waiting for their formula's value
     std::uint32_t cellDepth = 64;                  // formulas waiting for the value of another, nested

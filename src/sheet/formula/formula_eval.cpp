@@ -346,6 +346,7 @@ private:
     }
 
     Value textResult(std::string s) {
+        if (!cells_.step(s.size() / 16)) return fail(); // text made costs its length
         if (textLength(s) > kMaxTextChars) return Value::fromError(kValue);
         return Value::fromText(std::move(s));
     }

@@ -72,9 +72,8 @@ bool SheetFormulas::readsCells() {
     for (std::size_t i = 0; i < texts_.size(); ++i) {
         const Span& s = spans[i];
         if (s.minRows > s.maxRows) continue; // no cell uses it
-        const Text& t = texts_[i];
-        if (!step(t.length / 16 + 1)) break;
-        const auto f = Formula::parse(std::string_view(pool_).substr(t.offset, t.length), context_);
+        const auto f = parsed(static_cast<std::uint32_t>(i));
+        if (stop_ == Stop::Budget) break;
         if (f) f->areasRead(s.minRows, s.maxRows, s.minCols, s.maxCols, areas_);
         if (areas_.size() > kMaxAreas) {
             Area all = areas_.front();
@@ -145,6 +144,17 @@ void SheetFormulas::sortCells() {
     sorted_ = true;
 }
 
+std::shared_ptr<const Formula> SheetFormulas::parsed(std::uint32_t text) {
+    Parsed& slot = parsed_[text % parsed_.size()];
+    if (slot.text == text) return slot.formula;
+    const Text& t = texts_[text];
+    if (!step(t.length / 2 + 1)) return nullptr; // parsing costs more than a step a character
+    auto f = Formula::parse(std::string_view(pool_).substr(t.offset, t.length), context_);
+    slot.text = text;
+    slot.formula = f ? std::make_shared<const Formula>(std::move(*f)) : nullptr;
+    return slot.formula;
+}
+
 bool SheetFormulas::resolve(Pending& p) {
     switch (p.state) {
     case State::Done: return true;
@@ -154,10 +164,9 @@ bool SheetFormulas::resolve(Pending& p) {
     }
     if (stop_ == Stop::Budget || full_) return false;
     const Text& t = texts_[p.text];
-    if (!step(t.length / 16 + 1)) return false;
-    const auto f = Formula::parse(std::string_view(pool_).substr(t.offset, t.length), context_);
+    const std::shared_ptr<const Formula> f = parsed(p.text);
     if (!f) {
-        p.state = State::Failed;
+        if (stop_ == Stop::None) p.state = State::Failed;
         return false;
     }
     if (cellDepth_ >= limits().cellDepth || nodeDepth_ + f->depth() > limits().nodeDepth) {
@@ -184,11 +193,14 @@ std::optional<Value> SheetFormulas::cell(std::uint32_t row, std::uint32_t col) {
     const std::uint64_t key = keyOf(row, col);
     auto p = std::lower_bound(pending_.begin(), pending_.end(), key, byKey<Pending>);
     if (p != pending_.end() && p->key == key) {
-        if (!resolve(*p)) return std::nullopt;
+        if (!resolve(*p) || !step(p->value.length / 16)) return std::nullopt;
         return unpack(p->value);
     }
     auto s = std::lower_bound(values_.begin(), values_.end(), key, byKey<Stored>);
-    if (s != values_.end() && s->key == key) return unpack(s->value);
+    if (s != values_.end() && s->key == key) {
+        if (!step(s->value.length / 16)) return std::nullopt; // text copied costs its length
+        return unpack(s->value);
+    }
     return Value{};
 }
 
@@ -200,7 +212,7 @@ bool SheetFormulas::forEach(const Area& area, const std::function<bool(const Val
         auto it = std::lower_bound(cells.begin(), cells.end(), keyOf(area.firstRow, area.firstCol),
                                    byKey<typename std::decay_t<decltype(cells)>::value_type>);
         while (it != cells.end() && it->key <= last) {
-            if (!step()) return false;
+            if (!step(1 + it->value.length / 16)) return false;
             const std::uint32_t row = rowOf(it->key), col = colOf(it->key);
             if (col < area.firstCol || col > area.lastCol) {
                 const std::uint64_t next =

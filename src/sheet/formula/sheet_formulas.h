@@ -5,8 +5,10 @@
 // on demand when another reads it, with cycles and runaway work cut off.
 #include "sheet/formula/formula.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -80,10 +82,18 @@ private:
     std::uint32_t cellDepth_ = 0, nodeDepth_ = 0;
     Stop stop_ = Stop::None;
     Pending* blocked_ = nullptr; // the formula the last one stopped at, too deep to work out then
+    // The formulas parsed last (a shared formula's copies use one), by text number.
+    struct Parsed {
+        std::uint32_t text = 0xFFFFFFFFu;
+        std::shared_ptr<const Formula> formula; // none: not worked out
+    };
+    std::array<Parsed, 16> parsed_;
 
     void sortCells();
     // Whether the formula's value is known, working it out if need be.
     bool resolve(Pending& p);
+    // A text's formula, parsed once while it is among the last used; none when it cannot be.
+    std::shared_ptr<const Formula> parsed(std::uint32_t text);
     void settle(Pending& p);
     bool pack(const Value& v, Packed& out);
     Value unpack(const Packed& p) const;
