@@ -392,3 +392,17 @@ TEST(XlsxFormulas, DeepFormulasAreWorkedOutWithinTheNestingLimits) {
     EXPECT_EQ(shownAt(*r, 0, 4), "1");
     EXPECT_EQ(shownAt(*r, 1, 5), std::to_string(299 * 20));
 }
+
+TEST(XlsxFormulas, ARangeIsReadInRowOrderWhateverItsCellsHold) {
+    TempDir dir;
+    // The first error in the range is the formula's, ahead of a value the file gives.
+    const auto r =
+        readSheet(dir, "<row r=\"1\">" + formulaCell("A1", "1/0") + valueCell("B1", "#N/A") +
+                           formulaCell("C1", "SUM(A1:B2)") + formulaCell("D1", "SUM(B1,A1)") +
+                           "</row><row r=\"2\">" + valueCell("A2", "#NUM!") + formulaCell("B2", "#NULL!") +
+                           formulaCell("C2", "SUM(A2:B2)") + formulaCell("D2", "COUNTA(A1:B2)") + "</row>");
+    EXPECT_EQ(shownAt(*r, 0, 2), "#DIV/0!");
+    EXPECT_EQ(shownAt(*r, 0, 3), "#N/A");
+    EXPECT_EQ(shownAt(*r, 1, 2), "#NUM!");
+    EXPECT_EQ(shownAt(*r, 1, 3), "4");
+}

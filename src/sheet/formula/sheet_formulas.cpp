@@ -205,37 +205,46 @@ std::optional<Value> SheetFormulas::cell(std::uint32_t row, std::uint32_t col) {
 }
 
 bool SheetFormulas::forEach(const Area& area, const std::function<bool(const Value&)>& visit) {
-    // Only the cells that exist: the first at or after each row's part of the area, by search.
-    Value v;
-    auto walk = [&](auto& cells, auto get) {
-        const std::uint64_t last = keyOf(area.lastRow, area.lastCol);
-        auto it = std::lower_bound(cells.begin(), cells.end(), keyOf(area.firstRow, area.firstCol),
-                                   byKey<typename std::decay_t<decltype(cells)>::value_type>);
-        while (it != cells.end() && it->key <= last) {
-            if (!step(1 + it->value.length / 16)) return false;
-            const std::uint32_t row = rowOf(it->key), col = colOf(it->key);
-            if (col < area.firstCol || col > area.lastCol) {
-                const std::uint64_t next =
-                    col < area.firstCol ? keyOf(row, area.firstCol) : keyOf(row + 1, area.firstCol);
-                it = std::lower_bound(it, cells.end(), next,
-                                      byKey<typename std::decay_t<decltype(cells)>::value_type>);
-                continue;
-            }
-            if (!get(*it) || !visit(v)) return false;
-            ++it;
-        }
-        return true;
+    // Only the cells that exist, in row order as the spreadsheet reads them, the values read and
+    // the formulas' together: each list is searched for the first cell at or after each row's part
+    // of the area.
+    const std::uint64_t first = keyOf(area.firstRow, area.firstCol), last = keyOf(area.lastRow, area.lastCol);
+    auto start = [&](auto& cells) {
+        return std::lower_bound(cells.begin(), cells.end(), first,
+                                byKey<typename std::decay_t<decltype(cells)>::value_type>);
     };
-    if (!walk(values_, [&](Stored& s) {
-            v = unpack(s.value);
-            return true;
-        }))
+    // Moves `it` to the next cell inside the area; false past its end or out of work.
+    auto inside = [&](auto& cells, auto& it) {
+        while (it != cells.end() && it->key <= last) {
+            if (!step()) return false;
+            const std::uint32_t row = rowOf(it->key), col = colOf(it->key);
+            if (col >= area.firstCol && col <= area.lastCol) return true;
+            const std::uint64_t next =
+                col < area.firstCol ? keyOf(row, area.firstCol) : keyOf(row + 1, area.firstCol);
+            it = std::lower_bound(it, cells.end(), next,
+                                  byKey<typename std::decay_t<decltype(cells)>::value_type>);
+        }
         return false;
-    return walk(pending_, [&](Pending& p) {
-        if (!resolve(p)) return false;
-        v = unpack(p.value);
-        return true;
-    });
+    };
+    auto stored = start(values_);
+    auto pending = start(pending_);
+    bool hasStored = inside(values_, stored), hasPending = inside(pending_, pending);
+    while (hasStored || hasPending) {
+        Value v;
+        if (hasStored && (!hasPending || stored->key < pending->key)) {
+            if (!step(stored->value.length / 16)) return false;
+            v = unpack(stored->value);
+            ++stored;
+        } else {
+            if (!resolve(*pending) || !step(pending->value.length / 16)) return false;
+            v = unpack(pending->value);
+            ++pending;
+        }
+        if (!visit(v)) return false;
+        hasStored = inside(values_, stored);
+        hasPending = inside(pending_, pending);
+    }
+    return stop_ != Stop::Budget;
 }
 
 bool SheetFormulas::step(std::uint64_t count) {
