@@ -7,7 +7,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <variant>
 
 namespace tablora::sheet::formula {
 
@@ -110,13 +109,6 @@ bool textNumber(std::string_view s, double& out) {
     out = (negative ? -v : v) / (percent ? 100 : 1);
     return true;
 }
-
-// A number value, or the error it makes.
-struct Num {
-    double v = 0;
-    const Value* error = nullptr; // set: the error to return
-    std::optional<Value> own;     // an error made here
-};
 
 bool toNumber(const Value& in, double& out, Value& error) {
     switch (in.kind) {
