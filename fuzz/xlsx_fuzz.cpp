@@ -8,6 +8,7 @@
 // ZIP name on its first line and the content after it, so mutations reach the package relationships,
 // content types and detection as well (parts anywhere, names in any case, strict namespaces).
 #include "fuzz_package.h"
+#include "sheet/formula/formula.h"
 #include "sheet/workbook.h"
 #include "sheet/xlsx/xlsx_package.h"
 #include "sheet/xml_feed.h"
@@ -76,6 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Small enough for the fuzzer's memory limit; the checks are the same as at full size.
         tablora::sheet::xlsx::limits() = {32u << 20, 16u << 20, 64u << 20};
         tablora::sheet::maxXmlTokenBytes() = 1u << 20;
+        tablora::sheet::formula::limits().steps = 200000;
+        tablora::sheet::formula::limits().textBytes = 1u << 20;
         return true;
     }();
     (void)limited;

@@ -300,6 +300,24 @@ TEST(XlsxHandWritten, InlineStringsCellsWithoutAddressesAndEscapes) {
     EXPECT_EQ(textAt(*r, 1, 1), "7");
 }
 
+TEST(XlsxHandWritten, FormulaTextValuesLoseTheirXmlWhiteSpaceUnlessPreserved) {
+    TempDir dir;
+    const std::string path = dir.file("spaces.xlsx");
+    writeZip(path, minimalWorkbook(sheetXml("<row r=\"1\"><c r=\"A1\" t=\"str\"><v>\xD0\xA1\xD0\x9F "
+                                            "- list \t\r\n</v></c>"
+                                            "<c r=\"B1\" t=\"str\"><v xml:space=\"preserve\"> kept </v></c>"
+                                            "<c r=\"C1\" t=\"str\"><v>_x0020_escaped_x0020_</v></c>"
+                                            "<c r=\"D1\" t=\"inlineStr\"><is><t> inline </t></is></c>"
+                                            "<c r=\"E1\" t=\"s\"><v>0</v></c></row>"),
+                                   "<sst><si><t> shared </t></si></sst>"));
+    auto r = usedRange(path);
+    EXPECT_EQ(textAt(*r, 0, 0), "\xD0\xA1\xD0\x9F - list");
+    EXPECT_EQ(textAt(*r, 0, 1), " kept ");
+    EXPECT_EQ(textAt(*r, 0, 2), " escaped ");
+    EXPECT_EQ(textAt(*r, 0, 3), " inline ");
+    EXPECT_EQ(textAt(*r, 0, 4), " shared ");
+}
+
 TEST(XlsxHandWritten, BadStyleIndexIsTheDefaultStyle) {
     TempDir dir;
     const std::string path = dir.file("styles.xlsx");

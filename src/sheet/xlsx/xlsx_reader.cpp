@@ -1,6 +1,7 @@
 // The Office Open XML workbook reader (.xlsx .xlsm .xltx .xltm): package relationships, the
 // workbook part, theme, styles, shared strings and the active worksheet, streamed cell by cell
 // into the sheet builder.
+#include "sheet/formula/sheet_formulas.h"
 #include "sheet/numfmt.h"
 #include "sheet/readers.h"
 #include "sheet/sheet_builder.h"
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace tablora::sheet {
@@ -79,12 +81,14 @@ bool parseSimpleDecimal(std::string_view s, double& out) {
     return true;
 }
 
+bool isXmlSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
 bool parseDouble(std::string_view s, double& out) {
     if (parseSimpleDecimal(s, out)) return true;
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
-        s.remove_suffix(1);
+    while (!s.empty() && isXmlSpace(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isXmlSpace(s.back())) s.remove_suffix(1);
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
     if (s.empty()) return false;
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
@@ -225,6 +229,15 @@ bool isoToSerial(std::string_view s, bool date1904, double& serial) {
     return pos == s.size();
 }
 
+void trimXmlSpace(std::string& s) {
+    std::size_t end = s.size();
+    while (end > 0 && isXmlSpace(s[end - 1])) --end;
+    std::size_t start = 0;
+    while (start < end && isXmlSpace(s[start])) ++start;
+    s.erase(end);
+    s.erase(0, start);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The workbook part
 
@@ -270,6 +283,7 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> printTitleRows(std::strin
 class WorkbookHandler : public XmlHandler {
 public:
     std::vector<SheetEntry> sheets;
+    std::unordered_set<std::string> definedNames; // in lower case
     std::uint32_t activeTab = 0;
     bool date1904 = false;
     // The print-titles formula of each sheet that has one, by the sheet's index.
@@ -282,6 +296,13 @@ public:
         if (inDefinedNames_ && depth_ == 3 && name == "definedName") printTitlesStart(atts);
         const bool child = depth_ == 2 || (inSheets_ && depth_ == 3) || (inViews_ && depth_ == 3);
         if (name == "bookViews" && depth_ == 2) inViews_ = true;
+        if (name == "definedNames" && depth_ == 2) inNames_ = true;
+        if (inNames_ && depth_ == 3 && name == "definedName" && definedNames.size() < kMaxDefinedNames) {
+            std::string n = attribute(atts, "name") ? attribute(atts, "name") : "";
+            for (char& c : n)
+                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+            definedNames.insert(std::move(n));
+        }
         if (!child) return;
         if (name == "sheet") {
             if (sheets.size() >= 100000 || !inSheets_) return;
@@ -296,7 +317,7 @@ public:
         }
     }
     void end(std::string_view) override {
-        if (depth_ == 2) inSheets_ = inViews_ = false;
+        if (depth_ == 2) inSheets_ = inViews_ = inNames_ = false;
         --depth_;
         if (depth_ == 1) inDefinedNames_ = false;
         if (wantText_ && depth_ == 2) { // the end of a print-titles name
@@ -310,7 +331,8 @@ public:
     }
 
 private:
-    bool sawView_ = false, inSheets_ = false, inViews_ = false;
+    static constexpr std::size_t kMaxDefinedNames = 100000;
+    bool sawView_ = false, inSheets_ = false, inViews_ = false, inNames_ = false;
     int depth_ = 0;
     bool inDefinedNames_ = false;
     std::uint32_t nameSheet_ = 0;
@@ -624,13 +646,17 @@ private:
 
 class SheetHandler : public XmlHandler {
 public:
+    // Reading a sheet: cells go to the builder, formulas without a value to `formulas`. With
+    // `valuesOnly`, reading it again for those formulas: only the values they read go to `formulas`.
     SheetHandler(SheetBuilder& b, const SharedStrings& sst, const std::vector<std::uint32_t>& formatOf,
-                 bool date1904, const Package& package)
+                 bool date1904, const Package& package, formula::SheetFormulas& formulas, bool valuesOnly)
         : b_(b)
         , sst_(sst)
         , formatOf_(formatOf)
         , date1904_(date1904)
-        , package_(package) {
+        , package_(package)
+        , formulas_(formulas)
+        , valuesOnly_(valuesOnly) {
         value_.reserve(256);
     }
 
@@ -640,11 +666,11 @@ public:
             if (name[0] == 'c' && inSheetData_)
                 startCell(atts);
             else if (name[0] == 'v' && inCell_)
-                collect();
+                collect(atts);
             else if (name[0] == 't' && inInline_ && phonetic_ == 0)
                 wantText_ = true;
             else if (name[0] == 'f' && inCell_)
-                hasFormula_ = true;
+                startFormula(atts);
             return;
         case 2:
             if (name == "is" && inCell_) {
@@ -655,7 +681,7 @@ public:
         case 3:
             if (name == "row" && inSheetData_)
                 startRow(atts);
-            else if (name == "col")
+            else if (name == "col" && !valuesOnly_)
                 column(atts);
             else if (name == "rPh")
                 ++phonetic_;
@@ -663,9 +689,9 @@ public:
         default:
             if (name == "sheetData")
                 inSheetData_ = true;
-            else if (name == "mergeCell")
+            else if (name == "mergeCell" && !valuesOnly_)
                 mergeCell(atts);
-            else if (name == "sheetFormatPr")
+            else if (name == "sheetFormatPr" && !valuesOnly_)
                 formatPr(atts);
             return;
         }
@@ -676,8 +702,8 @@ public:
         case 1:
             if (name[0] == 'c' && inCell_)
                 endCell();
-            else if (name[0] == 'v' || name[0] == 't')
-                wantText_ = false;
+            else if (name[0] == 'v' || name[0] == 't' || name[0] == 'f')
+                wantText_ = inFormula_ = false;
             return;
         case 2:
             if (name == "is") inInline_ = false;
@@ -692,6 +718,13 @@ public:
     }
 
     void text(const char* t, int n) override {
+        if (inFormula_) {
+            if (formula_.size() + static_cast<std::size_t>(n) <= formula::kMaxFormulaChars)
+                formula_.append(t, static_cast<std::size_t>(n));
+            else
+                formulaTooLong_ = true;
+            return;
+        }
         if (value_.size() + static_cast<std::size_t>(n) > kMaxCellText)
             package_.fail("its active sheet has a cell " + cellName(cellRow_, cellCol_) +
                           " holding more than 1 MB of text, more than a cell holds");
@@ -708,18 +741,32 @@ private:
     bool date1904_;
     const Package& package_;
 
+    formula::SheetFormulas& formulas_;
+    const bool valuesOnly_;
+
     bool inSheetData_ = false, inCell_ = false, inInline_ = false, hasFormula_ = false, hasValue_ = false;
     int phonetic_ = 0;
     std::int64_t row_ = -1, col_ = -1; // the running position
     std::uint32_t cellRow_ = 0, cellCol_ = 0, format_ = 0;
     bool defaultFormat_ = true;
     Type type_ = Type::Number;
+    bool preserve_ = false; // the value keeps its leading and trailing white space
     std::string value_;
+    // The cell's formula: its text, whether it is one the spreadsheet works out cell by cell
+    // (a plain or shared one, not an array or data table), and a shared one's index.
+    std::string formula_;
+    bool inFormula_ = false, formulaTooLong_ = false, cellFormula_ = false, sharedFormula_ = false;
+    std::uint32_t sharedIndex_ = 0;
+    // The text of each shared formula, by index.
+    std::unordered_map<std::uint32_t, std::uint32_t> sharedTexts_;
 
-    void collect() {
+    void collect(const char** atts) {
+        inFormula_ = false;
         value_.clear();
         wantText_ = true;
         hasValue_ = true;
+        const char* space = attribute(atts, "space");
+        preserve_ = space && std::string_view(space) == "preserve";
     }
 
     [[noreturn]] void beyond(std::uint64_t row, std::uint64_t col) const {
@@ -763,7 +810,7 @@ private:
         col_ = -1;
         double height = -1;
         if (ht) height = doubleOr(ht, -1);
-        if (height >= 0 || hidden)
+        if ((height >= 0 || hidden) && !valuesOnly_)
             b_.setRow(static_cast<std::uint32_t>(row_), height >= 0 ? height : -1, hidden);
     }
 
@@ -813,16 +860,53 @@ private:
         hasValue_ = false;
         hasFormula_ = false;
         inInline_ = false;
+        inFormula_ = false;
         value_.clear();
+    }
+
+    void startFormula(const char** atts) {
+        hasFormula_ = true;
+        inFormula_ = true;
+        wantText_ = true;
+        formula_.clear();
+        formulaTooLong_ = false;
+        const char* t = attribute(atts, "t");
+        const std::string_view type = t ? t : "normal";
+        sharedFormula_ = type == "shared";
+        cellFormula_ = type == "normal" || sharedFormula_;
+        if (sharedFormula_ &&
+            !parseInt(std::string_view(attribute(atts, "si") ? attribute(atts, "si") : ""), sharedIndex_))
+            cellFormula_ = false;
+    }
+
+    // A formula cell without a value waits for its formula to be worked out; a shared formula's
+    // text is kept for its copies. True when the cell waits.
+    bool deferFormula(std::uint32_t r, std::uint32_t c, std::uint32_t f) {
+        if (!hasFormula_ || !cellFormula_ || formulaTooLong_) return false;
+        const bool noValue = !hasValue_ || (type_ == Type::Number && value_.empty());
+        if (type_ == Type::Inline) return false;
+        if (valuesOnly_) return noValue;
+        std::optional<std::uint32_t> text;
+        if (!formula_.empty() && (noValue || sharedFormula_)) {
+            text = formulas_.addText(formula_, r, c);
+            if (text && sharedFormula_) sharedTexts_[sharedIndex_] = *text;
+        } else if (sharedFormula_) {
+            if (auto it = sharedTexts_.find(sharedIndex_); it != sharedTexts_.end()) text = it->second;
+        }
+        if (!noValue) return false;
+        if (!text || !formulas_.addCell(r, c, *text, (std::uint64_t{f} << 1) | (defaultFormat_ ? 1 : 0)))
+            return false; // blank, as a cell whose formula is not worked out
+        return true;
     }
 
     void endCell() {
         inCell_ = false;
         wantText_ = false;
         const std::uint32_t r = cellRow_, c = cellCol_, f = format_;
+        if (deferFormula(r, c, f)) return;
         if (type_ == Type::Inline) {
             decodeEscapes(value_, 0);
-            b_.textCell(r, c, value_, f);
+            putText(r, c, value_, f);
             return;
         }
         if (!hasValue_) {
@@ -833,17 +917,17 @@ private:
         case Type::Number: {
             double v;
             if (parseDouble(value_, v))
-                b_.numberCell(r, c, v, f);
+                putNumber(r, c, v, f);
             else if (value_.empty())
                 blank(r, c, f);
             else
-                b_.textCell(r, c, value_, f); // not a number: shown as it stands
+                putText(r, c, value_, f); // not a number: shown as it stands
             return;
         }
         case Type::Shared: {
             std::size_t i;
             if (parseInt(std::string_view(value_), i) && i < sst_.items.size())
-                b_.textCell(r, c, sst_.at(i), f);
+                putText(r, c, sst_.at(i), f);
             else if (value_.empty())
                 blank(r, c, f);
             else
@@ -852,25 +936,28 @@ private:
         }
         case Type::String:
         case Type::Inline: // handled above
+            // A value's white space is the XML's, not the text's, unless the value says otherwise
+            // (shared and inline strings keep theirs).
+            if (!preserve_) trimXmlSpace(value_);
             decodeEscapes(value_, 0);
-            b_.textCell(r, c, value_, f);
+            putText(r, c, value_, f);
             return;
         case Type::Boolean: {
             if (value_ == "1" || value_ == "true" || value_ == "TRUE")
-                b_.booleanCell(r, c, true, f);
+                putBoolean(r, c, true, f);
             else if (value_ == "0" || value_ == "false" || value_ == "FALSE")
-                b_.booleanCell(r, c, false, f);
+                putBoolean(r, c, false, f);
             else
-                b_.textCell(r, c, value_, f);
+                putText(r, c, value_, f);
             return;
         }
-        case Type::Error: b_.errorCell(r, c, value_, f); return;
+        case Type::Error: putError(r, c, value_, f); return;
         case Type::Date: {
             double serial;
             if (isoToSerial(value_, date1904_, serial))
-                b_.numberCell(r, c, serial, f);
+                putNumber(r, c, serial, f);
             else
-                b_.textCell(r, c, value_, f);
+                putText(r, c, value_, f);
             return;
         }
         }
@@ -891,7 +978,33 @@ private:
     // A cell without a value counts for the used range only in a format other than the workbook's
     // default (style index 0).
     void blank(std::uint32_t r, std::uint32_t c, std::uint32_t f) {
-        b_.blankCell(r, c, defaultFormat_ ? 0 : f);
+        if (!valuesOnly_) b_.blankCell(r, c, defaultFormat_ ? 0 : f);
+    }
+
+    // A cell's value: to the builder, or, when reading values only, to the formulas that read it.
+    void putNumber(std::uint32_t r, std::uint32_t c, double v, std::uint32_t f) {
+        if (!valuesOnly_)
+            b_.numberCell(r, c, v, f);
+        else if (formulas_.wanted(r, c))
+            formulas_.addValue(r, c, formula::Value::fromNumber(v));
+    }
+    void putText(std::uint32_t r, std::uint32_t c, std::string_view v, std::uint32_t f) {
+        if (!valuesOnly_)
+            b_.textCell(r, c, v, f);
+        else if (formulas_.wanted(r, c))
+            formulas_.addValue(r, c, formula::Value::fromText(std::string(v)));
+    }
+    void putBoolean(std::uint32_t r, std::uint32_t c, bool v, std::uint32_t f) {
+        if (!valuesOnly_)
+            b_.booleanCell(r, c, v, f);
+        else if (formulas_.wanted(r, c))
+            formulas_.addValue(r, c, formula::Value::fromBoolean(v));
+    }
+    void putError(std::uint32_t r, std::uint32_t c, std::string_view v, std::uint32_t f) {
+        if (!valuesOnly_)
+            b_.errorCell(r, c, v, f);
+        else if (formulas_.wanted(r, c))
+            formulas_.addValue(r, c, formula::Value::fromError(v));
     }
 
     void column(const char** atts) {
@@ -947,6 +1060,7 @@ public:
         WorkbookHandler wb;
         if (!package_.read(workbookPart_, wb)) package_.fail("it is a ZIP archive without a workbook part");
         date1904_ = wb.date1904;
+        definedNames_ = std::move(wb.definedNames);
 
         const WorkbookLinks links = workbookLinks(package_, workbookPart_);
         sharedStringsPart_ = links.sharedStrings;
@@ -972,6 +1086,7 @@ private:
     std::string workbookPart_, sheetPart_, sharedStringsPart_, stylesPart_, themePart_, sheetName_;
     std::optional<std::pair<std::uint32_t, std::uint32_t>> titleRows_; // the active sheet's print titles
     bool date1904_ = false;
+    std::unordered_set<std::string> definedNames_;
 
     std::shared_ptr<const CopiedRange> copy() {
         Palette palette;
@@ -991,10 +1106,43 @@ private:
         }
         // A compressed cell takes a few bytes; the guess only saves regrowing the cell store.
         builder.reserveCells(static_cast<std::size_t>(package_.storedSize(sheetPart_) / 4));
-        SheetHandler sheet(builder, sst, formatOf, date1904_, package_);
+        formula::SheetFormulas formulas({sheetName_, definedNames_});
+        SheetHandler sheet(builder, sst, formatOf, date1904_, package_, formulas, false);
         if (!package_.read(sheetPart_, sheet, true))
             package_.fail("its active sheet's part " + quotedInput(sheetPart_) + " is missing");
+        if (formulas.hasCells()) calculate(formulas, builder, sst, formatOf);
         return builder.finish();
+    }
+
+    // Formula cells saved without their values, worked out once the sheet is read (reading it
+    // again for the values they read). One that cannot be worked out stays blank.
+    void calculate(formula::SheetFormulas& formulas, SheetBuilder& builder, const SharedStrings& sst,
+                   const std::vector<std::uint32_t>& formatOf) {
+        bool known = true;
+        if (formulas.readsCells()) {
+            try {
+                SheetHandler values(builder, sst, formatOf, date1904_, package_, formulas, true);
+                package_.read(sheetPart_, values, true);
+            } catch (const Error&) {
+                known = false; // the second reading passes the package's limits
+            }
+        }
+        formulas.evaluate(
+            [&](std::uint32_t r, std::uint32_t c, std::uint64_t tag, const std::optional<formula::Value>& v) {
+                const auto f = static_cast<std::uint32_t>(tag >> 1);
+                using Kind = formula::Value::Kind;
+                if (!known || !v) {
+                    builder.blankCell(r, c, (tag & 1) ? 0 : f);
+                } else if (v->kind == Kind::Number) {
+                    builder.numberCell(r, c, v->number, f);
+                } else if (v->kind == Kind::Boolean) {
+                    builder.booleanCell(r, c, v->number != 0, f);
+                } else if (v->kind == Kind::Error) {
+                    builder.errorCell(r, c, v->text, f);
+                } else {
+                    builder.textCell(r, c, v->text, f);
+                }
+            });
     }
 };
 

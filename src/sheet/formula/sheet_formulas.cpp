@@ -1,0 +1,298 @@
+#include "sheet/formula/sheet_formulas.h"
+
+#include <algorithm>
+
+namespace tablora::sheet::formula {
+
+namespace {
+
+// The text of the values formulas read and of their results; past it, none is worked out.
+constexpr std::size_t kMaxPoolBytes = std::size_t{256} << 20;
+// More areas than this are read as the one rectangle around them all.
+constexpr std::size_t kMaxAreas = 64;
+
+std::uint64_t keyOf(std::uint32_t row, std::uint32_t col) {
+    return (std::uint64_t{row} << 14) | col;
+}
+std::uint32_t rowOf(std::uint64_t key) {
+    return static_cast<std::uint32_t>(key >> 14);
+}
+std::uint32_t colOf(std::uint64_t key) {
+    return static_cast<std::uint32_t>(key & 0x3FFF);
+}
+
+bool inside(const Area& a, std::uint32_t row, std::uint32_t col) {
+    return row >= a.firstRow && row <= a.lastRow && col >= a.firstCol && col <= a.lastCol;
+}
+
+template <class T> bool byKey(const T& a, std::uint64_t key) {
+    return a.key < key;
+}
+
+} // namespace
+
+SheetFormulas::SheetFormulas(Context context)
+    : context_(std::move(context)) {}
+SheetFormulas::~SheetFormulas() = default;
+
+std::optional<std::uint32_t> SheetFormulas::addText(std::string_view text, std::uint32_t row,
+                                                    std::uint32_t col) {
+    if (text.size() > kMaxFormulaChars || pool_.size() + text.size() > limits().textBytes ||
+        texts_.size() >= limits().cells)
+        return std::nullopt;
+    texts_.push_back(
+        {static_cast<std::uint32_t>(pool_.size()), static_cast<std::uint32_t>(text.size()), row, col});
+    pool_.append(text);
+    return static_cast<std::uint32_t>(texts_.size() - 1);
+}
+
+bool SheetFormulas::addCell(std::uint32_t row, std::uint32_t col, std::uint32_t text, std::uint64_t tag) {
+    if (pending_.size() >= limits().cells || text >= texts_.size()) return false;
+    pending_.push_back({keyOf(row, col), tag, text, State::Waiting, false, {}});
+    sorted_ = false;
+    return true;
+}
+
+bool SheetFormulas::readsCells() {
+    areas_.clear();
+    // Each text once, with the span of the moves of the cells that use it.
+    struct Span {
+        std::int64_t minRows = INT64_MAX, maxRows = INT64_MIN, minCols = INT64_MAX, maxCols = INT64_MIN;
+    };
+    std::vector<Span> spans(texts_.size());
+    for (const Pending& p : pending_) {
+        const Text& t = texts_[p.text];
+        Span& s = spans[p.text];
+        const std::int64_t dr = std::int64_t{rowOf(p.key)} - t.row, dc = std::int64_t{colOf(p.key)} - t.col;
+        s.minRows = std::min(s.minRows, dr);
+        s.maxRows = std::max(s.maxRows, dr);
+        s.minCols = std::min(s.minCols, dc);
+        s.maxCols = std::max(s.maxCols, dc);
+    }
+    for (std::size_t i = 0; i < texts_.size(); ++i) {
+        const Span& s = spans[i];
+        if (s.minRows > s.maxRows) continue; // no cell uses it
+        const auto f = parsed(static_cast<std::uint32_t>(i));
+        if (stop_ == Stop::Budget) break;
+        if (f) f->areasRead(s.minRows, s.maxRows, s.minCols, s.maxCols, areas_);
+        if (areas_.size() > kMaxAreas) {
+            Area all = areas_.front();
+            for (const Area& a : areas_) {
+                all.firstRow = std::min(all.firstRow, a.firstRow);
+                all.firstCol = std::min(all.firstCol, a.firstCol);
+                all.lastRow = std::max(all.lastRow, a.lastRow);
+                all.lastCol = std::max(all.lastCol, a.lastCol);
+            }
+            areas_.assign(1, all);
+        }
+    }
+    return !areas_.empty();
+}
+
+bool SheetFormulas::wanted(std::uint32_t row, std::uint32_t col) const {
+    return std::any_of(areas_.begin(), areas_.end(), [&](const Area& a) { return inside(a, row, col); });
+}
+
+bool SheetFormulas::pack(const Value& v, Packed& out) {
+    out = {v.number, 0, 0, v.kind};
+    if (v.kind != Value::Kind::Text && v.kind != Value::Kind::Error) return true;
+    if (valuePool_.size() + v.text.size() > kMaxPoolBytes) return false;
+    out.offset = static_cast<std::uint32_t>(valuePool_.size());
+    out.length = static_cast<std::uint32_t>(v.text.size());
+    valuePool_ += v.text;
+    return true;
+}
+
+Value SheetFormulas::unpack(const Packed& p) const {
+    Value v;
+    v.kind = p.kind;
+    v.number = p.number;
+    if (p.kind == Value::Kind::Text || p.kind == Value::Kind::Error)
+        v.text.assign(valuePool_, p.offset, p.length);
+    return v;
+}
+
+void SheetFormulas::addValue(std::uint32_t row, std::uint32_t col, Value value) {
+    if (value.kind == Value::Kind::Empty) return;
+    Stored s{keyOf(row, col), {}};
+    if (!pack(value, s.value)) full_ = true;
+    if (!values_.empty() && values_.back().key >= s.key) sorted_ = false;
+    values_.push_back(s);
+}
+
+void SheetFormulas::sortCells() {
+    if (sorted_) return;
+    // A cell given twice keeps its last value.
+    auto tidy = [](auto& v) {
+        const auto less = [](const auto& a, const auto& b) { return a.key < b.key; };
+        if (std::is_sorted(v.begin(), v.end(), less) &&
+            std::adjacent_find(v.begin(), v.end(),
+                               [](const auto& a, const auto& b) { return a.key == b.key; }) == v.end())
+            return;
+        std::stable_sort(v.begin(), v.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
+        std::size_t out = 0;
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            if (out > 0 && v[out - 1].key == v[i].key)
+                v[out - 1] = std::move(v[i]);
+            else if (out++ != i)
+                v[out - 1] = std::move(v[i]);
+        }
+        v.resize(out);
+    };
+    tidy(values_);
+    tidy(pending_);
+    sorted_ = true;
+}
+
+std::shared_ptr<const Formula> SheetFormulas::parsed(std::uint32_t text) {
+    Parsed& slot = parsed_[text % parsed_.size()];
+    if (slot.text == text) return slot.formula;
+    const Text& t = texts_[text];
+    if (!step(t.length / 2 + 1)) return nullptr; // parsing costs more than a step a character
+    auto f = Formula::parse(std::string_view(pool_).substr(t.offset, t.length), context_);
+    slot.text = text;
+    slot.formula = f ? std::make_shared<const Formula>(std::move(*f)) : nullptr;
+    return slot.formula;
+}
+
+bool SheetFormulas::resolve(Pending& p) {
+    switch (p.state) {
+    case State::Done: return true;
+    case State::Failed:
+    case State::Working: return false; // a cycle
+    case State::Waiting: break;
+    }
+    if (stop_ == Stop::Budget || full_) return false;
+    const Text& t = texts_[p.text];
+    const std::shared_ptr<const Formula> f = parsed(p.text);
+    if (!f) {
+        if (stop_ == Stop::None) p.state = State::Failed;
+        return false;
+    }
+    if (cellDepth_ >= limits().cellDepth || nodeDepth_ + f->depth() > limits().nodeDepth) {
+        stop_ = Stop::Depth; // worked out first, then the ones waiting for it
+        blocked_ = &p;
+        return false;
+    }
+    p.state = State::Working;
+    ++cellDepth_;
+    nodeDepth_ += f->depth();
+    std::optional<Value> v =
+        formula::evaluate(*f, std::int64_t{rowOf(p.key)} - t.row, std::int64_t{colOf(p.key)} - t.col, *this);
+    --cellDepth_;
+    nodeDepth_ -= f->depth();
+    if (v && pack(*v, p.value)) {
+        p.state = State::Done;
+        return true;
+    }
+    p.state = stop_ == Stop::None ? State::Failed : State::Waiting;
+    return false;
+}
+
+std::optional<Value> SheetFormulas::cell(std::uint32_t row, std::uint32_t col) {
+    const std::uint64_t key = keyOf(row, col);
+    auto p = std::lower_bound(pending_.begin(), pending_.end(), key, byKey<Pending>);
+    if (p != pending_.end() && p->key == key) {
+        if (!resolve(*p) || !step(p->value.length / 16)) return std::nullopt;
+        return unpack(p->value);
+    }
+    auto s = std::lower_bound(values_.begin(), values_.end(), key, byKey<Stored>);
+    if (s != values_.end() && s->key == key) {
+        if (!step(s->value.length / 16)) return std::nullopt; // text copied costs its length
+        return unpack(s->value);
+    }
+    return Value{};
+}
+
+bool SheetFormulas::forEach(const Area& area, const std::function<bool(const Value&)>& visit) {
+    // Only the cells that exist, in row order as the spreadsheet reads them, the values read and
+    // the formulas' together: each list is searched for the first cell at or after each row's part
+    // of the area.
+    const std::uint64_t first = keyOf(area.firstRow, area.firstCol), last = keyOf(area.lastRow, area.lastCol);
+    auto start = [&](auto& cells) {
+        return std::lower_bound(cells.begin(), cells.end(), first,
+                                byKey<typename std::decay_t<decltype(cells)>::value_type>);
+    };
+    // Moves `it` to the next cell inside the area; false past its end or out of work.
+    auto inside = [&](auto& cells, auto& it) {
+        while (it != cells.end() && it->key <= last) {
+            if (!step()) return false;
+            const std::uint32_t row = rowOf(it->key), col = colOf(it->key);
+            if (col >= area.firstCol && col <= area.lastCol) return true;
+            const std::uint64_t next =
+                col < area.firstCol ? keyOf(row, area.firstCol) : keyOf(row + 1, area.firstCol);
+            it = std::lower_bound(it, cells.end(), next,
+                                  byKey<typename std::decay_t<decltype(cells)>::value_type>);
+        }
+        return false;
+    };
+    auto stored = start(values_);
+    auto pending = start(pending_);
+    bool hasStored = inside(values_, stored), hasPending = inside(pending_, pending);
+    while (hasStored || hasPending) {
+        Value v;
+        if (hasStored && (!hasPending || stored->key < pending->key)) {
+            if (!step(stored->value.length / 16)) return false;
+            v = unpack(stored->value);
+            ++stored;
+        } else {
+            if (!resolve(*pending) || !step(pending->value.length / 16)) return false;
+            v = unpack(pending->value);
+            ++pending;
+        }
+        if (!visit(v)) return false;
+        hasStored = inside(values_, stored);
+        hasPending = inside(pending_, pending);
+    }
+    return stop_ != Stop::Budget;
+}
+
+bool SheetFormulas::step(std::uint64_t count) {
+    steps_ += count;
+    if (steps_ <= limits().steps) return true;
+    stop_ = Stop::Budget;
+    return false;
+}
+
+// Works a formula out; one that waits for a chain of others longer than formulas may nest waits
+// while the formula it stopped at is worked out first, and so on down the chain.
+void SheetFormulas::settle(Pending& first) {
+    std::vector<Pending*> stack{&first};
+    first.stacked = true;
+    while (!stack.empty()) {
+        Pending& p = *stack.back();
+        if (p.state == State::Waiting && stop_ != Stop::Budget) {
+            stop_ = Stop::None;
+            blocked_ = nullptr;
+            resolve(p);
+        }
+        if (p.state != State::Waiting || stop_ == Stop::Budget) {
+            p.stacked = false;
+            stack.pop_back();
+            continue;
+        }
+        Pending* next = stop_ == Stop::Depth ? blocked_ : nullptr;
+        if (next && !next->stacked && next->state == State::Waiting) {
+            next->stacked = true;
+            stack.push_back(next);
+            continue;
+        }
+        // A chain that comes back to itself: a cycle, and every formula waiting on it.
+        for (Pending* q : stack) {
+            if (q->state == State::Waiting) q->state = State::Failed;
+            q->stacked = false;
+        }
+        stack.clear();
+    }
+}
+
+void SheetFormulas::evaluate(const Result& result) {
+    sortCells();
+    for (Pending& p : pending_)
+        if (p.state == State::Waiting && stop_ != Stop::Budget) settle(p);
+    for (const Pending& p : pending_)
+        result(rowOf(p.key), colOf(p.key), p.tag,
+               p.state == State::Done ? std::optional<Value>(unpack(p.value)) : std::nullopt);
+}
+
+} // namespace tablora::sheet::formula
