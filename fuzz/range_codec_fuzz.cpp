@@ -1,6 +1,6 @@
 // Whatever decodes must encode to the same bytes and be safe to render.
+#include "document/html_writer.h"
 #include "sheet/range_codec.h"
-#include "sheet/range_html.h"
 #include "sheet/workbook.h"
 
 #include <cstdint>
@@ -18,6 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (tablora::sheet::encodeRange(*range) != bytes) std::abort();
     // Plain text has a tab for every cell of the rectangle, empty or not: only for modest ones.
     if (std::uint64_t(range->rows) * range->cols <= 1'000'000) (void)range->plainText();
-    if (range->rows <= 5000) (void)tablora::sheet::rangeToHtml(*range);
+    if (range->rows <= 5000) (void)tablora::doc::rangeHtml(*range);
     return 0;
 }
