@@ -1,7 +1,7 @@
 // An input starting with "PK" is read as a whole .ods archive; anything else is taken as the
 // content.xml of an otherwise valid archive, so the XML handling is reached directly.
+#include "document/html_writer.h"
 #include "sheet/ods/ods_reader.h"
-#include "sheet/range_html.h"
 
 #include <cstdint>
 #include <string>
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         auto range = wb->copyActiveSheetUsedRange();
         // Plain text has a tab for every cell of the rectangle, empty or not: only for modest ones.
         if (std::uint64_t(range->rows) * range->cols <= 1'000'000) (void)range->plainText();
-        if (range->rows <= 5000) (void)tablora::sheet::rangeToHtml(*range);
+        if (range->rows <= 5000) (void)tablora::doc::rangeHtml(*range);
     } catch (const tablora::sheet::Error&) {}
     return 0;
 }

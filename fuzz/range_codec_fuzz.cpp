@@ -1,10 +1,12 @@
-// Whatever decodes must encode to the same bytes and be safe to render.
+// Whatever decodes must encode to the same bytes (once in the current version) and be safe to
+// render.
+#include "document/html_writer.h"
 #include "sheet/range_codec.h"
-#include "sheet/range_html.h"
 #include "sheet/workbook.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -15,9 +17,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const tablora::sheet::Error&) {
         return 0;
     }
-    if (tablora::sheet::encodeRange(*range) != bytes) std::abort();
+    // Bytes of the current version encode back to the same bytes; those of an older version to
+    // bytes of the current one that do.
+    const std::string encoded = tablora::sheet::encodeRange(*range);
+    std::uint32_t version = 0;
+    for (std::size_t i = 0; i < 4; ++i) version |= std::uint32_t(data[8 + i]) << (8 * i); // after the magic
+    if (version == tablora::sheet::kRangeCodecVersion
+            ? encoded != bytes
+            : tablora::sheet::encodeRange(*tablora::sheet::decodeRange(encoded)) != encoded)
+        std::abort();
     // Plain text has a tab for every cell of the rectangle, empty or not: only for modest ones.
     if (std::uint64_t(range->rows) * range->cols <= 1'000'000) (void)range->plainText();
-    if (range->rows <= 5000) (void)tablora::sheet::rangeToHtml(*range);
+    if (range->rows <= 5000) (void)tablora::doc::rangeHtml(*range);
     return 0;
 }

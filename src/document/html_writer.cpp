@@ -61,11 +61,15 @@ void writeTable(XmlOut& out, const sheet::CopiedRange& range, double fitWidthPt 
     out.raw(row);
 }
 
+// How every page starts and ends.
+constexpr std::string_view kPageHead =
+    "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><meta name=\"generator\" content=\"Tablora\">";
+constexpr std::string_view kPageEnd = "</body></html>\n";
+
 void generate(const Document& doc, const std::function<void(std::string_view)>& sink) {
     XmlOut out(sink);
-    out.raw(
-        "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><meta name=\"generator\" content=\"Tablora\">"
-        "<title>");
+    out.raw(kPageHead);
+    out.raw("<title>");
     out.text(doc.name());
     out.raw("</title><style>body{font-family:Calibri,Carlito,sans-serif;font-size:11pt}"
             "p{margin:0;white-space:pre-wrap}td{padding:0 ");
@@ -84,7 +88,7 @@ void generate(const Document& doc, const std::function<void(std::string_view)>& 
             writeTable(out, *t, fitWidthPt);
         }
     }
-    out.raw("</body></html>\n");
+    out.raw(kPageEnd);
     out.flush();
 }
 
@@ -103,11 +107,12 @@ std::string documentHtml(const Document& doc) {
 }
 
 std::string rangeHtml(const sheet::CopiedRange& range) {
-    std::string page = sheet::kRangeHtmlStart;
+    std::string page(kPageHead);
+    page += "<style>td{padding:0 2pt}</style></head><body>\n";
     XmlOut out([&](std::string_view chunk) { page.append(chunk); });
     writeTable(out, range);
     out.flush();
-    page += sheet::kRangeHtmlEnd;
+    page += kPageEnd;
     return page;
 }
 

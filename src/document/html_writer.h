@@ -1,7 +1,8 @@
 #pragma once
 // Writes a document as one HTML page: paragraphs as <p>, each pasted range as the very table a
-// copy of the range offers as HTML (sheet/range_html.h: widths, heights, merges, fonts, fills,
-// borders, alignment; hidden rows and columns left out), so the page looks like the paste.
+// copy of the range offers as HTML (the markup of sheet/range_html.h laid out by the walk of every
+// writer: widths, heights, merges, fonts, fills, borders, alignment; hidden rows and columns left
+// out), so the page looks like the paste.
 #include "document/document.h"
 
 #include <string>
@@ -12,8 +13,8 @@ namespace tablora::doc {
 void writeHtml(const Document& doc, const std::string& path);
 // The same page, in memory.
 std::string documentHtml(const Document& doc);
-// The HTML a copy of the range offers: sheet::rangeToHtml's page, with the table laid out as this
-// writer lays it out (the cost follows the range's cells, whatever its merged areas).
+// The HTML a copy of the range offers: a page holding the range's table as this writer lays it
+// out (the cost follows the range's cells, whatever its merged areas).
 std::string rangeHtml(const sheet::CopiedRange& range);
 
 } // namespace tablora::doc

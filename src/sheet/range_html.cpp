@@ -1,10 +1,7 @@
 #include "sheet/range_html.h"
 
-#include "sheet/workbook.h"
-
-#include <algorithm>
 #include <cstdio>
-#include <new>
+#include <optional>
 
 namespace tablora::sheet {
 namespace {
@@ -172,12 +169,6 @@ void appendText(std::string& out, std::string_view text) {
     }
 }
 
-struct VisibleMerge {
-    const Merge* merge;
-    std::uint32_t anchorRow; // first visible row of the area
-    std::uint32_t rowSpan, colSpan;
-};
-
 } // namespace
 
 HtmlTableMarkup::HtmlTableMarkup(const CopiedRange& range)
@@ -257,110 +248,6 @@ void HtmlTableMarkup::cell(std::string& out, const RangeCell* cell, std::uint32_
             appendText(out, std::string_view(range.textPool).substr(off, len));
     }
     out += "</td>";
-}
-
-std::string rangeToHtml(const CopiedRange& range) try {
-    const std::uint32_t rows = range.rows, cols = range.cols;
-    auto rowHidden = [&](std::uint32_t r) { return r < range.hiddenRows.size() && range.hiddenRows[r]; };
-    auto colHidden = [&](std::uint32_t c) { return c < range.hiddenCols.size() && range.hiddenCols[c]; };
-
-    // visibleRowsBefore[r]: how many of rows 0..r-1 are shown; likewise for columns.
-    std::vector<std::uint32_t> visibleRowsBefore(std::size_t(rows) + 1, 0),
-        visibleColsBefore(std::size_t(cols) + 1, 0);
-    for (std::uint32_t r = 0; r < rows; ++r)
-        visibleRowsBefore[r + 1] = visibleRowsBefore[r] + (rowHidden(r) ? 0 : 1);
-    for (std::uint32_t c = 0; c < cols; ++c)
-        visibleColsBefore[c + 1] = visibleColsBefore[c] + (colHidden(c) ? 0 : 1);
-    // nextVisibleRow[r]: the first shown row at or after r (rows if none).
-    std::vector<std::uint32_t> nextVisibleRow(std::size_t(rows) + 1, rows);
-    for (std::uint32_t r = rows; r-- > 0;) nextVisibleRow[r] = rowHidden(r) ? nextVisibleRow[r + 1] : r;
-
-    std::vector<VisibleMerge> merges;
-    merges.reserve(range.merges.size());
-    for (const Merge& m : range.merges) {
-        if (m.firstRow > m.lastRow || m.firstCol > m.lastCol || m.lastRow >= rows || m.lastCol >= cols)
-            continue;
-        std::uint32_t vr = visibleRowsBefore[m.lastRow + 1] - visibleRowsBefore[m.firstRow];
-        std::uint32_t vc = visibleColsBefore[m.lastCol + 1] - visibleColsBefore[m.firstCol];
-        if (vr == 0 || vc == 0) continue;
-        merges.push_back({&m, nextVisibleRow[m.firstRow], vr, vc});
-    }
-    std::sort(merges.begin(), merges.end(),
-              [](const VisibleMerge& a, const VisibleMerge& b) { return a.anchorRow < b.anchorRow; });
-
-    const HtmlTableMarkup markup(range);
-    std::string out;
-    out.reserve(512 + range.cells.size() * 120 + range.textPool.size() +
-                std::size_t(visibleRowsBefore[rows]) * 40 + std::size_t(cols) * 8);
-    out += kRangeHtmlStart;
-    markup.begin(out);
-
-    auto findCell = [&](std::uint32_t row, std::uint32_t col) -> const RangeCell* {
-        auto it =
-            std::lower_bound(range.cells.begin(), range.cells.end(), std::make_pair(row, col),
-                             [](const RangeCell& c, const std::pair<std::uint32_t, std::uint32_t>& key) {
-                                 return c.row < key.first || (c.row == key.first && c.col < key.second);
-                             });
-        return it != range.cells.end() && it->row == row && it->col == col ? &*it : nullptr;
-    };
-    auto emitCell = [&](const RangeCell* cell, std::uint32_t colSpan, std::uint32_t rowSpan) {
-        markup.cell(out, cell, colSpan, rowSpan);
-    };
-    auto emitGap = [&](std::uint32_t from, std::uint32_t to) {
-        std::uint32_t n = visibleColsBefore[to] - visibleColsBefore[from];
-        if (n > 0) emitCell(nullptr, n, 1);
-    };
-
-    std::vector<const VisibleMerge*> active;
-    std::size_t nextMerge = 0, cellIndex = 0;
-    for (std::uint32_t r = 0; r < rows; ++r) {
-        std::size_t rowBegin = cellIndex;
-        while (cellIndex < range.cells.size() && range.cells[cellIndex].row <= r) ++cellIndex;
-        std::size_t rowEnd = cellIndex;
-        if (rowHidden(r)) continue;
-
-        std::erase_if(active, [r](const VisibleMerge* m) { return m->merge->lastRow < r; });
-        while (nextMerge < merges.size() && merges[nextMerge].anchorRow <= r) {
-            if (merges[nextMerge].merge->lastRow >= r) active.push_back(&merges[nextMerge]);
-            ++nextMerge;
-        }
-        std::sort(active.begin(), active.end(), [](const VisibleMerge* a, const VisibleMerge* b) {
-            return a->merge->firstCol < b->merge->firstCol;
-        });
-
-        markup.beginRow(out, r);
-        std::uint32_t c = 0;
-        std::size_t k = rowBegin, mi = 0;
-        while (c < cols) {
-            while (mi < active.size() && active[mi]->merge->firstCol < c) ++mi; // overlapping areas
-            while (k < rowEnd && range.cells[k].col < c) ++k;
-            std::uint32_t mergeCol = mi < active.size() ? active[mi]->merge->firstCol : cols;
-            std::uint32_t cellCol = k < rowEnd ? range.cells[k].col : cols;
-            std::uint32_t next = std::min(mergeCol, cellCol);
-            if (next > c) {
-                emitGap(c, next);
-                c = next;
-                continue;
-            }
-            if (mergeCol == c) {
-                const VisibleMerge* m = active[mi++];
-                if (m->anchorRow == r)
-                    emitCell(findCell(m->merge->firstRow, m->merge->firstCol), m->colSpan, m->rowSpan);
-                c = m->merge->lastCol + 1;
-                continue;
-            }
-            if (!colHidden(c)) emitCell(&range.cells[k], 1, 1);
-            ++k;
-            ++c;
-        }
-        HtmlTableMarkup::endRow(out);
-    }
-    HtmlTableMarkup::end(out);
-    out += kRangeHtmlEnd;
-    return out;
-} catch (const std::bad_alloc&) {
-    throw Error("There is not enough memory to copy the range (" + std::to_string(range.rows) + " rows by " +
-                std::to_string(range.cols) + " columns) with its formatting.");
 }
 
 } // namespace tablora::sheet

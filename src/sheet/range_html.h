@@ -1,6 +1,7 @@
 #pragma once
-// A copied range as an HTML document: one table with inline CSS per cell, so that pasting it into
-// a word processor or a browser editor keeps fonts, fills, borders, alignment, sizes and merges.
+// A copied range as an HTML table with inline CSS per cell, so that pasting it into a word
+// processor or a browser editor keeps fonts, fills, borders, alignment, sizes and merges. The
+// document engine's HTML writer (document/html_writer.h) lays the rows out and writes the page.
 #include "sheet/range.h"
 
 #include <cstdint>
@@ -9,17 +10,7 @@
 
 namespace tablora::sheet {
 
-// A complete document (<html><head>...</head><body><table>...</table></body></html>), UTF-8.
-// Hidden rows and columns are left out; covered cells of merged areas are left out. Runs of empty
-// unformatted cells become one cell with a colspan, so the size grows with the cells that exist.
-std::string rangeToHtml(const CopiedRange& range);
-// What stands before and after the table in that document.
-inline constexpr const char* kRangeHtmlStart =
-    "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><meta name=\"generator\" content=\"Tablora\">"
-    "<style>td{padding:0 2pt}</style></head><body>\n";
-inline constexpr const char* kRangeHtmlEnd = "</body></html>\n";
-
-// The markup of that table, piece by piece, for writers that lay out the rows themselves.
+// The markup of the table, piece by piece, for the writer that lays out the rows.
 class HtmlTableMarkup {
 public:
     explicit HtmlTableMarkup(const CopiedRange& range);

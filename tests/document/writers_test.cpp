@@ -2,7 +2,6 @@
 #include "document/save.h"
 #include "document/text_writer.h"
 #include "sample_ranges.h"
-#include "sheet/range_html.h"
 #include "test_support.h"
 
 #include <algorithm>
@@ -12,6 +11,33 @@ namespace tablora::doc {
 namespace {
 
 using namespace test;
+
+std::size_t count(const std::string& s, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+    return n;
+}
+
+struct TextCell {
+    std::uint32_t row, col;
+    const char* text;
+};
+// A range of `rows` by `cols` holding those texts in the default style.
+sheet::CopiedRange textRange(std::uint32_t rows, std::uint32_t cols, const std::vector<TextCell>& cells) {
+    sheet::CopiedRange r;
+    r.rows = rows;
+    r.cols = cols;
+    for (const TextCell& c : cells) r.addCell(c.row, c.col, c.text, 0, sheet::CellKind::Text);
+    return r;
+}
+
+// The text between the first `a` and the `b` after it.
+std::string between(const std::string& s, const std::string& a, const std::string& b) {
+    auto i = s.find(a);
+    if (i == std::string::npos) return {};
+    i += a.size();
+    return s.substr(i, s.find(b, i) - i);
+}
 
 TEST(SaveFormat, TheExtensionChoosesTheFormat) {
     EXPECT_EQ(formatForPath("/a/b.docx"), SaveFormat::Docx);
@@ -52,9 +78,9 @@ TEST(HtmlWriter, TablesAreTheRangesAsACopyOffersThemAndParagraphsFollow) {
     d.typeText("a & b\r\n  c");
     const std::string html = documentHtml(d);
     EXPECT_NE(html.find("<title>Doc &lt;1&gt;</title>"), std::string::npos);
-    // Each table is the range's own HTML table, in document order between the paragraphs.
+    // Each table is the one a copy of the range offers, in document order between the paragraphs.
     for (const auto& range : {formattedReport(), smallRange()}) {
-        const std::string page = sheet::rangeToHtml(*range);
+        const std::string page = rangeHtml(*range);
         const std::string table =
             page.substr(page.find("<table"), page.rfind("</table>") + 8 - page.find("<table"));
         EXPECT_NE(html.find(table), std::string::npos);
@@ -139,11 +165,6 @@ TEST(HtmlWriter, AWideTableKeepsItsColumnsAndIsFittedToThePageOnlyWhenAsked) {
     }
 }
 
-TEST(HtmlWriter, ARangeAloneIsThePageACopyOffers) {
-    for (const auto& range : {formattedReport(), smallRange()})
-        EXPECT_EQ(rangeHtml(*range), sheet::rangeToHtml(*range));
-}
-
 TEST(HtmlWriter, AVastSparseRangeCostsItsCellsNotItsArea) {
     auto r = std::make_shared<sheet::CopiedRange>();
     r->rows = 2000;
@@ -155,6 +176,135 @@ TEST(HtmlWriter, AVastSparseRangeCostsItsCellsNotItsArea) {
     const std::string html = documentHtml(d);
     EXPECT_LT(html.size(), 200000u);
     EXPECT_NE(html.find("<td colspan=\"16383\"></td><td style="), std::string::npos);
+}
+
+// --- the HTML a copy of a range offers: what a browser or a word processor shows of it ---------
+
+TEST(RangeHtml, OnePageWithTheTableAndItsTextEscaped) {
+    sheet::CopiedRange r;
+    r.rows = 2;
+    r.cols = 2;
+    r.addCell(0, 0, "<b>Tom & \"Jerry\"</b>", 0, sheet::CellKind::Text);
+    r.addCell(0, 1, "one\ntwo\r\nthree", 0, sheet::CellKind::Text);
+    r.addCell(1, 0, "42", 0, sheet::CellKind::Number);
+    r.addCell(1, 1, "  two  spaces", 0, sheet::CellKind::Text);
+    r.colWidthsPt = {48, 96.5};
+    r.rowHeightsPt = {15, 30};
+    const std::string html = rangeHtml(r);
+    EXPECT_EQ(html.rfind("<!DOCTYPE html>", 0), 0u);
+    EXPECT_NE(html.find("<meta charset=\"utf-8\">"), std::string::npos);
+    EXPECT_NE(html.find("</table>\n</body></html>"), std::string::npos);
+    EXPECT_NE(html.find("&lt;b&gt;Tom &amp; &quot;Jerry&quot;&lt;/b&gt;"), std::string::npos);
+    EXPECT_NE(html.find("one<br>two<br>three"), std::string::npos);
+    EXPECT_NE(html.find("&nbsp; two &nbsp;spaces"), std::string::npos);
+    EXPECT_NE(html.find("<col style=\"width:48pt\"><col style=\"width:96.5pt\">"), std::string::npos);
+    EXPECT_NE(html.find("<tr style=\"height:30pt\">"), std::string::npos);
+    EXPECT_EQ(count(html, "<tr"), 2u);
+    EXPECT_EQ(count(html, "<td"), 4u);
+    EXPECT_EQ(html.find("<b>"), std::string::npos);
+}
+
+TEST(RangeHtml, EachCellsCssCarriesItsFormatting) {
+    sheet::CopiedRange r;
+    r.rows = 1;
+    r.cols = 5;
+    sheet::CellStyle s;
+    s.font =
+        sheet::Font{"Liberation Sans", 10, true, true, true, sheet::Underline::Double, sheet::Rgb(0x0000FF)};
+    s.fill = 0xFFFF00;
+    s.left = {sheet::BorderStyle::Thin, sheet::Rgb(0xFF0000)};
+    s.bottom = {sheet::BorderStyle::Thick, std::nullopt};
+    s.top = {sheet::BorderStyle::Dashed, std::nullopt};
+    s.vAlign = sheet::VAlign::Center;
+    s.wrap = true;
+    r.styles.push_back(s);
+    sheet::CellStyle right;
+    right.hAlign = sheet::HAlign::Right;
+    r.styles.push_back(right);
+    r.addCell(0, 0, "styled", 1, sheet::CellKind::Text);
+    r.addCell(0, 1, "1.5", 0, sheet::CellKind::Number);
+    r.addCell(0, 2, "TRUE", 0, sheet::CellKind::Boolean);
+    r.addCell(0, 3, "text", 2, sheet::CellKind::Text);
+    r.addCell(0, 4, "-5", 0, sheet::CellKind::Number);
+    r.cells.back().hasTextColor = true;
+    r.cells.back().textColor = 0xFF0000;
+    const std::string html = rangeHtml(r);
+    struct Case {
+        const char* cell;
+        std::string css;      // the cell's style attribute
+        const char* expected; // what it holds
+    };
+    const std::string styled = between(html, "<td style=\"", "\">styled");
+    const std::vector<Case> cases{
+        {"styled", styled, "font-family:'Liberation Sans';"},
+        {"styled", styled, "font-size:10pt;"},
+        {"styled", styled, "font-weight:bold;"},
+        {"styled", styled, "font-style:italic;"},
+        {"styled", styled, "text-decoration:underline line-through;"},
+        {"styled", styled, "text-decoration-style:double;"},
+        {"styled", styled, "color:#0000FF;"},
+        {"styled", styled, "background:#FFFF00;"},
+        {"styled", styled, "border-left:.5pt solid #FF0000;"},
+        {"styled", styled, "border-bottom:1.5pt solid #000000;"},
+        {"styled", styled, "border-top:.5pt dashed #000000;"},
+        {"styled", styled, "vertical-align:middle;"},
+        {"styled", styled, "white-space:normal;"},
+        {"styled", styled, "text-align:left;"},
+        {"number", between(html, "</td><td style=\"", "\">1.5"), "text-align:right;"},
+        {"number", between(html, "</td><td style=\"", "\">1.5"), "white-space:nowrap;"},
+        {"number", between(html, "</td><td style=\"", "\">1.5"), "font-family:'Calibri';font-size:11pt;"},
+        {"boolean", between(html, "1.5</td><td style=\"", "\">TRUE"), "text-align:center;"},
+        {"aligned right", between(html, "TRUE</td><td style=\"", "\">text"), "text-align:right;"},
+        {"coloured by its number format", between(html, "text</td><td style=\"", "\">-5"), "color:#FF0000;"},
+    };
+    for (const Case& c : cases)
+        EXPECT_NE(c.css.find(c.expected), std::string::npos)
+            << c.cell << ": " << c.expected << " in " << c.css;
+    EXPECT_EQ(styled.find("border-right"), std::string::npos);
+}
+
+TEST(RangeHtml, MergedAreasSpanAndTheCellsTheyCoverAreLeftOut) {
+    sheet::CopiedRange r = textRange(3, 3, {{0, 0, "big"}, {0, 1, "covered"}, {0, 2, "c"}, {2, 2, "z"}});
+    r.merges = {{0, 0, 1, 1}};
+    const std::string html = rangeHtml(r);
+    EXPECT_NE(html.find("<td colspan=\"2\" rowspan=\"2\" style="), std::string::npos);
+    EXPECT_EQ(html.find("covered"), std::string::npos);
+    // Row 1: the merge covers two cells, one empty cell follows. Row 2: two empty cells, then z.
+    EXPECT_NE(html.find("<tr><td></td></tr>"), std::string::npos);
+    EXPECT_NE(html.find("<tr><td colspan=\"2\"></td><td style="), std::string::npos);
+}
+
+TEST(RangeHtml, HiddenRowsAndColumnsAreLeftOut) {
+    sheet::CopiedRange r =
+        textRange(3, 3, {{0, 0, "a"}, {0, 1, "hidden col"}, {1, 0, "hidden row"}, {2, 0, "b"}, {2, 2, "c"}});
+    r.colWidthsPt = {10, 20, 30};
+    r.hiddenCols = {false, true, false};
+    r.hiddenRows = {false, true, false};
+    r.merges = {{0, 1, 2, 1}, {0, 2, 1, 2}}; // wholly hidden; half hidden
+    const std::string html = rangeHtml(r);
+    EXPECT_EQ(html.find("hidden"), std::string::npos);
+    EXPECT_EQ(count(html, "<tr"), 2u);
+    EXPECT_EQ(html.find("width:20pt"), std::string::npos);
+    EXPECT_NE(html.find("<col style=\"width:10pt\"><col style=\"width:30pt\">"), std::string::npos);
+    EXPECT_EQ(html.find("rowspan"), std::string::npos); // the second merge shows one row only
+}
+
+TEST(RangeHtml, ASparseHugeRangeStaysSmall) {
+    const sheet::CopiedRange r = textRange(100000, 16384, {{0, 0, "first"}, {99999, 16383, "last"}});
+    const std::string html = rangeHtml(r);
+    EXPECT_LT(html.size(), 4'000'000u);
+    EXPECT_EQ(count(html, "<tr"), 100000u);
+    EXPECT_NE(html.find("<td colspan=\"16383\"></td><td style="), std::string::npos);
+}
+
+TEST(RangeHtml, AnEmptyRangeIsOneEmptyCell) {
+    EXPECT_NE(rangeHtml(textRange(1, 1, {})).find("<tr><td></td></tr>"), std::string::npos);
+}
+
+TEST(RangeHtml, ARangeWithoutStylesStillShowsItsText) {
+    sheet::CopiedRange r = textRange(1, 1, {{0, 0, "x"}});
+    r.styles.clear();
+    EXPECT_NE(rangeHtml(r).find("<td>x</td>"), std::string::npos);
 }
 
 } // namespace

@@ -779,8 +779,9 @@ TEST(OdsBadInput, TwoPartsOfTheSameNameAreRefused) {
             openOdsMemory(bytes, "'twice.ods'");
             ADD_FAILURE() << "no error";
         } catch (const Error& e) {
-            EXPECT_EQ(e.what(), std::string("'twice.ods' cannot be opened: it holds two parts named '") +
-                                    c.renamed + "', so it is damaged.");
+            EXPECT_EQ(e.what(), std::string("'twice.ods' cannot be opened: its ZIP archive holds two entries "
+                                            "named '") +
+                                    c.renamed + "', so which one is meant cannot be told.");
         }
     }
 }

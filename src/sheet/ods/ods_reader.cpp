@@ -114,10 +114,10 @@ std::unique_ptr<Workbook> readArchive(Archive& zip) {
     std::unique_ptr<DocumentReader> doc;
     if (activeTable && !activeTable->empty()) doc = read(*activeTable, false);
     if (!doc || !doc->builder) {
-        if (doc && doc->tableNames.empty()) zip.fail("it holds no sheet.");
+        if (doc && doc->tableNames.empty()) zip.fail("it holds no sheet");
         doc = read({}, true);
     }
-    if (!doc->builder) zip.fail("it holds no sheet.");
+    if (!doc->builder) zip.fail("it holds no sheet");
     return std::make_unique<OdsWorkbook>(doc->chosenName, doc->builder->finish());
 }
 
@@ -136,15 +136,15 @@ template <typename Read> std::unique_ptr<Workbook> withinMemory(const std::strin
 std::unique_ptr<Workbook> openOdsMemory(std::string_view bytes, const std::string& what,
                                         const OdsLimits& limits) {
     return ods::withinMemory(what, [&] {
-        auto zip = ods::Archive::fromMemory(bytes, what, limits);
-        return ods::readArchive(*zip);
+        ods::Archive zip(bytes, what, limits);
+        return ods::readArchive(zip);
     });
 }
 
 std::unique_ptr<Workbook> openOdsFile(const std::string& path, const OdsLimits& limits) {
     return ods::withinMemory("'" + path + "'", [&] {
-        auto zip = ods::Archive::fromFile(path, limits);
-        return ods::readArchive(*zip);
+        ods::Archive zip(path, limits);
+        return ods::readArchive(zip);
     });
 }
 

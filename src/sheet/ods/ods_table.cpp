@@ -305,7 +305,7 @@ void TableReader::rowEnd() {
         if (c.blank) {
             blankBudget_ -= count;
         } else {
-            if (count > cellBudget_) zip_.fail("it holds more cells than can be read.");
+            if (count > cellBudget_) zip_.fail("it holds more cells than can be read");
             cellBudget_ -= count;
         }
         for (std::uint32_t r = r0;; ++r) {
@@ -321,8 +321,8 @@ void TableReader::rowEnd() {
 
 void TableReader::beyond(bool value, bool row) const {
     zip_.fail("its sheet " + quotedInput(name_) + " holds " + (value ? "a value" : "a formatted cell") +
-              (row ? " beyond the last row of a sheet (1,048,576)."
-                   : " beyond the last column of a sheet (XFD, 16,384)."));
+              (row ? " beyond the last row of a sheet (1,048,576)"
+                   : " beyond the last column of a sheet (XFD, 16,384)"));
 }
 
 void TableReader::finish() {

@@ -11,8 +11,7 @@ namespace {
 constexpr std::size_t kFirstBuffer = 256 * 1024;
 }
 
-RecordStream::RecordStream(const xlsx::Package& package, std::unique_ptr<xlsx::PartStream> source,
-                           std::string part)
+RecordStream::RecordStream(const xlsx::Package& package, std::unique_ptr<PartStream> source, std::string part)
     : package_(package)
     , source_(std::move(source))
     , part_(std::move(part)) {}

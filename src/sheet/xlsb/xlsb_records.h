@@ -8,10 +8,12 @@
 #include <string>
 #include <string_view>
 
-namespace tablora::sheet::xlsx {
-class Package;
+namespace tablora::sheet {
 class PartStream;
-} // namespace tablora::sheet::xlsx
+namespace xlsx {
+class Package;
+}
+} // namespace tablora::sheet
 
 namespace tablora::sheet::xlsb {
 
@@ -72,7 +74,7 @@ struct Record {
 class RecordStream {
 public:
     // The records of `part`, read from `source`; `package` names the file in errors.
-    RecordStream(const xlsx::Package& package, std::unique_ptr<xlsx::PartStream> source, std::string part);
+    RecordStream(const xlsx::Package& package, std::unique_ptr<PartStream> source, std::string part);
     ~RecordStream();
     RecordStream(const RecordStream&) = delete;
     RecordStream& operator=(const RecordStream&) = delete;
@@ -91,7 +93,7 @@ private:
     bool have(std::size_t count);
 
     const xlsx::Package& package_;
-    std::unique_ptr<xlsx::PartStream> source_;
+    std::unique_ptr<PartStream> source_;
     std::string part_;
     std::unique_ptr<char[]> buffer_;
     std::size_t capacity_ = 0, pos_ = 0, end_ = 0;

@@ -1,103 +1,14 @@
 #include "sheet/xlsx/xlsx_package.h"
 
-#include "sheet/file_open.h"
 #include "sheet/sheet_common.h"
 #include "sheet/workbook.h"
-#include "sheet/xml_feed.h"
-#include "sheet/zip_entries.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <exception>
-#include <expat.h>
 #include <new>
 #include <optional>
-#include <unistd.h>
-#include <zip.h>
 
 namespace tablora::sheet::xlsx {
-
-namespace {
-
-constexpr int kChunk = 256 * 1024;
-
-std::string zipErrorText(int code) {
-    switch (code) {
-    case ZIP_ER_NOZIP: return "it is not a ZIP archive, or the archive is cut short";
-    case ZIP_ER_INCONS: return "the ZIP archive is inconsistent";
-    case ZIP_ER_CRC: return "a part of the ZIP archive fails its checksum";
-    case ZIP_ER_COMPNOTSUPP: return "the ZIP archive uses an unsupported compression method";
-    case ZIP_ER_ENCRNOTSUPP:
-    case ZIP_ER_NOPASSWD: return "the workbook is encrypted";
-    case ZIP_ER_ZLIB: return "a part of the ZIP archive cannot be decompressed";
-    case ZIP_ER_EOF: return "the ZIP archive ends too early";
-    case ZIP_ER_READ: return "the file cannot be read";
-    case ZIP_ER_MEMORY: return "there is not enough memory";
-    default: {
-        zip_error_t e;
-        zip_error_init_with_code(&e, code);
-        std::string s = zip_error_strerror(&e);
-        zip_error_fini(&e);
-        return "the ZIP archive is damaged (" + s + ")";
-    }
-    }
-}
-
-std::string sizeText(std::uint64_t bytes) {
-    return std::to_string(bytes >> 20) + " MB";
-}
-
-struct Stream {
-    XmlHandler* handler;
-    XML_Parser parser;
-    std::exception_ptr error;
-    bool doctype = false;
-};
-
-void stop(Stream& s) {
-    XML_StopParser(s.parser, XML_FALSE);
-}
-
-void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** atts) {
-    auto& s = *static_cast<Stream*>(data);
-    try {
-        s.handler->start(localName(name), atts);
-    } catch (...) {
-        s.error = std::current_exception();
-        stop(s);
-    }
-}
-
-void XMLCALL onEnd(void* data, const XML_Char* name) {
-    auto& s = *static_cast<Stream*>(data);
-    try {
-        s.handler->end(localName(name));
-    } catch (...) {
-        s.error = std::current_exception();
-        stop(s);
-    }
-}
-
-void XMLCALL onText(void* data, const XML_Char* text, int length) {
-    auto& s = *static_cast<Stream*>(data);
-    if (!s.handler->wantText()) return;
-    try {
-        s.handler->text(text, length);
-    } catch (...) {
-        s.error = std::current_exception();
-        stop(s);
-    }
-}
-
-// Document type declarations have no place in a workbook; refusing them keeps entity expansion out.
-void XMLCALL onDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
-    auto& s = *static_cast<Stream*>(data);
-    s.doctype = true;
-    stop(s);
-}
-
-} // namespace
 
 Limits& limits() {
     static Limits l;
@@ -111,38 +22,14 @@ const char* attribute(const char** attributes, std::string_view name) {
 }
 
 Package::Package(const std::string& path)
-    : path_(path)
-    , limits_(limits()) {
-    // Never block on anything but a regular file, even one swapped in after a check.
-    std::string why;
-    std::optional<RegularFile> file = RegularFile::open(path, why);
-    if (!file) fail(why);
-    const int fd = file->release();
-    int err = 0;
-    zip_ = zip_fdopen(fd, ZIP_RDONLY, &err);
-    if (!zip_) {
-        ::close(fd);
-        fail(zipErrorText(err));
-    }
-    if (const auto name = duplicateEntryName(zip_)) {
-        zip_discard(zip_); // no destructor runs for an object whose constructor throws
-        zip_ = nullptr;
-        fail("its ZIP archive holds two entries named " + quotedInput(*name) +
-             ", so which one is meant cannot be told");
-    }
-}
+    : ZipPackage(path, ZipNaming{"'" + path + "'", "cannot be read", "", NameCase::Ignored},
+                 limits().workbook)
+    , path_(path)
+    , limits_(limits()) {}
 
-Package::~Package() {
-    if (zip_) zip_discard(zip_);
-}
-
-void Package::fail(const std::string& why) const {
-    throw Error("'" + path_ + "' cannot be read: " + why + ".");
-}
-
-std::int64_t Package::locate(const std::string& part) const {
-    const zip_int64_t index = zip_name_locate(zip_, part.c_str(), ZIP_FL_NOCASE);
-    if (index >= 0 || part.find('%') == std::string::npos) return index;
+std::optional<std::uint64_t> Package::locate(const std::string& part) const {
+    const std::optional<std::uint64_t> entry = findEntry(part);
+    if (entry || part.find('%') == std::string::npos) return entry;
     std::string unescaped;
     for (std::size_t i = 0; i < part.size(); ++i) {
         const auto hex = [&](std::size_t at) -> int {
@@ -160,21 +47,16 @@ std::int64_t Package::locate(const std::string& part) const {
             unescaped += part[i];
         }
     }
-    return zip_name_locate(zip_, unescaped.c_str(), ZIP_FL_NOCASE);
+    return findEntry(unescaped);
 }
 
 bool Package::has(const std::string& part) const {
-    return locate(part) >= 0;
+    return locate(part).has_value();
 }
 
 std::uint64_t Package::storedSize(const std::string& part) const {
-    const zip_int64_t index = locate(part);
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (index < 0 || zip_stat_index(zip_, static_cast<zip_uint64_t>(index), 0, &st) != 0 ||
-        !(st.valid & ZIP_STAT_COMP_SIZE))
-        return 0;
-    return st.comp_size;
+    const std::optional<std::uint64_t> entry = locate(part);
+    return entry ? storedEntrySize(*entry) : 0;
 }
 
 std::shared_ptr<const CopiedRange>
@@ -195,74 +77,17 @@ copyActiveSheet(const Package& package, const std::function<std::shared_ptr<cons
     }
 }
 
-PartStream::PartStream(Package& package, zip_file_t* file, std::string name, std::uint64_t limit)
-    : package_(package)
-    , file_(file)
-    , name_(std::move(name))
-    , limit_(limit) {}
-
-PartStream::~PartStream() {
-    zip_fclose(file_);
-}
-
-std::size_t PartStream::read(char* out, std::size_t size) {
-    const zip_int64_t n = zip_fread(file_, out, std::min<std::size_t>(size, kChunk));
-    if (n < 0)
-        package_.fail(zipErrorText(zip_error_code_zip(zip_file_get_error(file_))) + " (" + name_ + ")");
-    bytes_ += static_cast<std::uint64_t>(n);
-    package_.total_ += static_cast<std::uint64_t>(n);
-    if (bytes_ > limit_)
-        package_.fail("its part " + name_ + " unpacks to more than " + sizeText(limit_) +
-                      ", more than a workbook holds");
-    if (package_.total_ > package_.limits_.workbook)
-        package_.fail("it unpacks to more than " + sizeText(package_.limits_.workbook) +
-                      ", more than a workbook holds");
-    return static_cast<std::size_t>(n);
-}
-
 std::unique_ptr<PartStream> Package::open(const std::string& part, bool worksheet) {
-    const zip_int64_t index = locate(part);
-    if (index < 0) return nullptr;
-    std::string name = quotedInput(part); // part names come from the file
-    zip_file_t* file = zip_fopen_index(zip_, static_cast<zip_uint64_t>(index), 0);
-    if (!file) fail(zipErrorText(zip_error_code_zip(zip_get_error(zip_))) + " (" + name + ")");
-    return std::unique_ptr<PartStream>(
-        new PartStream(*this, file, std::move(name), worksheet ? limits_.sheetPart : limits_.otherPart));
+    const std::optional<std::uint64_t> entry = locate(part);
+    if (!entry) return nullptr;
+    // Part names come from the file.
+    return openEntry(*entry, quotedInput(part), worksheet ? limits_.sheetPart : limits_.otherPart);
 }
 
 bool Package::read(const std::string& part, XmlHandler& handler, bool worksheet) {
-    const std::unique_ptr<PartStream> stream = open(part, worksheet);
-    if (!stream) return false;
-    const std::string& name = stream->name_;
-    XML_Parser parser = XML_ParserCreate(nullptr);
-    if (!parser) fail("there is not enough memory");
-    struct Guard {
-        XML_Parser p;
-        ~Guard() { XML_ParserFree(p); }
-    } guard{parser};
-
-    Stream s{&handler, parser, nullptr};
-    XML_SetUserData(parser, &s);
-    XML_SetElementHandler(parser, onStart, onEnd);
-    XML_SetCharacterDataHandler(parser, onText);
-    XML_SetStartDoctypeDeclHandler(parser, onDoctype);
-
-    XmlFeed feed(parser, name, [this](const std::string& why) { fail(why); });
-    for (;;) {
-        const std::span<char> room = feed.space();
-        const std::size_t n = stream->read(room.data(), room.size());
-        const XML_Status status = n == 0 ? feed.finish() : feed.filled(n);
-        if (status == XML_STATUS_ERROR) {
-            if (s.error) std::rethrow_exception(s.error);
-            if (s.doctype)
-                fail("its part " + name + " holds a document type declaration, which workbooks never do");
-            fail("its part " + name + " is not well-formed XML (" +
-                 XML_ErrorString(XML_GetErrorCode(parser)) + " at line " +
-                 std::to_string(XML_GetCurrentLineNumber(parser)) + ")");
-        }
-        if (s.error) std::rethrow_exception(s.error);
-        if (n == 0) break;
-    }
+    const std::optional<std::uint64_t> entry = locate(part);
+    if (!entry) return false;
+    parseEntry(*entry, quotedInput(part), worksheet ? limits_.sheetPart : limits_.otherPart, handler);
     return true;
 }
 

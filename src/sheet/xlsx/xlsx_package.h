@@ -1,7 +1,9 @@
 #pragma once
-// The OOXML package: parts of a ZIP archive streamed through expat, with every part's decompressed
-// size, and the whole workbook's, capped by the bytes actually produced.
+// The OOXML package: the parts of a ZIP archive (sheet/zip_package.h), found by the names its
+// relationships give them, each part's decompressed size and the whole workbook's capped by the
+// bytes actually produced.
 #include "sheet/range.h"
+#include "sheet/zip_package.h"
 
 #include <cstdint>
 #include <functional>
@@ -9,9 +11,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-typedef struct zip zip_t;
-typedef struct zip_file zip_file_t;
 
 namespace tablora::sheet::xlsx {
 
@@ -23,22 +22,6 @@ struct Limits {
 // The limits every package opened afterwards applies (tests and the fuzzer lower them).
 Limits& limits();
 
-// Element and text callbacks. Names come without their namespace prefix.
-class XmlHandler {
-public:
-    virtual ~XmlHandler() = default;
-    virtual void start(std::string_view name, const char** attributes) = 0;
-    virtual void end(std::string_view name) = 0;
-    // Called only while wantText() is true.
-    virtual void text(const char* s, int length) = 0;
-    bool wantText() const { return wantText_; }
-
-protected:
-    bool wantText_ = false;
-};
-
-// The value of an attribute (by name without prefix), or nullptr.
-const char* attribute(const char** attributes, std::string_view name);
 inline std::string_view localName(const char* name) {
     const char* start = name;
     const char* p = name;
@@ -47,34 +30,33 @@ inline std::string_view localName(const char* name) {
     return std::string_view(start, static_cast<std::size_t>(p - start));
 }
 
-class Package;
-
-// One part's bytes as they unpack, counted against the part's and the whole workbook's limits.
-class PartStream {
+// Element and text callbacks. Names come without their namespace prefix.
+class XmlHandler : public XmlPartHandler {
 public:
-    ~PartStream();
-    PartStream(const PartStream&) = delete;
-    PartStream& operator=(const PartStream&) = delete;
-    // Up to `size` bytes into `out`; 0 at the end of the part. Throws Error when the archive is
-    // damaged or a limit is passed.
-    std::size_t read(char* out, std::size_t size);
+    virtual void start(std::string_view name, const char** attributes) = 0;
+    virtual void end(std::string_view name) = 0;
+    // Called only while wantText() is true.
+    virtual void text(const char* s, int length) = 0;
+    bool wantText() const { return wantText_; }
 
-private:
-    friend class Package;
-    PartStream(Package& package, zip_file_t* file, std::string name, std::uint64_t limit);
-    Package& package_;
-    zip_file_t* file_;
-    std::string name_; // quoted for messages
-    std::uint64_t limit_, bytes_ = 0;
+    void startElement(const char* name, const char** attributes) final { start(localName(name), attributes); }
+    void endElement(const char* name) final { end(localName(name)); }
+    void characters(const char* s, int length) final {
+        if (wantText_) text(s, length);
+    }
+
+protected:
+    bool wantText_ = false;
 };
 
-class Package {
+// The value of an attribute (by name without prefix), or nullptr.
+const char* attribute(const char** attributes, std::string_view name);
+
+class Package : public ZipPackage {
 public:
     // Opens the archive; throws Error naming `path` when it is no readable ZIP archive.
+    // Its errors read "'PATH' cannot be read: WHY."
     explicit Package(const std::string& path);
-    ~Package();
-    Package(const Package&) = delete;
-    Package& operator=(const Package&) = delete;
 
     bool has(const std::string& part) const;
     // The stored (compressed) size of a part, 0 if none. Bounded by the file itself.
@@ -86,17 +68,12 @@ public:
     std::unique_ptr<PartStream> open(const std::string& part, bool worksheet = false);
 
     const std::string& path() const { return path_; }
-    // "'PATH' cannot be read: WHY."
-    [[noreturn]] void fail(const std::string& why) const;
 
 private:
-    friend class PartStream;
-    // The entry of a part, or -1. A name written with %-escapes (as relationship targets are URIs)
-    // is looked for as written, then unescaped.
-    std::int64_t locate(const std::string& part) const;
+    // The entry of a part. A name written with %-escapes (as relationship targets are URIs) is
+    // looked for as written, then unescaped.
+    std::optional<std::uint64_t> locate(const std::string& part) const;
     std::string path_;
-    zip_t* zip_ = nullptr;
-    std::uint64_t total_ = 0;
     Limits limits_;
 };
 
