@@ -20,6 +20,9 @@ struct Decimal {
 
 // |value| to 15 significant digits. value must be finite.
 Decimal toDecimal(double value);
+// The same by the correctly rounded text conversion of the standard library, which toDecimal
+// falls back on; slower, and what its arithmetic is checked against.
+Decimal toDecimalByText(double value);
 // A whole number's digits.
 Decimal fromInteger(std::uint64_t value);
 // Rounds half away from zero, keeping `decimals` digits after the point (negative: tens, ...).

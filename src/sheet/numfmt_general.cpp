@@ -29,30 +29,38 @@ Decimal scientificDigits(const Decimal& x, int& exp) {
     return y;
 }
 
-void appendScientific(std::string& out, const Decimal& y, int exp) {
-    out += y.digits[0];
+// The General text is short: it is put together here and appended to the output at once.
+struct Text {
+    char chars[32];
+    int size = 0;
+    void add(char c) { chars[size++] = c; }
+};
+
+void appendScientific(Text& out, const Decimal& y, int exp) {
+    out.add(y.digits[0]);
     if (y.count > 1) {
-        out += '.';
-        out.append(y.digits + 1, y.digits + y.count);
+        out.add('.');
+        for (int i = 1; i < y.count; ++i) out.add(y.digits[i]);
     }
-    out += 'E';
-    out += exp < 0 ? '-' : '+';
+    out.add('E');
+    out.add(exp < 0 ? '-' : '+');
     int absExp = exp < 0 ? -exp : exp;
-    if (absExp >= 100) out += static_cast<char>('0' + absExp / 100);
-    out += static_cast<char>('0' + absExp / 10 % 10);
-    out += static_cast<char>('0' + absExp % 10);
+    if (absExp >= 100) out.add(static_cast<char>('0' + absExp / 100));
+    out.add(static_cast<char>('0' + absExp / 10 % 10));
+    out.add(static_cast<char>('0' + absExp % 10));
 }
 
-void appendFixed(std::string& out, const Decimal& y) {
+// y has at most kGeneralWidth digits before the point and after it together.
+void appendFixed(Text& out, const Decimal& y) {
     if (y.pointPos <= 0) {
-        out += '0';
+        out.add('0');
     } else {
-        for (int i = 0; i < y.pointPos; ++i) out += i < y.count ? y.digits[i] : '0';
+        for (int i = 0; i < y.pointPos; ++i) out.add(i < y.count ? y.digits[i] : '0');
     }
     if (y.count > y.pointPos) {
-        out += '.';
-        for (int i = y.pointPos; i < 0; ++i) out += '0';
-        for (int i = y.pointPos < 0 ? 0 : y.pointPos; i < y.count; ++i) out += y.digits[i];
+        out.add('.');
+        for (int i = y.pointPos; i < 0; ++i) out.add('0');
+        for (int i = y.pointPos < 0 ? 0 : y.pointPos; i < y.count; ++i) out.add(y.digits[i]);
     }
 }
 
@@ -91,11 +99,13 @@ void appendGeneral(std::string& out, double value, bool withSign) {
     int exp = 0;
     Decimal sci = scientificDigits(x, exp);
     Decimal fixed;
+    Text text;
     // Plain decimals unless scientific notation shows more significant digits.
     if (fixedDigits(x, fixed) && fixed.count >= sci.count)
-        appendFixed(out, fixed);
+        appendFixed(text, fixed);
     else
-        appendScientific(out, sci, exp);
+        appendScientific(text, sci, exp);
+    out.append(text.chars, static_cast<std::size_t>(text.size));
 }
 
 } // namespace numfmt_detail
