@@ -120,7 +120,10 @@ bool fifteenDigitsExact(double value, std::uint64_t& digits, int& exp10) {
     const int binExp = biased - 1075; // value = mantissa * 2^binExp
     if (binExp >= 0 || binExp <= -128) return false;
     const int shiftBits = -binExp;
-    int e = static_cast<int>(std::floor((binExp + 52) * 0.30102999566398120)); // log10(2)
+    // The decade of the first digit: floor(log10(2) * (binExp + 52)) in integers, one too low at
+    // most, which the comparison with the power of ten above mostly settles.
+    int e = ((binExp + 52) * 315653) >> 20;
+    if (e >= 0 && e < 19 && value >= static_cast<double>(kPow10[e + 1])) ++e;
     for (int attempt = 0; attempt < 2; ++attempt) {
         const int shift = 14 - e;
         if (shift < 0 || shift > 19) return false;
@@ -152,13 +155,16 @@ bool fifteenDigitsExact(double value, std::uint64_t& digits, int& exp10) {
 
 } // namespace
 
-Decimal toDecimal(double value) {
+bool fifteenDigits(double value, std::uint64_t& digits, int& exp10) {
     value = std::fabs(value);
-    if (!(value > 0) || !std::isfinite(value)) return Decimal{};
+    if (!(value > 0) || !std::isfinite(value)) return false;
+    return fifteenDigitsExact(value, digits, exp10) || fifteenDigitsFast(value, digits, exp10);
+}
+
+Decimal toDecimal(double value) {
     std::uint64_t digits = 0;
     int exp10 = 0;
-    if (!fifteenDigitsExact(value, digits, exp10) && !fifteenDigitsFast(value, digits, exp10))
-        return toDecimalByText(value);
+    if (!fifteenDigits(value, digits, exp10)) return toDecimalByText(value);
     Decimal d;
     int count = 15;
     while (digits % 10 == 0) { // trailing zeros are no digits

@@ -4,6 +4,7 @@
 #include "sheet/numfmt_decimal.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace tablora::sheet {
 
@@ -81,11 +82,53 @@ bool fixedDigits(const Decimal& x, Decimal& y) {
     return intDigits <= kGeneralWidth && !y.zero();
 }
 
+// From 1 to 10^10 General shows plain decimals with ten significant digits (eleven when they
+// round up to 10^10), worked out here on the fifteen digits as one whole number. False for the
+// values outside, which take the digit-by-digit way.
+bool appendTenDigits(Text& out, double value) {
+    std::uint64_t digits = 0;
+    int exp10 = 0;
+    if (!numfmt_detail::fifteenDigits(value, digits, exp10) || exp10 < 0 || exp10 > 9) return false;
+    // Half away from zero on the eleventh digit, as roundDecimals does.
+    std::uint64_t ten = digits / 100000;
+    if (digits % 100000 >= 50000) ++ten;
+    char chars[11];
+    int count = 10;
+    if (ten == 10000000000ULL) { // 9,999,999,999.5 became 10^10: one more whole digit
+        ten /= 10;
+        count = 11;
+        chars[10] = '0';
+    }
+    for (int i = 9; i >= 0; --i) {
+        chars[i] = static_cast<char>('0' + ten % 10);
+        ten /= 10;
+    }
+    const int whole = exp10 + 1 + (count - 10);
+    int end = count;
+    while (end > whole && chars[end - 1] == '0') --end;
+    for (int i = 0; i < whole; ++i) out.add(chars[i]);
+    if (end > whole) {
+        out.add('.');
+        for (int i = whole; i < end; ++i) out.add(chars[i]);
+    }
+    return true;
+}
+
 } // namespace
 
 namespace numfmt_detail {
 
 void appendGeneral(std::string& out, double value, bool withSign) {
+    Text text;
+    if (value < 0 && withSign) text.add('-');
+    if (appendTenDigits(text, value)) {
+        out.append(text.chars, static_cast<std::size_t>(text.size));
+        return;
+    }
+    appendGeneralByDigits(out, value, withSign);
+}
+
+void appendGeneralByDigits(std::string& out, double value, bool withSign) {
     if (!std::isfinite(value)) {
         out += "#NUM!";
         return;

@@ -204,6 +204,56 @@ TEST(DecimalDigits, ArithmeticAgreesWithTheTextConversion) {
     }
 }
 
+// General's shortcut for plain decimals from 1 to 10^10 gives what the digit-by-digit way gives.
+TEST(FormatGeneral, TheShortcutForPlainDecimalsAgreesWithTheDigitByDigitWay) {
+    const auto same = [](double v) {
+        for (bool withSign : {true, false}) {
+            std::string fast, slow;
+            numfmt_detail::appendGeneral(fast, v, withSign);
+            numfmt_detail::appendGeneralByDigits(slow, v, withSign);
+            EXPECT_EQ(fast, slow) << v;
+        }
+    };
+    const double edges[] = {1.0,          0.99999999999999989, 1.00000000005, 1.00000000004999, 9.999999999,
+                            9.9999999995, 9.99999999949999,    9999999999.4,  9999999999.5,     9999999999.95,
+                            1e10,         1e10 - 0.001,        123456.78905,  1234567.89049999, -2.5,
+                            -9999999999.5};
+    for (double v : kTrickyValues) {
+        same(v);
+        same(std::nextafter(v, 0.0));
+        same(std::nextafter(v, 1e300));
+    }
+    for (double v : edges) {
+        same(v);
+        same(-v);
+        same(std::nextafter(v, 0.0));
+        same(std::nextafter(v, 1e300));
+    }
+    // Halves at the tenth significant digit in each decade, and their neighbours.
+    for (int e = 0; e <= 10; ++e)
+        for (std::int64_t m : {1000000000LL, 1234567890LL, 9999999999LL}) {
+            const double half = (static_cast<double>(m) + 0.5) * std::pow(10.0, e - 9);
+            same(half);
+            same(std::nextafter(half, 0.0));
+            same(std::nextafter(half, 1e300));
+        }
+    for (int i = 0; i < 100000; ++i) {
+        same(i / 100.0);
+        same(i * 1.000001 + 1);
+        same(-i * 0.37);
+    }
+    std::uint64_t state = 0x2545F4914F6CDD1DULL;
+    for (int i = 0; i < 100000; ++i) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        // Exponents from about 10^-2 to 10^12, any mantissa.
+        const std::uint64_t bits =
+            (std::uint64_t{1016 + (state >> 58) % 48} << 52) | (state & ((std::uint64_t{1} << 52) - 1));
+        double v = 0;
+        std::memcpy(&v, &bits, sizeof v);
+        same(v);
+    }
+}
+
 TEST(NumberFormat, GeneralCodeAndGeneralSections) {
     expectAll({
         {1.0 / 3.0, "General", "0.333333333"},
