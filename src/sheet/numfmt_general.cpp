@@ -99,9 +99,13 @@ bool appendTenDigits(Text& out, double value) {
         count = 11;
         chars[10] = '0';
     }
-    for (int i = 9; i >= 0; --i) {
-        chars[i] = static_cast<char>('0' + ten % 10);
-        ten /= 10;
+    // Five digits at a time, in 32 bits.
+    auto high = static_cast<std::uint32_t>(ten / 100000), low = static_cast<std::uint32_t>(ten % 100000);
+    for (int i = 4; i >= 0; --i) {
+        chars[i] = static_cast<char>('0' + high % 10);
+        chars[i + 5] = static_cast<char>('0' + low % 10);
+        high /= 10;
+        low /= 10;
     }
     const int whole = exp10 + 1 + (count - 10);
     int end = count;
