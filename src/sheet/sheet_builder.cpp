@@ -113,8 +113,8 @@ struct SheetBuilder::Impl {
     std::size_t deadText = 0; // pool bytes no cell refers to any more
     std::uint64_t declaredAgain = 0;
     RenderMemo memo;
-    // The smallest rectangle holding every cell so far (first > last while there is none).
-    std::uint32_t firstRow = std::numeric_limits<std::uint32_t>::max(), lastRow = 0;
+    // The columns of every cell so far (first > last while there is none); the rows are those of
+    // the first and last cell once they are in order.
     std::uint32_t firstCol = std::numeric_limits<std::uint32_t>::max(), lastCol = 0;
 
     void again(std::uint64_t count = 1) {
@@ -153,8 +153,6 @@ struct SheetBuilder::Impl {
             }
         }
         checkText(text.size());
-        firstRow = std::min(firstRow, row);
-        lastRow = std::max(lastRow, row);
         firstCol = std::min(firstCol, col);
         lastCol = std::max(lastCol, col);
         RangeCell c;
@@ -455,10 +453,14 @@ std::shared_ptr<CopiedRange> SheetBuilder::finish() {
     auto& cells = range->cells;
 
     // The used range: every cell and every merged area.
-    std::uint32_t firstRow = d.firstRow, lastRow = d.lastRow;
+    std::uint32_t firstRow = std::numeric_limits<std::uint32_t>::max(), lastRow = 0;
+    if (!cells.empty()) {
+        firstRow = cells.front().row;
+        lastRow = cells.back().row;
+    }
     std::uint32_t firstCol = d.firstCol, lastCol = d.lastCol;
-    d.firstRow = d.firstCol = std::numeric_limits<std::uint32_t>::max();
-    d.lastRow = d.lastCol = 0;
+    d.firstCol = std::numeric_limits<std::uint32_t>::max();
+    d.lastCol = 0;
     for (const Merge& m : d.merges) {
         firstRow = std::min(firstRow, m.firstRow);
         lastRow = std::max(lastRow, m.lastRow);
