@@ -10,6 +10,7 @@
 #include <map>
 #include <numeric>
 #include <string>
+#include <sys/mman.h>
 #include <unordered_map>
 
 namespace tablora::sheet {
@@ -74,6 +75,15 @@ struct RowInfo {
     float heightPt;
     bool hidden;
 };
+
+// A large buffer about to be filled from its start is better backed by huge pages where the
+// system gives them on request: that spares a page fault every 4 KB.
+void preferHugePages(const void* data, std::size_t bytes) {
+    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+    const auto from = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t begin = (from + kHuge - 1) & ~(kHuge - 1), end = (from + bytes) & ~(kHuge - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
 
 std::string addressText(std::uint32_t row, std::uint32_t col) {
     return "row " + std::to_string(std::uint64_t{row} + 1) + ", column " +
@@ -348,8 +358,16 @@ void SheetBuilder::setRow(std::uint32_t row, double heightPt, bool hidden) {
 
 void SheetBuilder::reserveCells(std::size_t count) {
     count = std::min<std::size_t>(count, std::size_t{1} << 24);
-    if (count > impl_->range->cells.capacity()) impl_->range->cells.reserve(count);
-    if (count * 8 > impl_->range->textPool.capacity()) impl_->range->textPool.reserve(count * 8);
+    auto& cells = impl_->range->cells;
+    auto& pool = impl_->range->textPool;
+    if (count > cells.capacity()) {
+        cells.reserve(count);
+        preferHugePages(cells.data(), cells.capacity() * sizeof(RangeCell));
+    }
+    if (count * 8 > pool.capacity()) {
+        pool.reserve(count * 8);
+        preferHugePages(pool.data(), pool.capacity());
+    }
 }
 
 void SheetBuilder::numberCell(std::uint32_t row, std::uint32_t col, double value, std::uint32_t format) {

@@ -222,6 +222,19 @@ TEST(SheetBuilder, TheUsedRangeOfOneFinishIsNotCarriedIntoTheNext) {
     EXPECT_EQ(b.finish()->rows, 1u); // nothing since: one empty cell at A1
 }
 
+TEST(SheetBuilder, ALargeReservationHoldsTheCellsAsAnyOther) {
+    SheetBuilder b("S");
+    b.reserveCells(std::size_t{1} << 20); // tens of megabytes set aside, backed as they fill
+    for (std::uint32_t row = 0; row < 70000; ++row) {
+        b.numberCell(row, 0, row + 0.5, 0);
+        b.textCell(row, 1, "text", 0);
+    }
+    auto r = b.finish();
+    ASSERT_EQ(r->cells.size(), 140000u);
+    EXPECT_EQ(textAt(*r, 69999, 0), "69999.5");
+    EXPECT_EQ(textAt(*r, 69999, 1), "text");
+}
+
 TEST(CopiedRange, PlainTextOfAVastEmptyRangeIsRefused) {
     SheetBuilder b("S");
     b.textCell(0, 0, "first", 0);
