@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace tablora::sheet::numfmt_detail {
@@ -84,24 +85,105 @@ bool fifteenDigitsFast(double value, std::uint64_t& digits, int& exp10) {
     return false;
 }
 
+// The same digits in integers only, for the values cells mostly hold (10^-5 to 10^15): the 53-bit
+// mantissa times a power of ten up to 10^19 fits in 128 bits, so the scaled value and what is left
+// below its units are exact. False outside that range and on an exact tie, which the text
+// conversion decides.
+__extension__ typedef unsigned __int128 Wide;
+
+bool fifteenDigitsExact(double value, std::uint64_t& digits, int& exp10) {
+    static constexpr std::uint64_t kPow10[20] = {1ULL,
+                                                 10ULL,
+                                                 100ULL,
+                                                 1000ULL,
+                                                 10000ULL,
+                                                 100000ULL,
+                                                 1000000ULL,
+                                                 10000000ULL,
+                                                 100000000ULL,
+                                                 1000000000ULL,
+                                                 10000000000ULL,
+                                                 100000000000ULL,
+                                                 1000000000000ULL,
+                                                 10000000000000ULL,
+                                                 100000000000000ULL,
+                                                 1000000000000000ULL,
+                                                 10000000000000000ULL,
+                                                 100000000000000000ULL,
+                                                 1000000000000000000ULL,
+                                                 10000000000000000000ULL};
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+    if (biased == 0 || biased == 0x7FF) return false; // zero, subnormal, infinite, NaN
+    const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    const int binExp = biased - 1075; // value = mantissa * 2^binExp
+    if (binExp >= 0 || binExp <= -128) return false;
+    const int shiftBits = -binExp;
+    // The decade of the first digit: floor(log10(2) * (binExp + 52)) in integers, one too low at
+    // most, which the comparison with the power of ten above mostly settles.
+    int e = ((binExp + 52) * 315653) >> 20;
+    if (e >= 0 && e < 19 && value >= static_cast<double>(kPow10[e + 1])) ++e;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int shift = 14 - e;
+        if (shift < 0 || shift > 19) return false;
+        const Wide scaled = static_cast<Wide>(mantissa) * kPow10[shift];
+        const Wide whole = scaled >> shiftBits;
+        if (whole < 100000000000000ULL) { // the estimate of e was one too high
+            --e;
+            continue;
+        }
+        const Wide rest = scaled - (whole << shiftBits);
+        const Wide half = Wide{1} << (shiftBits - 1);
+        if (rest == half) return false; // an exact tie
+        auto m = static_cast<std::uint64_t>(whole) + (rest > half ? 1 : 0);
+        if (m >= 1000000000000000ULL) {
+            if (m == 1000000000000000ULL && whole < 1000000000000000ULL) { // rounded up to a power of ten
+                digits = 100000000000000ULL;
+                exp10 = e + 1;
+                return true;
+            }
+            ++e;
+            continue;
+        }
+        digits = m;
+        exp10 = e;
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
+bool fifteenDigits(double value, std::uint64_t& digits, int& exp10) {
+    value = std::fabs(value);
+    if (!(value > 0) || !std::isfinite(value)) return false;
+    return fifteenDigitsExact(value, digits, exp10) || fifteenDigitsFast(value, digits, exp10);
+}
+
 Decimal toDecimal(double value) {
+    std::uint64_t digits = 0;
+    int exp10 = 0;
+    if (!fifteenDigits(value, digits, exp10)) return toDecimalByText(value);
+    Decimal d;
+    int count = 15;
+    while (digits % 10 == 0) { // trailing zeros are no digits
+        digits /= 10;
+        --count;
+    }
+    for (int i = count - 1; i >= 0; --i) {
+        d.digits[i] = static_cast<char>('0' + digits % 10);
+        digits /= 10;
+    }
+    d.count = count;
+    d.pointPos = exp10 + 1;
+    return d;
+}
+
+Decimal toDecimalByText(double value) {
     Decimal d;
     value = std::fabs(value);
     if (!(value > 0) || !std::isfinite(value)) return d;
-    std::uint64_t digits = 0;
-    int exp10 = 0;
-    if (fifteenDigitsFast(value, digits, exp10)) {
-        for (int i = 14; i >= 0; --i) {
-            d.digits[i] = static_cast<char>('0' + digits % 10);
-            digits /= 10;
-        }
-        d.count = 15;
-        d.pointPos = exp10 + 1;
-        stripTrailingZeros(d);
-        return d;
-    }
     char buf[40];
     auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
     // buf: d.dddddddddddddde[+-]xx

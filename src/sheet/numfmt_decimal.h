@@ -20,6 +20,12 @@ struct Decimal {
 
 // |value| to 15 significant digits. value must be finite.
 Decimal toDecimal(double value);
+// The same digits as one whole number from 10^14 to 10^15 - 1, the first of them worth 10^exp10;
+// false for zero and whenever only the text conversion below can tell them.
+bool fifteenDigits(double value, std::uint64_t& digits, int& exp10);
+// The same by the correctly rounded text conversion of the standard library, which toDecimal
+// falls back on; slower, and what its arithmetic is checked against.
+Decimal toDecimalByText(double value);
 // A whole number's digits.
 Decimal fromInteger(std::uint64_t value);
 // Rounds half away from zero, keeping `decimals` digits after the point (negative: tens, ...).
@@ -32,4 +38,7 @@ void roundSignificant(Decimal& d, int significant);
 namespace tablora::sheet::numfmt_detail {
 // Appends the General text of value; the minus sign only when withSign.
 void appendGeneral(std::string& out, double value, bool withSign);
+// The same worked out digit by digit for every value, without the shortcut appendGeneral takes
+// for the plain decimals from 1 to 10^10; what that shortcut is checked against.
+void appendGeneralByDigits(std::string& out, double value, bool withSign);
 } // namespace tablora::sheet::numfmt_detail

@@ -4,6 +4,7 @@
 #include "sheet/numfmt_decimal.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace tablora::sheet {
 
@@ -29,30 +30,38 @@ Decimal scientificDigits(const Decimal& x, int& exp) {
     return y;
 }
 
-void appendScientific(std::string& out, const Decimal& y, int exp) {
-    out += y.digits[0];
+// The General text is short: it is put together here and appended to the output at once.
+struct Text {
+    char chars[32];
+    int size = 0;
+    void add(char c) { chars[size++] = c; }
+};
+
+void appendScientific(Text& out, const Decimal& y, int exp) {
+    out.add(y.digits[0]);
     if (y.count > 1) {
-        out += '.';
-        out.append(y.digits + 1, y.digits + y.count);
+        out.add('.');
+        for (int i = 1; i < y.count; ++i) out.add(y.digits[i]);
     }
-    out += 'E';
-    out += exp < 0 ? '-' : '+';
+    out.add('E');
+    out.add(exp < 0 ? '-' : '+');
     int absExp = exp < 0 ? -exp : exp;
-    if (absExp >= 100) out += static_cast<char>('0' + absExp / 100);
-    out += static_cast<char>('0' + absExp / 10 % 10);
-    out += static_cast<char>('0' + absExp % 10);
+    if (absExp >= 100) out.add(static_cast<char>('0' + absExp / 100));
+    out.add(static_cast<char>('0' + absExp / 10 % 10));
+    out.add(static_cast<char>('0' + absExp % 10));
 }
 
-void appendFixed(std::string& out, const Decimal& y) {
+// y has at most kGeneralWidth digits before the point and after it together.
+void appendFixed(Text& out, const Decimal& y) {
     if (y.pointPos <= 0) {
-        out += '0';
+        out.add('0');
     } else {
-        for (int i = 0; i < y.pointPos; ++i) out += i < y.count ? y.digits[i] : '0';
+        for (int i = 0; i < y.pointPos; ++i) out.add(i < y.count ? y.digits[i] : '0');
     }
     if (y.count > y.pointPos) {
-        out += '.';
-        for (int i = y.pointPos; i < 0; ++i) out += '0';
-        for (int i = y.pointPos < 0 ? 0 : y.pointPos; i < y.count; ++i) out += y.digits[i];
+        out.add('.');
+        for (int i = y.pointPos; i < 0; ++i) out.add('0');
+        for (int i = y.pointPos < 0 ? 0 : y.pointPos; i < y.count; ++i) out.add(y.digits[i]);
     }
 }
 
@@ -73,11 +82,57 @@ bool fixedDigits(const Decimal& x, Decimal& y) {
     return intDigits <= kGeneralWidth && !y.zero();
 }
 
+// From 1 to 10^10 General shows plain decimals with ten significant digits (eleven when they
+// round up to 10^10), worked out here on the fifteen digits as one whole number. False for the
+// values outside, which take the digit-by-digit way.
+bool appendTenDigits(Text& out, double value) {
+    std::uint64_t digits = 0;
+    int exp10 = 0;
+    if (!numfmt_detail::fifteenDigits(value, digits, exp10) || exp10 < 0 || exp10 > 9) return false;
+    // Half away from zero on the eleventh digit, as roundDecimals does.
+    std::uint64_t ten = digits / 100000;
+    if (digits % 100000 >= 50000) ++ten;
+    char chars[11];
+    int count = 10;
+    if (ten == 10000000000ULL) { // 9,999,999,999.5 became 10^10: one more whole digit
+        ten /= 10;
+        count = 11;
+        chars[10] = '0';
+    }
+    // Five digits at a time, in 32 bits.
+    auto high = static_cast<std::uint32_t>(ten / 100000), low = static_cast<std::uint32_t>(ten % 100000);
+    for (int i = 4; i >= 0; --i) {
+        chars[i] = static_cast<char>('0' + high % 10);
+        chars[i + 5] = static_cast<char>('0' + low % 10);
+        high /= 10;
+        low /= 10;
+    }
+    const int whole = exp10 + 1 + (count - 10);
+    int end = count;
+    while (end > whole && chars[end - 1] == '0') --end;
+    for (int i = 0; i < whole; ++i) out.add(chars[i]);
+    if (end > whole) {
+        out.add('.');
+        for (int i = whole; i < end; ++i) out.add(chars[i]);
+    }
+    return true;
+}
+
 } // namespace
 
 namespace numfmt_detail {
 
 void appendGeneral(std::string& out, double value, bool withSign) {
+    Text text;
+    if (value < 0 && withSign) text.add('-');
+    if (appendTenDigits(text, value)) {
+        out.append(text.chars, static_cast<std::size_t>(text.size));
+        return;
+    }
+    appendGeneralByDigits(out, value, withSign);
+}
+
+void appendGeneralByDigits(std::string& out, double value, bool withSign) {
     if (!std::isfinite(value)) {
         out += "#NUM!";
         return;
@@ -91,11 +146,13 @@ void appendGeneral(std::string& out, double value, bool withSign) {
     int exp = 0;
     Decimal sci = scientificDigits(x, exp);
     Decimal fixed;
+    Text text;
     // Plain decimals unless scientific notation shows more significant digits.
     if (fixedDigits(x, fixed) && fixed.count >= sci.count)
-        appendFixed(out, fixed);
+        appendFixed(text, fixed);
     else
-        appendScientific(out, sci, exp);
+        appendScientific(text, sci, exp);
+    out.append(text.chars, static_cast<std::size_t>(text.size));
 }
 
 } // namespace numfmt_detail

@@ -11,6 +11,7 @@
 #include <numeric>
 #include <optional>
 #include <string>
+#include <sys/mman.h>
 #include <unordered_map>
 
 namespace tablora::sheet {
@@ -76,6 +77,15 @@ struct RowInfo {
     bool hidden;
 };
 
+// A large buffer about to be filled from its start is better backed by huge pages where the
+// system gives them on request: that spares a page fault every 4 KB.
+void preferHugePages(const void* data, std::size_t bytes) {
+    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+    const auto from = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t begin = (from + kHuge - 1) & ~(kHuge - 1), end = (from + bytes) & ~(kHuge - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 std::string addressText(std::uint32_t row, std::uint32_t col) {
     return "row " + std::to_string(std::uint64_t{row} + 1) + ", column " +
            std::to_string(std::uint64_t{col} + 1);
@@ -115,6 +125,9 @@ struct SheetBuilder::Impl {
     std::size_t deadText = 0; // pool bytes no cell refers to any more
     std::uint64_t declaredAgain = 0;
     RenderMemo memo;
+    // The columns of every cell so far (first > last while there is none); the rows are those of
+    // the first and last cell once they are in order.
+    std::uint32_t firstCol = std::numeric_limits<std::uint32_t>::max(), lastCol = 0;
 
     void again(std::uint64_t count = 1) {
         declaredAgain += count;
@@ -152,6 +165,8 @@ struct SheetBuilder::Impl {
             }
         }
         checkText(text.size());
+        firstCol = std::min(firstCol, col);
+        lastCol = std::max(lastCol, col);
         RangeCell c;
         c.row = row;
         c.col = col;
@@ -345,8 +360,16 @@ void SheetBuilder::setRow(std::uint32_t row, double heightPt, bool hidden) {
 
 void SheetBuilder::reserveCells(std::size_t count) {
     count = std::min<std::size_t>(count, std::size_t{1} << 24);
-    if (count > impl_->range->cells.capacity()) impl_->range->cells.reserve(count);
-    if (count * 8 > impl_->range->textPool.capacity()) impl_->range->textPool.reserve(count * 8);
+    auto& cells = impl_->range->cells;
+    auto& pool = impl_->range->textPool;
+    if (count > cells.capacity()) {
+        cells.reserve(count);
+        preferHugePages(cells.data(), cells.capacity() * sizeof(RangeCell));
+    }
+    if (count * 8 > pool.capacity()) {
+        pool.reserve(count * 8);
+        preferHugePages(pool.data(), pool.capacity());
+    }
 }
 
 void SheetBuilder::numberCell(std::uint32_t row, std::uint32_t col, double value, std::uint32_t format) {
@@ -456,13 +479,13 @@ std::shared_ptr<CopiedRange> SheetBuilder::finish() {
 
     // The used range: every cell and every merged area.
     std::uint32_t firstRow = std::numeric_limits<std::uint32_t>::max(), lastRow = 0;
-    std::uint32_t firstCol = std::numeric_limits<std::uint32_t>::max(), lastCol = 0;
-    for (const RangeCell& c : cells) {
-        firstRow = std::min(firstRow, c.row);
-        lastRow = std::max(lastRow, c.row);
-        firstCol = std::min(firstCol, c.col);
-        lastCol = std::max(lastCol, c.col);
+    if (!cells.empty()) {
+        firstRow = cells.front().row;
+        lastRow = cells.back().row;
     }
+    std::uint32_t firstCol = d.firstCol, lastCol = d.lastCol;
+    d.firstCol = std::numeric_limits<std::uint32_t>::max();
+    d.lastCol = 0;
     for (const Merge& m : d.merges) {
         firstRow = std::min(firstRow, m.firstRow);
         lastRow = std::max(lastRow, m.lastRow);

@@ -206,6 +206,35 @@ TEST(SheetBuilder, GeneralNumbersAtTheEdgeOfWholeNumberDigits) {
     for (double v : values) EXPECT_EQ(r->text(r->cells[row++]), formatGeneral(v)) << v;
 }
 
+TEST(SheetBuilder, TheUsedRangeOfOneFinishIsNotCarriedIntoTheNext) {
+    SheetBuilder b("S");
+    b.textCell(0, 0, "far", 0);
+    b.textCell(900, 40, "far", 0);
+    b.textCell(900, 40, "again", 0);
+    EXPECT_EQ(b.finish()->rows, 901u);
+    b.numberCell(7, 3, 1, 0);
+    b.textCell(5, 9, "b", 0); // out of order
+    auto r = b.finish();
+    EXPECT_EQ(r->sheetRow, 5u);
+    EXPECT_EQ(r->sheetCol, 3u);
+    EXPECT_EQ(r->rows, 3u);
+    EXPECT_EQ(r->cols, 7u);
+    EXPECT_EQ(b.finish()->rows, 1u); // nothing since: one empty cell at A1
+}
+
+TEST(SheetBuilder, ALargeReservationHoldsTheCellsAsAnyOther) {
+    SheetBuilder b("S");
+    b.reserveCells(std::size_t{1} << 20); // tens of megabytes set aside, backed as they fill
+    for (std::uint32_t row = 0; row < 70000; ++row) {
+        b.numberCell(row, 0, row + 0.5, 0);
+        b.textCell(row, 1, "text", 0);
+    }
+    auto r = b.finish();
+    ASSERT_EQ(r->cells.size(), 140000u);
+    EXPECT_EQ(textAt(*r, 69999, 0), "69999.5");
+    EXPECT_EQ(textAt(*r, 69999, 1), "text");
+}
+
 TEST(CopiedRange, PlainTextOfAVastEmptyRangeIsRefused) {
     SheetBuilder b("S");
     b.textCell(0, 0, "first", 0);

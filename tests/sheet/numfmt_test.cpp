@@ -1,5 +1,9 @@
 #include "sheet/numfmt.h"
+#include "sheet/numfmt_decimal.h"
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
 #include <optional>
@@ -84,6 +88,170 @@ TEST(FormatGeneral, ScientificWhenItShowsMoreDigits) {
         {1.23456789e-100, "1.2346E-100"},
     };
     for (const auto& c : cases) EXPECT_EQ(formatGeneral(c.value), c.expected) << c.value;
+}
+
+// Values near the edges of the digit arithmetic: sums that are not what they read, powers of ten,
+// the ends of the range it takes, exact ties at the fifteenth digit, subnormals.
+constexpr double kTrickyValues[] = {0.1 + 0.2,
+                                    1e15,
+                                    123456789012.0,
+                                    -0.0,
+                                    1e-10,
+                                    0.000123,
+                                    99999999999.0,
+                                    1e21,
+                                    5e-324,
+                                    2.2250738585072009e-308,
+                                    2.2250738585072014e-308,
+                                    0.15,
+                                    2.675,
+                                    1.0000000000000002,
+                                    0.9999999999999999,
+                                    999999999999999.9,
+                                    99999999999.5,
+                                    9999999999.95,
+                                    99999999999999.99,
+                                    10000000000000.25,
+                                    10000000000000.75,
+                                    123456789012345.5,
+                                    1000000000000005.0,
+                                    0.00001,
+                                    9.99999999999999e-6,
+                                    0.000012345678901234,
+                                    1234567.8905,
+                                    -1234.5678,
+                                    1.5e-5,
+                                    4503599627370495.5,
+                                    123456.123456,
+                                    1.7976931348623157e308,
+                                    9.9999999999999995e14};
+
+TEST(FormatGeneral, TrickyValues) {
+    const GeneralCase cases[] = {
+        {0.1 + 0.2, "0.3"},
+        {1e15, "1E+15"},
+        {123456789012.0, "1.23457E+11"},
+        {-0.0, "0"},
+        {1e-10, "1E-10"},
+        {0.000123, "0.000123"},
+        {99999999999.0, "99999999999"},
+        {1e21, "1E+21"},
+        {5e-324, "4.9407E-324"},
+        {2.2250738585072009e-308, "2.2251E-308"},
+        {0.15, "0.15"},
+        {2.675, "2.675"},
+        {1.0000000000000002, "1"},
+        {0.9999999999999999, "1"},
+        {999999999999999.9, "1E+15"},
+        {99999999999.5, "1E+11"},
+        {9999999999.95, "10000000000"},
+        {99999999999999.99, "1E+14"},
+        {10000000000000.25, "1E+13"},
+        {123456789012345.5, "1.23457E+14"},
+        {1000000000000005.0, "1E+15"},
+        {0.00001, "0.00001"},
+        {9.99999999999999e-6, "0.00001"},
+        {0.000012345678901234, "1.23457E-05"},
+        {1234567.8905, "1234567.891"},
+        {-1234.5678, "-1234.5678"},
+        {1.5e-5, "0.000015"},
+        {4503599627370495.5, "4.5036E+15"},
+        {123456.123456, "123456.1235"},
+        {1.7976931348623157e308, "1.7977E+308"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(formatGeneral(c.value), c.expected) << c.value;
+}
+
+// The fifteen digits worked out in integers agree with the standard library's correctly rounded
+// conversion: on the tricky values, their neighbours, and a spread of values of every magnitude.
+TEST(DecimalDigits, ArithmeticAgreesWithTheTextConversion) {
+    using numfmt_detail::Decimal;
+    const auto same = [](double v) {
+        const Decimal a = numfmt_detail::toDecimal(v), b = numfmt_detail::toDecimalByText(v);
+        EXPECT_EQ(std::string(a.digits, static_cast<std::size_t>(a.count)),
+                  std::string(b.digits, static_cast<std::size_t>(b.count)))
+            << v;
+        EXPECT_EQ(a.pointPos, b.pointPos) << v;
+    };
+    for (double v : kTrickyValues) {
+        same(v);
+        same(std::nextafter(v, 0.0));
+        same(std::nextafter(v, 1e300));
+    }
+    // Ties and near-ties at the fifteenth digit, in each decade the arithmetic takes.
+    for (int e = -6; e <= 16; ++e)
+        for (std::int64_t m : {100000000000000LL, 123456789012345LL, 999999999999999LL}) {
+            const double tie = (static_cast<double>(m) + 0.5) * std::pow(10.0, e - 14);
+            same(tie);
+            same(std::nextafter(tie, 0.0));
+            same(std::nextafter(tie, 1e300));
+        }
+    // Values as sheets hold them (hundredths, scaled counts) and raw bit patterns.
+    for (int i = 0; i < 100000; ++i) {
+        same(i / 100.0);
+        same(i * 1.000001 + 1);
+        same(i * 0.001);
+    }
+    std::uint64_t state = 0x9E3779B97F4A7C15ULL;
+    for (int i = 0; i < 100000; ++i) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        // Exponents from about 10^-9 to 10^18, any mantissa.
+        const std::uint64_t bits = (std::uint64_t{993 + (state >> 58) % 32 + (state >> 40) % 60} << 52) |
+                                   (state & ((std::uint64_t{1} << 52) - 1));
+        double v = 0;
+        std::memcpy(&v, &bits, sizeof v);
+        same(v);
+    }
+}
+
+// General's shortcut for plain decimals from 1 to 10^10 gives what the digit-by-digit way gives.
+TEST(FormatGeneral, TheShortcutForPlainDecimalsAgreesWithTheDigitByDigitWay) {
+    const auto same = [](double v) {
+        for (bool withSign : {true, false}) {
+            std::string fast, slow;
+            numfmt_detail::appendGeneral(fast, v, withSign);
+            numfmt_detail::appendGeneralByDigits(slow, v, withSign);
+            EXPECT_EQ(fast, slow) << v;
+        }
+    };
+    const double edges[] = {1.0,          0.99999999999999989, 1.00000000005, 1.00000000004999, 9.999999999,
+                            9.9999999995, 9.99999999949999,    9999999999.4,  9999999999.5,     9999999999.95,
+                            1e10,         1e10 - 0.001,        123456.78905,  1234567.89049999, -2.5,
+                            -9999999999.5};
+    for (double v : kTrickyValues) {
+        same(v);
+        same(std::nextafter(v, 0.0));
+        same(std::nextafter(v, 1e300));
+    }
+    for (double v : edges) {
+        same(v);
+        same(-v);
+        same(std::nextafter(v, 0.0));
+        same(std::nextafter(v, 1e300));
+    }
+    // Halves at the tenth significant digit in each decade, and their neighbours.
+    for (int e = 0; e <= 10; ++e)
+        for (std::int64_t m : {1000000000LL, 1234567890LL, 9999999999LL}) {
+            const double half = (static_cast<double>(m) + 0.5) * std::pow(10.0, e - 9);
+            same(half);
+            same(std::nextafter(half, 0.0));
+            same(std::nextafter(half, 1e300));
+        }
+    for (int i = 0; i < 100000; ++i) {
+        same(i / 100.0);
+        same(i * 1.000001 + 1);
+        same(-i * 0.37);
+    }
+    std::uint64_t state = 0x2545F4914F6CDD1DULL;
+    for (int i = 0; i < 100000; ++i) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        // Exponents from about 10^-2 to 10^12, any mantissa.
+        const std::uint64_t bits =
+            (std::uint64_t{1016 + (state >> 58) % 48} << 52) | (state & ((std::uint64_t{1} << 52) - 1));
+        double v = 0;
+        std::memcpy(&v, &bits, sizeof v);
+        same(v);
+    }
 }
 
 TEST(NumberFormat, GeneralCodeAndGeneralSections) {
