@@ -7,6 +7,7 @@
 // harness packs them into a valid package of stored entries, so mutations reach the record
 // readers instead of failing the checksum.
 #include "fuzz_package.h"
+#include "fuzz_workbook.h"
 #include "sheet/workbook.h"
 #include "sheet/xlsx/xlsx_package.h"
 #include "xlsb_writer.h"
@@ -58,14 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (!file.fill(data, size)) {
         return 0;
     }
-    try {
-        auto book = tablora::sheet::Workbook::open(file.path());
-        auto range = book->copyActiveSheetUsedRange();
-        // A sparse range can be vast; its text is only worth building when it is of sane size.
-        if (std::uint64_t{range->rows} * range->cols <= 1000000) {
-            const std::string text = range->plainText();
-            if (text.size() < std::uint64_t{range->rows} * 2) __builtin_trap();
-        }
-    } catch (const tablora::sheet::Error&) {}
+    tablora::fuzz::copyWorkbook(file.path());
     return 0;
 }

@@ -8,6 +8,7 @@
 // ZIP name on its first line and the content after it, so mutations reach the package relationships,
 // content types and detection as well (parts anywhere, names in any case, strict namespaces).
 #include "fuzz_package.h"
+#include "fuzz_workbook.h"
 #include "sheet/formula/formula.h"
 #include "sheet/workbook.h"
 #include "sheet/xlsx/xlsx_package.h"
@@ -92,14 +93,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (!file.fill(data, size)) {
         return 0;
     }
-    try {
-        auto book = tablora::sheet::Workbook::open(file.path());
-        auto range = book->copyActiveSheetUsedRange();
-        // A sparse range can be vast; its text is only worth building when it is of sane size.
-        if (std::uint64_t{range->rows} * range->cols <= 1000000) {
-            const std::string text = range->plainText();
-            if (text.size() < std::uint64_t{range->rows} * 2) __builtin_trap();
-        }
-    } catch (const tablora::sheet::Error&) {}
+    tablora::fuzz::copyWorkbook(file.path());
     return 0;
 }
