@@ -338,22 +338,25 @@ private:
         return std::nullopt; // arrays, external references, anything else
     }
 
-    std::optional<std::uint32_t> text() {
+    // The text between the quote at pos_ and its closing one, a doubled quote standing for one.
+    std::optional<std::string> quoted(char q) {
         ++pos_;
         std::string out;
         while (true) {
-            const auto quote = s_.find('"', pos_);
+            const auto quote = s_.find(q, pos_);
             if (quote == std::string_view::npos) return std::nullopt;
             out.append(s_.substr(pos_, quote - pos_));
             pos_ = quote + 1;
-            if (pos_ < s_.size() && s_[pos_] == '"') {
-                out.push_back('"');
-                ++pos_;
-                continue;
-            }
-            break;
+            if (pos_ >= s_.size() || s_[pos_] != q) return out;
+            out.push_back(q);
+            ++pos_;
         }
-        return leaf(Op::Text, 0, std::move(out));
+    }
+
+    std::optional<std::uint32_t> text() {
+        auto out = quoted('"');
+        if (!out) return std::nullopt;
+        return leaf(Op::Text, 0, std::move(*out));
     }
 
     std::optional<std::uint32_t> error() {
@@ -395,21 +398,8 @@ private:
 
     // 'My sheet'!A1
     std::optional<std::uint32_t> quotedSheet() {
-        ++pos_;
-        std::string sheet;
-        while (true) {
-            const auto quote = s_.find('\'', pos_);
-            if (quote == std::string_view::npos) return std::nullopt;
-            sheet.append(s_.substr(pos_, quote - pos_));
-            pos_ = quote + 1;
-            if (pos_ < s_.size() && s_[pos_] == '\'') {
-                sheet.push_back('\'');
-                ++pos_;
-                continue;
-            }
-            break;
-        }
-        if (pos_ >= s_.size() || s_[pos_] != '!' || !sameSheet(sheet)) return std::nullopt;
+        const auto sheet = quoted('\'');
+        if (!sheet || pos_ >= s_.size() || s_[pos_] != '!' || !sameSheet(*sheet)) return std::nullopt;
         ++pos_;
         return reference();
     }
