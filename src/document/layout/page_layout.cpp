@@ -24,10 +24,11 @@ std::string_view cellText(const sheet::CopiedRange& r, const sheet::RangeCell* c
     return std::string_view(r.textPool).substr(c->textOffset, c->textLength);
 }
 
-// The first line of a cell that does not wrap: the sheet shows nothing past a line break.
-std::string_view firstLine(std::string_view text) {
-    const std::size_t end = text.find_first_of("\r\n\v");
-    return end == std::string_view::npos ? text : text.substr(0, end);
+// A text that cannot be wider than `width`: no line breaks, and its bytes times the font's widest
+// character fit (a character is at least one byte).
+bool surelyFits(std::string_view text, const LineMetrics& m, double width) {
+    return static_cast<double>(text.size()) * m.maxAdvancePt <= width &&
+           text.find_first_of("\r\n\v\t") == std::string_view::npos;
 }
 
 // Places a cell's lines in its height as its vertical alignment says.
@@ -162,16 +163,18 @@ double PageLayout::rowHeight(const TableInfo& t, const std::vector<GridCell>& ce
         // Even an empty cell holds a line of its font, as in a word processor's table.
         const LineMetrics& m = styleMetrics(t, g.style);
         double content = m.heightPt;
+        bool measured = false;
         if (!text.empty()) {
-            if (style.wrap) {
+            if (surelyFits(text, m, textWidth)) {
+                if (placed) pc.lines.push_back({0, m.heightPt, m.ascentPt, text, 0});
+            } else {
                 const std::vector<LineSpan> spans = breakLines(text, style.font, textWidth, measure_);
                 content = static_cast<double>(spans.size()) * m.heightPt;
+                measured = true;
                 if (placed)
                     for (const LineSpan& s : spans)
                         pc.lines.push_back(
                             {0, m.heightPt, m.ascentPt, text.substr(s.begin, s.end - s.begin), s.widthPt});
-            } else if (placed) {
-                pc.lines.push_back({0, m.heightPt, m.ascentPt, firstLine(text), 0});
             }
         }
         // A vertically merged cell shows what fits in its rows; it does not make them taller.
@@ -181,7 +184,7 @@ double PageLayout::rowHeight(const TableInfo& t, const std::vector<GridCell>& ce
             pc.grid = g;
             pc.xPt = left;
             pc.textWidthPt = textWidth;
-            pc.wraps = style.wrap;
+            pc.measured = measured;
             placed->push_back(std::move(pc));
         }
     }
