@@ -24,11 +24,14 @@ std::string_view cellText(const sheet::CopiedRange& r, const sheet::RangeCell* c
     return std::string_view(r.textPool).substr(c->textOffset, c->textLength);
 }
 
-// A text that cannot be wider than `width`: no line breaks, and its bytes times the font's widest
+bool hasBreaksOrTabs(std::string_view text) {
+    return text.find_first_of("\r\n\v\t") != std::string_view::npos;
+}
+
+// A text of one line that cannot be wider than `width`: its bytes times the font's widest
 // character fit (a character is at least one byte).
 bool surelyFits(std::string_view text, const LineMetrics& m, double width) {
-    return static_cast<double>(text.size()) * m.maxAdvancePt <= width &&
-           text.find_first_of("\r\n\v\t") == std::string_view::npos;
+    return static_cast<double>(text.size()) * m.maxAdvancePt <= width;
 }
 
 // Places a cell's lines in its height as its vertical alignment says.
@@ -165,8 +168,13 @@ double PageLayout::rowHeight(const TableInfo& t, const std::vector<GridCell>& ce
         double content = m.heightPt;
         bool measured = false;
         if (!text.empty()) {
-            if (surelyFits(text, m, textWidth)) {
+            const bool oneLine = !hasBreaksOrTabs(text);
+            double width = 0;
+            if (oneLine && surelyFits(text, m, textWidth)) {
                 if (placed) pc.lines.push_back({0, m.heightPt, m.ascentPt, text, 0});
+            } else if (oneLine && (width = measure_.advancePt(style.font, text)) <= textWidth) {
+                measured = true; // fits as a whole: no need to break it word by word
+                if (placed) pc.lines.push_back({0, m.heightPt, m.ascentPt, text, width});
             } else {
                 const std::vector<LineSpan> spans = breakLines(text, style.font, textWidth, measure_);
                 content = static_cast<double>(spans.size()) * m.heightPt;

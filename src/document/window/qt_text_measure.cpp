@@ -64,7 +64,9 @@ const QtTextMeasure::Entry& QtTextMeasure::entry(const sheet::Font& f) const {
     if (it == cache_.end()) {
         auto e = std::make_unique<Entry>(Entry{QFontMetricsF(qtFont(f), &pointDevice()),
                                                QFontMetricsF(qtFont(f, 1.0, true), &pointDevice()),
+                                               {},
                                                {}});
+        e->ascii.fill(-1);
         it = cache_.emplace(key_, std::move(e)).first;
     }
     lastKey_ = key_;
@@ -76,6 +78,18 @@ double QtTextMeasure::advancePt(const sheet::Font& font, std::string_view utf8) 
     Entry& e = const_cast<Entry&>(entry(font));
     // Tables repeat their words: each is shaped once (up to a bound on what is kept).
     constexpr std::size_t kMaxKept = 1 << 16;
+    double sum = 0;
+    for (const char c : utf8) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u >= 0x7F) {
+            sum = -1;
+            break;
+        }
+        double& w = e.ascii[u];
+        if (w < 0) w = e.metrics.horizontalAdvance(QChar(u));
+        sum += w;
+    }
+    if (sum >= 0) return sum;
     if (auto it = e.widths.find(utf8); it != e.widths.end()) return it->second;
     const QFontMetricsF& metrics = needsShaping(utf8) ? e.shapedMetrics : e.metrics;
     const double w =

@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -40,6 +41,9 @@ private:
         QFontMetricsF metrics;       // text that needs no shaping
         QFontMetricsF shapedMetrics; // text that does
         std::unordered_map<std::string, double, Hash, std::equal_to<>> widths;
+        // Printable ASCII characters' advances (< 0: not measured yet): text made of them alone
+        // is set letter by letter, so its width is their sum.
+        std::array<double, 128> ascii;
     };
     const Entry& entry(const sheet::Font& font) const;
 
