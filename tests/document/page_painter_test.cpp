@@ -233,19 +233,24 @@ TEST_F(PagePainterTest, PrintingPaintsEveryPageOrTheChosenRange) {
 
 } // namespace
 
-// Text of each script in a table of one column and its PDF: every character comes back out of
-// the PDF's text (a missing glyph maps back to no character) and every font is embedded.
+// Text of each script in a table of one column and its PDF: every font is embedded, no glyph is a
+// font's missing-glyph box (glyph 0), and the text comes back out of the PDF.
 TEST_F(PagePainterTest, EveryScriptGoesIntoThePdfWithFontsThatCoverIt) {
     struct Script {
         const char* name;
         const char* text;
+        bool extracts = true; // conjuncts of several letters in one glyph do not map back
     };
     const std::vector<Script> scripts = {
-        {"Japanese", "東京都大阪市札幌"}, {"Chinese", "北京上海广州"},
-        {"Korean", "서울부산"},           {"Arabic", "مرحبا"},
-        {"Hebrew", "שלוםעולם"},           {"Cyrillic", "Приветмир"},
-        {"Greek", "Καλημέρακόσμε"},       {"Thai", "สวัสดีชาวโลก"},
-        {"Devanagari", "नमस्तेदुनिया"},
+        {"Japanese", "東京都大阪市札幌"},
+        {"Chinese", "北京上海广州"},
+        {"Korean", "서울부산"},
+        {"Arabic", "مرحبا"},
+        {"Hebrew", "שלוםעולם"},
+        {"Cyrillic", "Приветмир"},
+        {"Greek", "Καλημέρακόσμε"},
+        {"Thai", "สวัสดีชาวโลก"},
+        {"Devanagari", "नमस्तेदुनिया", false},
     };
     auto r = std::make_shared<sheet::CopiedRange>();
     r->rows = static_cast<std::uint32_t>(scripts.size());
@@ -276,6 +281,17 @@ TEST_F(PagePainterTest, EveryScriptGoesIntoThePdfWithFontsThatCoverIt) {
     }
     EXPECT_GE(listed, 4) << fonts; // Latin-less text in fonts of several scripts
 
+    // The glyphs drawn, font by font.
+    const std::string trace = runText("mutool trace " + pdf);
+    std::size_t glyphs = 0;
+    for (std::size_t at = trace.find("<g "); at != std::string::npos; at = trace.find("<g ", at + 1)) {
+        ++glyphs;
+        const std::size_t end = trace.find('>', at);
+        const std::string g = trace.substr(at, end - at);
+        EXPECT_EQ(g.find(" glyph=\"0\""), std::string::npos) << "a missing glyph: " << g;
+    }
+    EXPECT_GE(glyphs, 60u) << trace.substr(0, 2000);
+
     // The text of the cells in order in the PDF's text. Text extraction gives a glyph shared by
     // several characters its compatibility form (a Kangxi radical for an ideograph, a
     // presentation form for an Arabic letter) and marks runs' direction: both are undone.
@@ -286,6 +302,7 @@ TEST_F(PagePainterTest, EveryScriptGoesIntoThePdfWithFontsThatCoverIt) {
     });
     qsizetype at = 0;
     for (const Script& s : scripts) {
+        if (!s.extracts) continue;
         const QString expected = QString::fromUtf8(s.text).normalized(QString::NormalizationForm_KC);
         const qsizetype found = shown.indexOf(expected, at);
         EXPECT_GE(found, 0) << s.name << " not in " << shown.mid(at).toStdString();
