@@ -118,6 +118,10 @@ TEST(PageLayout, LinesBreakBetweenWordsAtLineBreaksAndInsideWordsTooWide) {
          11,
          {"\xC3\xA9\xC3\xA9", "\xC3\xA9\xC3\xA9", "\xC3\xA9"}},
         {"one character always goes on a line", "ab", 1, {"a", "b"}},
+        {"a hyphen inside a word is a break", "2020-04-19", 27.5, {"2020-", "04-19"}},
+        {"the part of a word before a hyphen that fits", "2020-04-19", 22, {"2020", "-04-", "19"}},
+        {"a hyphen cut from its word stays alone", "SKU-0000000", 16.5, {"SKU", "-", "000", "000", "0"}},
+        {"a leading minus stays with its number", "-1234 5", 27.5, {"-1234", "5"}},
         {"tab to the next half inch", "a\tb", 41.5, {"a\tb"}},
         {"a tab past the edge starts a line", "abcdefg\tb", 45, {"abcdefg", "\tb"}},
     };
