@@ -8,7 +8,7 @@ build=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins
        fonts-noto-core fonts-noto-cjk)
 test=(libgtest-dev libgmock-dev libbenchmark-dev libxlsxwriter-dev clang libclang-rt-14-dev
       clang-format xvfb xauth python3 python3-docx python3-openpyxl python3-xlsxwriter
-      libreoffice-writer-nogui libreoffice-calc-nogui poppler-utils python3-xlrd)
+      libreoffice-writer-nogui libreoffice-calc-nogui poppler-utils mupdf-tools python3-xlrd)
 # Making the Debian package (scripts/package.sh) and checking it.
 package=(dpkg-dev file lintian desktop-file-utils appstream man-db bash-completion)
 want=("${build[@]}")

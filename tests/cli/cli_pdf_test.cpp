@@ -81,7 +81,7 @@ TEST(CliPdf, FitWidthBringsAWideTableOntoThePage) {
     TempDir dir;
     std::string row;
     for (int c = 1; c <= 12; ++c)
-        row += (c > 1 ? "," : "") + std::string(c == 12 ? "LASTCOL" : "c") + std::to_string(c);
+        row += (c > 1 ? "," : "") + std::string(c == 12 ? "Z" : "c") + std::to_string(c);
     writeFile(dir.file("wide.csv"), row + "\r\n");
     for (bool fit : {false, true}) {
         const std::string out = dir.file(fit ? "fit.pdf" : "wide.pdf");
@@ -90,7 +90,7 @@ TEST(CliPdf, FitWidthBringsAWideTableOntoThePage) {
         ASSERT_EQ(r.exitCode, 0) << r.output;
         // pdftotext reads what lies on the paper: twelve columns of 48 points reach past its edge.
         const std::string text = run("pdftotext -raw " + quote(out) + " -").output;
-        EXPECT_EQ(text.find("LASTCOL12") != std::string::npos, fit) << text;
+        EXPECT_EQ(text.find("Z12") != std::string::npos, fit) << text;
     }
 }
 

@@ -25,7 +25,9 @@ public:
         ++calls;
         return n * font.sizePt / 2;
     }
-    LineMetrics lineMetrics(const sheet::Font& font) const override { return {font.sizePt + 1, font.sizePt}; }
+    LineMetrics lineMetrics(const sheet::Font& font) const override {
+        return {font.sizePt + 1, font.sizePt, font.sizePt / 2};
+    }
     mutable long calls = 0;
 };
 
@@ -116,6 +118,10 @@ TEST(PageLayout, LinesBreakBetweenWordsAtLineBreaksAndInsideWordsTooWide) {
          11,
          {"\xC3\xA9\xC3\xA9", "\xC3\xA9\xC3\xA9", "\xC3\xA9"}},
         {"one character always goes on a line", "ab", 1, {"a", "b"}},
+        {"a hyphen inside a word is a break", "2020-04-19", 27.5, {"2020-", "04-19"}},
+        {"the part of a word before a hyphen that fits", "2020-04-19", 22, {"2020", "-04-", "19"}},
+        {"a hyphen cut from its word stays alone", "SKU-0000000", 16.5, {"SKU", "-", "000", "000", "0"}},
+        {"a leading minus stays with its number", "-1234 5", 27.5, {"-1234", "5"}},
         {"tab to the next half inch", "a\tb", 41.5, {"a\tb"}},
         {"a tab past the edge starts a line", "abcdefg\tb", 45, {"abcdefg", "\tb"}},
     };
@@ -268,48 +274,50 @@ TEST(PageLayout, ASplitRowShowsEachLineOnceAcrossItsPages) {
 }
 
 TEST(PageLayout, RowHeightsAreTheSheetsOrTheWrappedTextsWhicheverIsTaller) {
+    // A word processor's table cell wraps whatever the sheet's wrap setting: both give the same.
     struct Case {
         const char* name;
         std::string text;
-        bool wrap;
         double sheetHeight;
         double expected;
+        std::vector<std::string> lines;
     };
     const std::vector<Case> cases = {
-        {"short text keeps the sheet's height", "abc", true, 15, 15},
-        {"three wrapped lines of 12 points", "aaaa bbbb cccc", true, 15, 36},
-        {"a tall sheet row stays tall", "aaaa bbbb cccc", true, 50, 50},
-        {"a cell that does not wrap stays one line", "aaaa bbbb cccc dddd eeee", false, 15, 15},
-        {"nor does its line break", "aaaa\nbbbb", false, 10, 12},
-        {"an empty cell", "", true, 15, 15},
-        {"an empty cell holds a line of its font", "", true, 10, 12},
+        {"short text keeps the sheet's height", "abc", 15, 15, {"abc"}},
+        {"three wrapped lines of 12 points", "aaaa bbbb cccc", 15, 36, {"aaaa", "bbbb", "cccc"}},
+        {"a tall sheet row stays tall", "aaaa bbbb cccc", 50, 50, {"aaaa", "bbbb", "cccc"}},
+        {"text that fits the column stays on one line", "aaaa bbb", 15, 15, {"aaaa bbb"}},
+        {"a line break starts a line", "aaaa\nbbbb", 10, 24, {"aaaa", "bbbb"}},
+        {"a word wider than the cell is cut", "abcdefghijk", 10, 24, {"abcdefgh", "ijk"}},
+        {"an empty cell", "", 15, 15, {}},
+        {"an empty cell holds a line of its font", "", 10, 12, {}},
     };
-    for (const Case& c : cases) {
-        Laid l;
-        auto r = std::make_shared<sheet::CopiedRange>();
-        r->rows = 1;
-        r->cols = 1;
-        r->colWidthsPt = {48}; // 45.1 points of text: 8 characters
-        r->rowHeightsPt = {c.sheetHeight};
-        sheet::CellStyle s;
-        s.wrap = c.wrap;
-        r->styles.push_back(s);
-        if (!c.text.empty()) r->addCell(0, 0, c.text, 1, sheet::CellKind::Text);
-        l.paste(r);
-        l.run();
-        PageContent page = l.layout->page(0);
-        ASSERT_EQ(page.rows.size(), 1u) << c.name;
-        EXPECT_DOUBLE_EQ(page.rows[0].heightPt, c.expected) << c.name;
-        if (!c.wrap && !c.text.empty()) {
-            ASSERT_EQ(page.rows[0].cells[0].lines.size(), 1u) << c.name;
-            EXPECT_EQ(page.rows[0].cells[0].lines[0].text,
-                      "aaaa" + std::string(c.text.size() > 10 ? " bbbb cccc dddd eeee" : ""))
-                << c.name;
+    for (const Case& c : cases)
+        for (const bool wrap : {true, false}) {
+            const std::string name = std::string(c.name) + (wrap ? " (wrap)" : " (no wrap)");
+            Laid l;
+            auto r = std::make_shared<sheet::CopiedRange>();
+            r->rows = 1;
+            r->cols = 1;
+            r->colWidthsPt = {48}; // 45.1 points of text: 8 characters
+            r->rowHeightsPt = {c.sheetHeight};
+            sheet::CellStyle s;
+            s.wrap = wrap;
+            r->styles.push_back(s);
+            if (!c.text.empty()) r->addCell(0, 0, c.text, 1, sheet::CellKind::Text);
+            l.paste(r);
+            l.run();
+            PageContent page = l.layout->page(0);
+            ASSERT_EQ(page.rows.size(), 1u) << name;
+            EXPECT_DOUBLE_EQ(page.rows[0].heightPt, c.expected) << name;
+            std::vector<std::string> shown;
+            for (const PlacedLine& line : page.rows[0].cells[0].lines) shown.emplace_back(line.text);
+            EXPECT_EQ(shown, c.lines) << name;
         }
-    }
 }
 
-TEST(PageLayout, ACellThatDoesNotWrapIsNeverMeasured) {
+TEST(PageLayout, TextThatCannotBeWiderThanItsCellIsNeverMeasured) {
+    // "r999c9": 6 bytes of at most 5.5 points in 45.1 points of text.
     Laid l;
     l.paste(grid(1000, 10));
     l.run();

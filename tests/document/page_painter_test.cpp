@@ -11,8 +11,11 @@
 #include <QImage>
 #include <QPainter>
 #include <QPrinter>
+#include <QString>
+#include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <stdexcept>
 
 using namespace tablora;
@@ -229,3 +232,108 @@ TEST_F(PagePainterTest, PrintingPaintsEveryPageOrTheChosenRange) {
 }
 
 } // namespace
+
+// Text of each script in a table of one column and its PDF: every font is embedded, no glyph is a
+// font's missing-glyph box (glyph 0), and the text comes back out of the PDF.
+TEST_F(PagePainterTest, EveryScriptGoesIntoThePdfWithFontsThatCoverIt) {
+    struct Script {
+        const char* name;
+        const char* text;
+        bool extracts = true; // conjuncts of several letters in one glyph do not map back
+    };
+    const std::vector<Script> scripts = {
+        {"Japanese", "東京都大阪市札幌"},
+        {"Chinese", "北京上海广州"},
+        {"Korean", "서울부산"},
+        {"Arabic", "مرحبا"},
+        {"Hebrew", "שלוםעולם"},
+        {"Cyrillic", "Приветмир"},
+        {"Greek", "Καλημέρακόσμε"},
+        {"Thai", "สวัสดีชาวโลก"},
+        {"Devanagari", "नमस्तेदुनिया", false},
+    };
+    auto r = std::make_shared<sheet::CopiedRange>();
+    r->rows = static_cast<std::uint32_t>(scripts.size());
+    r->cols = 1;
+    r->colWidthsPt = {300};
+    r->rowHeightsPt.assign(scripts.size(), 20);
+    for (std::uint32_t i = 0; i < scripts.size(); ++i)
+        r->addCell(i, 0, scripts[i].text, 0, sheet::CellKind::Text);
+    PagePainter pages(documentWith(r));
+    pages.layoutAll();
+    const std::string pdf = dir.file("scripts.pdf");
+    writePdf(pages, pdf, "Scripts");
+
+    const std::string fonts = runText("pdffonts " + pdf);
+    std::istringstream lines(fonts);
+    std::string line;
+    int listed = 0;
+    for (int n = 0; std::getline(lines, line); ++n) {
+        if (n < 2 || line.empty()) continue; // the heading and its rule
+        ++listed;
+        // name type encoding emb sub uni object ID: "emb" is the fourth column from the right.
+        std::vector<std::string> cols;
+        std::istringstream words(line);
+        for (std::string w; words >> w;) cols.push_back(w);
+        ASSERT_GE(cols.size(), 7u) << line;
+        EXPECT_EQ(cols[cols.size() - 5], "yes") << "not embedded: " << line;
+        EXPECT_EQ(cols[cols.size() - 3], "yes") << "no map back to text: " << line;
+    }
+    EXPECT_GE(listed, 4) << fonts; // Latin-less text in fonts of several scripts
+
+    // The glyphs drawn, font by font.
+    const std::string trace = runText("mutool trace " + pdf);
+    std::size_t glyphs = 0;
+    for (std::size_t at = trace.find("<g "); at != std::string::npos; at = trace.find("<g ", at + 1)) {
+        ++glyphs;
+        const std::size_t end = trace.find('>', at);
+        const std::string g = trace.substr(at, end - at);
+        EXPECT_EQ(g.find(" glyph=\"0\""), std::string::npos) << "a missing glyph: " << g;
+    }
+    EXPECT_GE(glyphs, 60u) << trace.substr(0, 2000);
+
+    // The text of the cells in order in the PDF's text. Text extraction gives a glyph shared by
+    // several characters its compatibility form (a Kangxi radical for an ideograph, a
+    // presentation form for an Arabic letter) and marks runs' direction: both are undone.
+    QString shown = QString::fromStdString(runText("pdftotext -raw -enc UTF-8 " + pdf + " -"))
+                        .normalized(QString::NormalizationForm_KC);
+    shown.removeIf([](QChar c) {
+        return c.isSpace() || c.category() == QChar::Other_Format; // bidi marks and embeddings
+    });
+    qsizetype at = 0;
+    for (const Script& s : scripts) {
+        if (!s.extracts) continue;
+        const QString expected = QString::fromUtf8(s.text).normalized(QString::NormalizationForm_KC);
+        const qsizetype found = shown.indexOf(expected, at);
+        EXPECT_GE(found, 0) << s.name << " not in " << shown.mid(at).toStdString();
+        if (found >= 0) at = found + expected.size();
+    }
+}
+
+// Letters that join, as Arabic's do, take their joined forms: the word is not as wide as its
+// letters set one by one.
+TEST_F(PagePainterTest, ArabicLettersJoin) {
+    QtTextMeasure m;
+    const sheet::Font calibri;
+    const std::string word = "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7"; // marhaba
+    double letters = 0;
+    for (std::size_t i = 0; i < word.size(); i += 2) letters += m.advancePt(calibri, word.substr(i, 2));
+    EXPECT_GT(std::abs(m.advancePt(calibri, word) - letters), 0.5);
+}
+
+// Plain text is measured as Qt sets it, pairs that fonts kern included.
+TEST_F(PagePainterTest, QtMeasureOfPlainTextIsQtsOwn) {
+    QtTextMeasure m;
+    QImage device(1, 1, QImage::Format_ARGB32);
+    device.setDotsPerMeterX(2835);
+    device.setDotsPerMeterY(2835);
+    for (const char* family : {"Calibri", "Arial", "Times New Roman"}) {
+        sheet::Font font;
+        font.name = family;
+        const QFontMetricsF qt(qtFont(font), &device);
+        for (const char* text :
+             {"AVATAR Te Yo", "12345.25", "Item 1999999", "call before delivery", "a\xC3\xA9z"})
+            EXPECT_NEAR(m.advancePt(font, text), qt.horizontalAdvance(QString::fromUtf8(text)), 0.01)
+                << family << ": " << text;
+    }
+}

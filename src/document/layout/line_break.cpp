@@ -45,8 +45,11 @@ void breakHardLine(std::string_view text, std::uint32_t begin, std::uint32_t end
             i = j;
             continue;
         }
+        // A word ends at a space or a tab, or just after a hyphen inside it ("2020-" "04-" "19"),
+        // where word processors break too; a leading minus stays with what follows.
         std::uint32_t j = i;
-        while (j < end && text[j] != ' ' && text[j] != '\t') ++j;
+        while (j < end && text[j] != ' ' && text[j] != '\t')
+            if (text[j++] == '-' && j - 1 > i) break;
         const double w = measure.advancePt(font, text.substr(i, j - i));
         if (x + w <= width) {
             x += w;

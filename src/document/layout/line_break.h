@@ -1,7 +1,7 @@
 #pragma once
 // Breaking text into the lines of a given width: at the text's own line breaks (CR LF, CR, LF,
-// vertical tab), then between words, and inside a word only when it is wider than a line.
-// Tabs advance to the next multiple of kTabStopPt from the line's start.
+// vertical tab), then between words and after hyphens inside words, and inside a word only when it is wider
+// than a line. Tabs advance to the next multiple of kTabStopPt from the line's start.
 #include "document/layout/text_measure.h"
 
 #include <cstdint>

@@ -24,10 +24,14 @@ std::string_view cellText(const sheet::CopiedRange& r, const sheet::RangeCell* c
     return std::string_view(r.textPool).substr(c->textOffset, c->textLength);
 }
 
-// The first line of a cell that does not wrap: the sheet shows nothing past a line break.
-std::string_view firstLine(std::string_view text) {
-    const std::size_t end = text.find_first_of("\r\n\v");
-    return end == std::string_view::npos ? text : text.substr(0, end);
+bool hasBreaksOrTabs(std::string_view text) {
+    return text.find_first_of("\r\n\v\t") != std::string_view::npos;
+}
+
+// A text of one line that cannot be wider than `width`: its bytes times the font's widest
+// character fit (a character is at least one byte).
+bool surelyFits(std::string_view text, const LineMetrics& m, double width) {
+    return static_cast<double>(text.size()) * m.maxAdvancePt <= width;
 }
 
 // Places a cell's lines in its height as its vertical alignment says.
@@ -162,16 +166,23 @@ double PageLayout::rowHeight(const TableInfo& t, const std::vector<GridCell>& ce
         // Even an empty cell holds a line of its font, as in a word processor's table.
         const LineMetrics& m = styleMetrics(t, g.style);
         double content = m.heightPt;
+        bool measured = false;
         if (!text.empty()) {
-            if (style.wrap) {
+            const bool oneLine = !hasBreaksOrTabs(text);
+            double width = 0;
+            if (oneLine && surelyFits(text, m, textWidth)) {
+                if (placed) pc.lines.push_back({0, m.heightPt, m.ascentPt, text, 0});
+            } else if (oneLine && (width = measure_.advancePt(style.font, text)) <= textWidth) {
+                measured = true; // fits as a whole: no need to break it word by word
+                if (placed) pc.lines.push_back({0, m.heightPt, m.ascentPt, text, width});
+            } else {
                 const std::vector<LineSpan> spans = breakLines(text, style.font, textWidth, measure_);
                 content = static_cast<double>(spans.size()) * m.heightPt;
+                measured = true;
                 if (placed)
                     for (const LineSpan& s : spans)
                         pc.lines.push_back(
                             {0, m.heightPt, m.ascentPt, text.substr(s.begin, s.end - s.begin), s.widthPt});
-            } else if (placed) {
-                pc.lines.push_back({0, m.heightPt, m.ascentPt, firstLine(text), 0});
             }
         }
         // A vertically merged cell shows what fits in its rows; it does not make them taller.
@@ -181,7 +192,7 @@ double PageLayout::rowHeight(const TableInfo& t, const std::vector<GridCell>& ce
             pc.grid = g;
             pc.xPt = left;
             pc.textWidthPt = textWidth;
-            pc.wraps = style.wrap;
+            pc.measured = measured;
             placed->push_back(std::move(pc));
         }
     }

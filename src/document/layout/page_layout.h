@@ -8,8 +8,11 @@
 // The layout is incremental: layoutMore() lays out a few more pages, so the first page is there
 // at once. Each page records where it starts (block, row of a table or line of a paragraph,
 // offset inside a split row), so page(i) lays out page i alone, from that start, to paint it.
-// Pagination measures only the text of wrapping cells: a cell that does not wrap is one line,
-// as the sheet shows it, and takes its style's line height.
+// Every cell's text breaks into lines at its text width, as a word processor's table cell does
+// whatever the sheet's wrap setting (the .docx is the document the user keeps; the widths keep
+// what the sheet shows on one line on one line). Pagination measures only text that could be
+// wider than its cell: a text of N bytes no wider than N times its font's widest character is
+// one line, unmeasured.
 #include "document/document.h"
 #include "document/layout/line_break.h"
 #include "document/table_walk.h"
@@ -38,7 +41,7 @@ struct PlacedLine {
     double heightPt = 0;
     double ascentPt = 0;
     std::string_view text;
-    double widthPt = 0; // measured: the lines of wrapping cells and paragraphs; 0 otherwise
+    double widthPt = 0; // measured: paragraphs' lines and those of cells that are; 0 otherwise
 };
 
 struct PlacedCell {
@@ -48,8 +51,8 @@ struct PlacedCell {
     double textWidthPt = 0;
     std::vector<PlacedLine> lines; // relative to the row's top; none for a continued merge
     double clipBottomPt = 0;       // where the cell ends on the page (a vertical merge reaches below its row)
-    bool wraps = false;
-    bool continued = false; // the rest of a vertical merge started above: fill and borders only
+    bool measured = false;         // the lines' widths are measured (a short text's one line is not)
+    bool continued = false;        // the rest of a vertical merge started above: fill and borders only
 };
 
 struct PlacedRow {

@@ -10,6 +10,8 @@ namespace tablora::doc::layout {
 struct LineMetrics {
     double heightPt = 0; // one line of single spacing
     double ascentPt = 0; // from the line's top to its baseline
+    // No character of the font is wider: a text of N bytes is at most N times this wide.
+    double maxAdvancePt = 0;
 };
 
 class TextMeasure {

@@ -192,15 +192,18 @@ class Fonts {
 public:
     explicit Fonts(double scale)
         : scale_(scale) {}
-    const QFont& get(const sheet::CopiedRange* range, std::uint32_t style, const sheet::Font& f) {
-        auto [it, added] = fonts_.try_emplace({range, style});
-        if (added) it->second = qtFont(f, scale_);
+    // The font of a style for `text`: shaped when the text needs it.
+    const QFont& get(const sheet::CopiedRange* range, std::uint32_t style, const sheet::Font& f,
+                     const QString& text) {
+        const bool shaping = needsShaping(text);
+        auto [it, added] = fonts_.try_emplace({range, style, shaping});
+        if (added) it->second = qtFont(f, scale_, shaping);
         return it->second;
     }
 
 private:
     double scale_;
-    std::map<std::pair<const sheet::CopiedRange*, std::uint32_t>, QFont> fonts_;
+    std::map<std::tuple<const sheet::CopiedRange*, std::uint32_t, bool>, QFont> fonts_;
 };
 
 } // namespace
@@ -234,9 +237,10 @@ void PagePainter::paintPage(QPainter& p, std::size_t index) const {
     const sheet::Font body;
     for (const PlacedLine& l : page.lines) {
         if (l.text.empty()) continue;
-        pen.set(fonts.get(nullptr, 0, body), Qt::black);
-        pen.draw(fromUtf8(l.text), body, measure_, setup.marginLeftPt, setup.textWidthPt(), l, l.topPt,
-                 Qt::AlignLeft, true);
+        const QString text = fromUtf8(l.text);
+        pen.set(fonts.get(nullptr, 0, body, text), Qt::black);
+        pen.draw(text, body, measure_, setup.marginLeftPt, setup.textWidthPt(), l, l.topPt, Qt::AlignLeft,
+                 true);
     }
 
     // Fills, then text, then borders over both.
@@ -263,9 +267,9 @@ void PagePainter::paintPage(QPainter& p, std::size_t index) const {
                 const double left = cell.xPt + kCellPaddingPt + (h == Qt::AlignLeft ? indent : 0);
                 const double width = std::max(0.0, cell.grid.widthPt - 2 * kCellPaddingPt -
                                                        (h == Qt::AlignHCenter ? 0 : indent));
-                pen.set(fonts.get(row.range, cell.grid.style, s.font), color);
+                pen.set(fonts.get(row.range, cell.grid.style, s.font, text), color);
                 pen.clipTo(clip);
-                pen.draw(text, s.font, measure_, left, width, l, top, h, cell.wraps);
+                pen.draw(text, s.font, measure_, left, width, l, top, h, cell.measured);
             }
         }
     pen.clipTo({});

@@ -20,7 +20,20 @@ const QImage& pointDevice() {
 
 } // namespace
 
-QFont qtFont(const sheet::Font& f, double pointScale) {
+bool needsShaping(std::string_view utf8) {
+    // U+0590 and above start with a byte of 0xD6 or more.
+    for (const char c : utf8)
+        if (static_cast<unsigned char>(c) >= 0xD6) return true;
+    return false;
+}
+
+bool needsShaping(const QString& text) {
+    for (const QChar c : text)
+        if (c.unicode() >= 0x0590) return true;
+    return false;
+}
+
+QFont qtFont(const sheet::Font& f, double pointScale, bool shaping) {
     QFont font(f.name.empty() ? QStringLiteral("Calibri") : QString::fromStdString(f.name));
     const double size = std::isfinite(f.sizePt) && f.sizePt >= 1 && f.sizePt <= 409 ? f.sizePt : 11.0;
     font.setPointSizeF(size * pointScale);
@@ -31,9 +44,8 @@ QFont qtFont(const sheet::Font& f, double pointScale) {
     font.setUnderline(f.underline != sheet::Underline::None);
     // The same advances on the screen, in the PDF and when measuring.
     font.setHintingPreference(QFont::PreferNoHinting);
-    // Scripts that need shaping (Arabic, Devanagari, ...) keep it; others are set letter by
-    // letter, without ligatures, so that a PDF's text is extracted as it was typed.
-    font.setStyleStrategy(QFont::PreferNoShaping);
+    // Without shaping, Arabic letters would not join nor Indic ones combine.
+    if (!shaping) font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
 }
 
@@ -50,8 +62,11 @@ const QtTextMeasure::Entry& QtTextMeasure::entry(const sheet::Font& f) const {
     if (last_ && key_ == lastKey_) return *last_;
     auto it = cache_.find(key_);
     if (it == cache_.end()) {
-        const QFont font = qtFont(f);
-        auto e = std::make_unique<Entry>(Entry{font, QFontMetricsF(font, &pointDevice()), {}});
+        auto e = std::make_unique<Entry>(Entry{QFontMetricsF(qtFont(f), &pointDevice()),
+                                               QFontMetricsF(qtFont(f, 1.0, true), &pointDevice()),
+                                               {},
+                                               {}});
+        e->ascii.fill(-1);
         it = cache_.emplace(key_, std::move(e)).first;
     }
     lastKey_ = key_;
@@ -63,9 +78,22 @@ double QtTextMeasure::advancePt(const sheet::Font& font, std::string_view utf8) 
     Entry& e = const_cast<Entry&>(entry(font));
     // Tables repeat their words: each is shaped once (up to a bound on what is kept).
     constexpr std::size_t kMaxKept = 1 << 16;
+    double sum = 0;
+    for (const char c : utf8) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u >= 0x7F) {
+            sum = -1;
+            break;
+        }
+        double& w = e.ascii[u];
+        if (w < 0) w = e.metrics.horizontalAdvance(QChar(u));
+        sum += w;
+    }
+    if (sum >= 0) return sum;
     if (auto it = e.widths.find(utf8); it != e.widths.end()) return it->second;
+    const QFontMetricsF& metrics = needsShaping(utf8) ? e.shapedMetrics : e.metrics;
     const double w =
-        e.metrics.horizontalAdvance(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+        metrics.horizontalAdvance(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
     if (utf8.size() <= 64) {
         if (e.widths.size() >= kMaxKept) e.widths.clear();
         e.widths.emplace(std::string(utf8), w);
@@ -75,7 +103,7 @@ double QtTextMeasure::advancePt(const sheet::Font& font, std::string_view utf8) 
 
 layout::LineMetrics QtTextMeasure::lineMetrics(const sheet::Font& font) const {
     const QFontMetricsF& m = entry(font).metrics;
-    return {m.ascent() + m.descent(), m.ascent()};
+    return {m.ascent() + m.descent(), m.ascent(), m.maxWidth()};
 }
 
 } // namespace tablora::doc::window

@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,9 +14,16 @@
 
 namespace tablora::doc::window {
 
+// Whether a text may need shaping to show right: letters that join or combine, as in Arabic,
+// Hebrew's points, Indic scripts and Thai. Latin, Greek, Cyrillic and Armenian (everything
+// below U+0590) are set letter by letter, without ligatures, so that a PDF's text is extracted
+// as it was typed and measuring them stays quick.
+bool needsShaping(std::string_view utf8);
+bool needsShaping(const QString& text);
+
 // The Qt font of a sheet's font at `pointScale` times its size (painters on a device of D dots
-// per inch whose one unit is one point need 72 / D).
-QFont qtFont(const sheet::Font& font, double pointScale = 1.0);
+// per inch whose one unit is one point need 72 / D), for text that needs shaping or not.
+QFont qtFont(const sheet::Font& font, double pointScale = 1.0, bool shaping = false);
 
 class QtTextMeasure : public layout::TextMeasure {
 public:
@@ -30,9 +38,12 @@ private:
         std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
     };
     struct Entry {
-        QFont font;
-        QFontMetricsF metrics;
+        QFontMetricsF metrics;       // text that needs no shaping
+        QFontMetricsF shapedMetrics; // text that does
         std::unordered_map<std::string, double, Hash, std::equal_to<>> widths;
+        // Printable ASCII characters' advances (< 0: not measured yet): text made of them alone
+        // is set letter by letter, so its width is their sum.
+        std::array<double, 128> ascii;
     };
     const Entry& entry(const sheet::Font& font) const;
 
