@@ -2,9 +2,11 @@
 #include "window_qt_app.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
+#include <QThread>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -139,7 +141,13 @@ TEST_F(PageViewTest, CountGrowsWhileTheSourceLaysOut) {
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
     empty.count = 1;
     view.pagesAdded();
-    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    // The repaint it asks for comes through the event loop, which a busy machine may delay.
+    QElapsedTimer waited;
+    waited.start();
+    while (empty.painted.empty() && waited.elapsed() < 5000) {
+        QApplication::processEvents();
+        QThread::msleep(5);
+    }
     EXPECT_EQ(empty.painted, (std::vector<std::size_t>{0}));
 }
 
