@@ -351,6 +351,34 @@ TEST(XlsbMalformed, DamagedFilesGetAClearError) {
     }
 }
 
+TEST(XlsbMalformed, EveryCellRecordOneByteShortIsDamage) {
+    Harness h;
+    struct Case {
+        std::uint16_t type;
+        std::string body; // the record's fields in full
+    };
+    const Case cases[] = {
+        {kCellBlank, cellHead(0, 0)},
+        {kShortBlank, shortHead(0)},
+        {kCellRk, cellHead(0, 0) + std::string(4, '\0')},
+        {kShortRk, shortHead(0) + std::string(4, '\0')},
+        {kCellReal, cellHead(0, 0) + std::string(8, '\0')},
+        {kShortReal, shortHead(0) + std::string(8, '\0')},
+        {kCellIsst, cellHead(0, 0) + std::string(4, '\0')},
+        {kShortIsst, shortHead(0) + std::string(4, '\0')},
+        {kCellBool, cellHead(0, 0) + "\x01"},
+        {kShortBool, shortHead(0) + "\x01"},
+    };
+    for (const Case& c : cases) {
+        const std::string whole = record(c.type, c.body);
+        const std::string cut = record(c.type, c.body.substr(0, c.body.size() - 1));
+        EXPECT_EQ(Harness::errorOf(h.write(oneSheet(sheetPart(rowHdr(0) + whole), {u"s"}))), "") << c.type;
+        EXPECT_THAT(Harness::errorOf(h.write(oneSheet(sheetPart(rowHdr(0) + cut), {u"s"}))),
+                    HasSubstr("a record of type " + std::to_string(c.type) + " is shorter than its content"))
+            << c.type;
+    }
+}
+
 TEST(XlsbMalformed, ARecordClaimingMoreThanThePartHoldsCostsNoMemory) {
     Harness h;
     // A size of 255 MiB, three bytes behind it.

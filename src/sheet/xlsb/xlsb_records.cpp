@@ -50,17 +50,7 @@ bool RecordStream::have(std::size_t count) {
     return true;
 }
 
-bool RecordStream::next(Record& r) {
-    // Most records are small and whole in the buffer: their header read without a check per byte.
-    if (end_ - pos_ >= 6) {
-        const auto* p = reinterpret_cast<const unsigned char*>(buffer_.get() + pos_);
-        if (!(p[0] & 0x80) && !(p[1] & 0x80) && end_ - pos_ - 2 >= p[1]) {
-            r.type = p[0];
-            r.body = std::string_view(buffer_.get() + pos_ + 2, p[1]);
-            pos_ += 2 + std::size_t{p[1]};
-            return true;
-        }
-    }
+bool RecordStream::nextSlow(Record& r) {
     if (!have(1)) return false;
     // The type: one or two groups of 7 bits; the size: up to four. Reading on may move the buffer,
     // so the header is walked by its offset from pos_.

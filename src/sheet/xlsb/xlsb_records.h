@@ -81,7 +81,20 @@ public:
 
     // The next record; false at the end of the part. A record cut short throws Error. The body
     // stays valid until the next call.
-    bool next(Record& r);
+    bool next(Record& r) {
+        // Most records are small and whole in the buffer: their header read in place, without a
+        // check per byte.
+        if (end_ - pos_ >= 6) {
+            const auto* p = reinterpret_cast<const unsigned char*>(buffer_.get() + pos_);
+            if (!(p[0] & 0x80) && !(p[1] & 0x80) && end_ - pos_ - 2 >= p[1]) {
+                r.type = p[0];
+                r.body = std::string_view(buffer_.get() + pos_ + 2, p[1]);
+                pos_ += 2 + std::size_t{p[1]};
+                return true;
+            }
+        }
+        return nextSlow(r);
+    }
 
     // "'PATH' cannot be read: its part 'PART' is damaged (WHY)."
     [[noreturn]] void damaged(const std::string& why) const;
@@ -89,6 +102,8 @@ public:
     [[noreturn]] void fail(const std::string& why) const;
 
 private:
+    // The next record when its header is long, or it is not whole in the buffer.
+    bool nextSlow(Record& r);
     // Whether `count` bytes are buffered from pos_ on, reading more as needed.
     bool have(std::size_t count);
 

@@ -6,6 +6,7 @@
 #include "sheet/xlsb/xlsb_parts.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tablora::sheet::xlsb {
 
@@ -18,7 +19,8 @@ public:
         : records_(records)
         , b_(builder)
         , strings_(strings)
-        , formatOf_(formatOf) {
+        , formatOf_(formatOf)
+        , defaultFormatId_(formatOf.empty() ? 0 : formatOf[0]) {
         text_.reserve(256);
     }
 
@@ -26,6 +28,7 @@ public:
         using namespace record;
         Record r;
         while (records_.next(r)) {
+            if (common(r)) continue;
             Fields f(records_, r);
             switch (r.type) {
             case kRowHdr: row(f); break;
@@ -92,6 +95,7 @@ private:
     const std::vector<std::uint32_t>& formatOf_;
     std::uint32_t row_ = 0, col_ = 0, format_ = 0;
     std::int64_t lastCol_ = -1; // the column of the row's cell before, for the short cell records
+    const std::uint32_t defaultFormatId_;
     bool defaultFormat_ = true;
     std::uint32_t defaultRowTwips_ = 300;
     std::string text_;
@@ -104,16 +108,70 @@ private:
                       ", beyond the last column of a sheet (16,384, XFD)");
     }
 
-    // A cell's column and style; the short records leave the column out.
-    void cell(Fields& f, bool shortForm) {
-        const std::uint64_t col = shortForm ? static_cast<std::uint64_t>(lastCol_ + 1) : f.u32();
+    static std::uint32_t load32(const unsigned char* b) {
+        return static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
+               static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
+    }
+
+    // The cell records of nearly every sheet, decoded in place once their size is checked; false
+    // for any other record, or one too short for its fields (read field by field, which reports it).
+    bool common(const Record& r) {
+        using namespace record;
+        bool shortForm = false;
+        std::size_t value = 0;
+        switch (r.type) {
+        case kShortRk: shortForm = true; [[fallthrough]];
+        case kCellRk: value = 4; break;
+        case kShortReal: shortForm = true; [[fallthrough]];
+        case kCellReal: value = 8; break;
+        case kShortIsst: shortForm = true; [[fallthrough]];
+        case kCellIsst: value = 4; break;
+        case kShortBool: shortForm = true; [[fallthrough]];
+        case kCellBool: value = 1; break;
+        case kShortBlank: shortForm = true; [[fallthrough]];
+        case kCellBlank: value = 0; break;
+        default: return false;
+        }
+        const std::size_t head = shortForm ? 4 : 8;
+        if (r.body.size() < head + value) return false;
+        const auto* p = reinterpret_cast<const unsigned char*>(r.body.data());
+        place(shortForm ? static_cast<std::uint64_t>(lastCol_ + 1) : load32(p), load32(p + head - 4));
+        const unsigned char* v = p + head;
+        switch (r.type) {
+        case kCellRk:
+        case kShortRk: b_.numberCell(row_, col_, decodeRk(load32(v)), format_); break;
+        case kCellReal:
+        case kShortReal: {
+            const std::uint64_t bits = static_cast<std::uint64_t>(load32(v + 4)) << 32 | load32(v);
+            double d;
+            std::memcpy(&d, &bits, 8);
+            b_.numberCell(row_, col_, d, format_);
+            break;
+        }
+        case kCellIsst:
+        case kShortIsst: shared(load32(v)); break;
+        case kCellBool:
+        case kShortBool: b_.booleanCell(row_, col_, v[0] != 0, format_); break;
+        default: b_.blankCell(row_, col_, defaultFormat_ ? 0 : format_); break;
+        }
+        return true;
+    }
+
+    // A cell's column and style.
+    void place(std::uint64_t col, std::uint32_t styleField) {
         if (col >= kMaxCols) beyond(row_, col);
         col_ = static_cast<std::uint32_t>(col);
         lastCol_ = col_;
-        const std::uint32_t style = f.u32() & 0xFFFFFF;
+        const std::uint32_t style = styleField & 0xFFFFFF;
         // An unknown style is the default.
         defaultFormat_ = style == 0 || style >= formatOf_.size();
-        format_ = defaultFormat_ ? (formatOf_.empty() ? 0 : formatOf_[0]) : formatOf_[style];
+        format_ = defaultFormat_ ? defaultFormatId_ : formatOf_[style];
+    }
+
+    // A cell's column and style, read field by field; the short records leave the column out.
+    void cell(Fields& f, bool shortForm) {
+        const std::uint64_t col = shortForm ? static_cast<std::uint64_t>(lastCol_ + 1) : f.u32();
+        place(col, f.u32());
     }
 
     void shared(std::uint32_t index) {
