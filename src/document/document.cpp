@@ -83,6 +83,11 @@ std::size_t Document::paragraphCount() const {
     return blocks_.size() - tableCount();
 }
 
+double Document::fitWidthPt() const {
+    constexpr double kWidestBorderPt = 2.25; // a thick line: 18 eighths of a point in a .docx
+    return fitWideTables_ ? page_.textWidthPt() - kWidestBorderPt : 0;
+}
+
 void Document::setFitWideTables(bool on) {
     if (fitWideTables_ == on) return;
     fitWideTables_ = on;

@@ -60,6 +60,10 @@ public:
     // tables keep the sheet's widths.
     bool fitWideTables() const { return fitWideTables_; }
     void setFitWideTables(bool on);
+    // The width a wide table is fitted to (TableWalk's fitWidthPt): 0 while tables keep their
+    // widths, else the text area less the widest border line a cell can have, since word
+    // processors draw a table's outer border lines beyond its grid.
+    double fitWidthPt() const;
     // Counts every change, so a view can tell that it must refresh.
     std::uint64_t revision() const { return revision_; }
 

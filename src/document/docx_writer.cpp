@@ -506,7 +506,7 @@ void checkDocxCanHold(std::uint64_t documentBytes, const sheet::CopiedRange& ran
 std::uint64_t generateDocumentXml(const Document& doc, const std::function<void(std::string_view)>& sink) {
     XmlOut out(sink);
     out.raw(kDocumentStart);
-    const double fitWidthPt = doc.fitWideTables() ? doc.pageSetup().textWidthPt() : 0;
+    const double fitWidthPt = doc.fitWidthPt();
     bool afterTable = false;
     for (const Block& b : doc.blocks()) {
         if (const auto* t = std::get_if<Table>(&b)) {

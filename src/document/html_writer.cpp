@@ -75,7 +75,7 @@ void generate(const Document& doc, const std::function<void(std::string_view)>& 
             "p{margin:0;white-space:pre-wrap}td{padding:0 ");
     out.raw(kCellPaddingCss);
     out.raw("}</style></head><body>\n");
-    const double fitWidthPt = doc.fitWideTables() ? doc.pageSetup().textWidthPt() : 0;
+    const double fitWidthPt = doc.fitWidthPt();
     for (const Block& b : doc.blocks()) {
         if (const auto* p = std::get_if<Paragraph>(&b)) {
             out.raw("<p>");

@@ -603,8 +603,8 @@ TEST(CliImport, AWideSheetBecomesBandsOf63ColumnsAndFitWidthFitsThemToThePage) {
     const std::vector<Case> cases{
         // 63 and 37 columns of 48 pt of text with 1.45 pt of padding on each side
         {{}, {"64134/63/1", "37666/37/1"}},
-        // the text area of a US Letter page with one-inch margins: 468 pt
-        {{"--fit-width"}, {"9360/63/1", "9360/37/1"}},
+        // the text area of a US Letter page with one-inch margins, 468 pt, less a thick border line
+        {{"--fit-width"}, {"9315/63/1", "9315/37/1"}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args{kCli, "import"};
@@ -621,7 +621,7 @@ TEST(CliImport, AWideSheetBecomesBandsOf63ColumnsAndFitWidthFitsThemToThePage) {
     Result r = run({kCli, "import", "--fit-width", "-o", dir.file("out.html"), dir.file("wide.xlsx")});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string html = slurp(dir.file("out.html"));
-    EXPECT_NE(html.find("<col span=\"100\" style=\"width:1.78pt\">"), std::string::npos)
+    EXPECT_NE(html.find("<col span=\"100\" style=\"width:1.76pt\">"), std::string::npos)
         << html.substr(0, 2000);
     Result help = run({kCli, "--help"});
     EXPECT_NE(help.out.find("--fit-width"), std::string::npos);

@@ -308,9 +308,9 @@ TEST(DocxXml, ARangeWiderThanThePageKeepsItsWidthsUnlessTheDocumentFitsIt) {
         std::string wideTable, narrowTable;
     };
     const std::vector<Case> cases{
-        // (48 + 2 x 1.45) pt x 20 = 1018 pt; fitted: the text area, 468 pt
+        // (48 + 2 x 1.45) pt x 20 = 1018 pt; fitted: the text area less a thick border line, 465.75 pt
         {"faithful by default", false, "<w:tblW w:w=\"20360\" w:type=\"dxa\"/>", "<w:tblW w:w=\"4116\""},
-        {"fitted", true, "<w:tblW w:w=\"9360\" w:type=\"dxa\"/>", "<w:tblW w:w=\"4116\""},
+        {"fitted", true, "<w:tblW w:w=\"9315\" w:type=\"dxa\"/>", "<w:tblW w:w=\"4116\""},
     };
     for (const auto& c : cases) {
         Document d("D");
@@ -327,7 +327,7 @@ TEST(DocxXml, ARangeWiderThanThePageKeepsItsWidthsUnlessTheDocumentFitsIt) {
         for (auto at = grid.find("<w:gridCol w:w=\""); at != std::string::npos;
              at = grid.find("<w:gridCol", at + 1))
             sum += std::stol(grid.substr(at + 16));
-        EXPECT_NEAR(sum, c.fit ? 9360 : 20360, 20) << c.scenario;
+        EXPECT_NEAR(sum, c.fit ? 9315 : 20360, 20) << c.scenario;
         // The cell margins stay outside the text.
         EXPECT_NE(xml.find("<w:left w:w=\"29\" w:type=\"dxa\"/>"), std::string::npos);
     }

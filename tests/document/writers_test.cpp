@@ -144,8 +144,8 @@ TEST(HtmlWriter, AWideTableKeepsItsColumnsAndIsFittedToThePageOnlyWhenAsked) {
     };
     const std::vector<Case> cases{
         {"faithful by default", false, "<colgroup><col span=\"100\" style=\"width:48pt\"></colgroup>"},
-        // 468 pt of text area over 100 columns, less the padding around each column's text
-        {"fitted", true, "<colgroup><col span=\"100\" style=\"width:1.78pt\"></colgroup>"},
+        // 465.75 pt (the text area less a thick border line) over 100 columns, less the padding around each column's text
+        {"fitted", true, "<colgroup><col span=\"100\" style=\"width:1.76pt\"></colgroup>"},
     };
     for (const auto& c : cases) {
         Document d("D");

@@ -116,7 +116,7 @@ PageLayout::TableInfo& PageLayout::table(std::size_t block) const {
     const auto& range = std::get<Table>(doc_.blocks()[block]);
     if (!range) return t;
     t.range = range.get();
-    t.fresh.emplace(*range, /*joinBlanks=*/true, doc_.fitWideTables() ? page_.textWidthPt() : 0);
+    t.fresh.emplace(*range, /*joinBlanks=*/true, doc_.fitWidthPt());
     t.hasContent = t.fresh->hasContent();
     t.metrics.resize(std::max<std::size_t>(1, range->styles.size()));
     t.known.resize(t.metrics.size());
