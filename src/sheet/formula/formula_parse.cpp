@@ -131,50 +131,46 @@ std::string lowerAscii(std::string_view s) {
     return out;
 }
 
-// "$B$12", "B12": a cell; nothing else may follow.
-bool cellCorner(std::string_view s, Formula::Corner& out) {
-    std::size_t i = 0;
+// Reads an optionally absolute column ("$B", "B") at s[i], advancing i.
+bool readColumn(std::string_view s, std::size_t& i, Formula::Corner& out) {
     out.absCol = i < s.size() && s[i] == '$';
     if (out.absCol) ++i;
     std::int64_t col = 0;
     const std::size_t letters = i;
     while (i < s.size() && isLetter(s[i]) && i - letters < 3) col = col * 26 + (upper(s[i++]) - 'A' + 1);
     if (i == letters || col - 1 > kLastCol) return false;
+    out.col = col - 1;
+    return true;
+}
+
+// Reads an optionally absolute row ("$12", "12") at s[i], advancing i.
+bool readRow(std::string_view s, std::size_t& i, Formula::Corner& out) {
     out.absRow = i < s.size() && s[i] == '$';
     if (out.absRow) ++i;
     const std::size_t digits = i;
     std::int64_t row = 0;
     while (i < s.size() && isDigit(s[i]) && i - digits < 8) row = row * 10 + (s[i++] - '0');
-    if (i == digits || i != s.size() || row < 1 || row - 1 > kLastRow) return false;
+    if (i == digits || row < 1 || row - 1 > kLastRow) return false;
     out.row = row - 1;
-    out.col = col - 1;
     return true;
+}
+
+// "$B$12", "B12": a cell; nothing else may follow.
+bool cellCorner(std::string_view s, Formula::Corner& out) {
+    std::size_t i = 0;
+    return readColumn(s, i, out) && readRow(s, i, out) && i == s.size();
 }
 
 // "$B", "B": a whole column.
 bool columnCorner(std::string_view s, Formula::Corner& out) {
     std::size_t i = 0;
-    out.absCol = i < s.size() && s[i] == '$';
-    if (out.absCol) ++i;
-    std::int64_t col = 0;
-    const std::size_t letters = i;
-    while (i < s.size() && isLetter(s[i]) && i - letters < 3) col = col * 26 + (upper(s[i++]) - 'A' + 1);
-    if (i == letters || i != s.size() || col - 1 > kLastCol) return false;
-    out.col = col - 1;
-    return true;
+    return readColumn(s, i, out) && i == s.size();
 }
 
 // "$12", "12": a whole row.
 bool rowCorner(std::string_view s, Formula::Corner& out) {
     std::size_t i = 0;
-    out.absRow = i < s.size() && s[i] == '$';
-    if (out.absRow) ++i;
-    const std::size_t digits = i;
-    std::int64_t row = 0;
-    while (i < s.size() && isDigit(s[i]) && i - digits < 8) row = row * 10 + (s[i++] - '0');
-    if (i == digits || i != s.size() || row < 1 || row - 1 > kLastRow) return false;
-    out.row = row - 1;
-    return true;
+    return readRow(s, i, out) && i == s.size();
 }
 
 } // namespace
