@@ -1,6 +1,7 @@
 // Working out a parsed formula as the spreadsheet does: how each operator and function treats
 // numbers, text, booleans, errors and empty cells, in references and in direct arguments.
 #include "sheet/formula/formula.h"
+#include "sheet/number_text.h"
 #include "sheet/sheet_common.h"
 
 #include <algorithm>
@@ -87,27 +88,11 @@ std::size_t textLength(std::string_view s) {
     return n;
 }
 
-// Text that reads as a number: " 12", "-1.5e3", "25%".
+// Text that reads as a number: " 12", "-1.5e3", "1,000", "25%".
 bool textNumber(std::string_view s, double& out) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    bool percent = false;
-    if (!s.empty() && s.back() == '%') {
-        percent = true;
-        s.remove_suffix(1);
-        while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    }
-    bool negative = false;
-    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
-        negative = s.front() == '-';
-        s.remove_prefix(1);
-    }
-    if (s.empty() || !(std::isdigit(static_cast<unsigned char>(s.front())) || s.front() == '.')) return false;
-    double v = 0;
-    const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || p != s.data() + s.size() || !std::isfinite(v)) return false;
-    out = (negative ? -v : v) / (percent ? 100 : 1);
-    return true;
+    const auto n = parseNumberText(s);
+    if (n) out = n->value;
+    return n.has_value();
 }
 
 bool toNumber(const Value& in, double& out, Value& error) {
