@@ -118,6 +118,58 @@ bool appendTenDigits(Text& out, double value) {
     return true;
 }
 
+// The values cells mostly hold, from 10^-9 to 10^10, in plain decimals, quickly. Scaled by the
+// power of ten that leaves ten digits (nine places below 1), a double is off by at most 2^-53 of
+// itself, under 1.1e-6 here, and rounding it to fifteen digits moves it by 5e-6 at most: so unless
+// the scaled value is within 1e-5 of a half, it rounds to the same ten digits as General's
+// rounding of the fifteen. Below 1 only a value of at most nine places, which is its own rounding,
+// is taken: what else shows there depends on how many digits scientific notation would show.
+// False for every other value, which the exact ways settle.
+bool appendPlainDecimal(Text& out, double value) {
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10};
+    const double a = value < 0 ? -value : value;
+    if (!(a >= 1e-9 && a < 1e10)) return false;
+    int whole = 0; // digits before the point
+    while (whole < 10 && a >= kPow10[whole]) ++whole;
+    int decimals = whole > 0 ? 10 - whole : 9;
+    const double scaled = a * kPow10[decimals];
+    auto n = static_cast<std::uint64_t>(scaled);
+    const double rest = scaled - static_cast<double>(n);
+    if (whole == 0) {
+        if (rest != 0 || scaled >= 1e9) return false;
+    } else {
+        if (rest > 0.5 - 1e-5 && rest < 0.5 + 1e-5) return false;
+        if (rest > 0.5) ++n;
+        if (n >= 10000000000ULL) { // rounded up to the next power of ten: one more whole digit
+            out.add('1');
+            for (int i = 0; i < whole; ++i) out.add('0');
+            return true;
+        }
+    }
+    while (decimals > 0 && n % 10 == 0) {
+        n /= 10;
+        --decimals;
+    }
+    char digits[20];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    // `digits` holds them last first.
+    if (whole == 0) {
+        out.add('0');
+        out.add('.');
+        for (int i = count; i < decimals; ++i) out.add('0');
+        while (count > 0) out.add(digits[--count]);
+    } else {
+        while (count > decimals) out.add(digits[--count]);
+        if (decimals > 0) out.add('.');
+        while (count > 0) out.add(digits[--count]);
+    }
+    return true;
+}
+
 } // namespace
 
 namespace numfmt_detail {
@@ -125,7 +177,7 @@ namespace numfmt_detail {
 void appendGeneral(std::string& out, double value, bool withSign) {
     Text text;
     if (value < 0 && withSign) text.add('-');
-    if (appendTenDigits(text, value)) {
+    if (appendPlainDecimal(text, value) || appendTenDigits(text, value)) {
         out.append(text.chars, static_cast<std::size_t>(text.size));
         return;
     }

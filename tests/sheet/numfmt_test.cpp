@@ -204,8 +204,9 @@ TEST(DecimalDigits, ArithmeticAgreesWithTheTextConversion) {
     }
 }
 
-// General's shortcut for plain decimals from 1 to 10^10 gives what the digit-by-digit way gives.
-TEST(FormatGeneral, TheShortcutForPlainDecimalsAgreesWithTheDigitByDigitWay) {
+// General's shortcuts for plain decimals (from 10^-9 to 10^10, in doubles; from 1 to 10^10, in exact
+// integers) give what the digit-by-digit way gives.
+TEST(FormatGeneral, TheShortcutsForPlainDecimalsAgreeWithTheDigitByDigitWay) {
     const auto same = [](double v) {
         for (bool withSign : {true, false}) {
             std::string fast, slow;
@@ -241,6 +242,19 @@ TEST(FormatGeneral, TheShortcutForPlainDecimalsAgreesWithTheDigitByDigitWay) {
         same(i / 100.0);
         same(i * 1.000001 + 1);
         same(-i * 0.37);
+    }
+    // Short decimals, reached by division and by multiplication (which round differently), with
+    // every number of decimals and digits, below 1 too; and sums that blur the last digit (0.1 + 0.2).
+    const double tenths[] = {1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7, 1e-8, 1e-9, 1e-10, 1e-11};
+    std::uint64_t digits = 0x853C49E6748FEA9BULL;
+    for (int i = 0; i < 20000; ++i) {
+        digits = digits * 6364136223846793005ULL + 1442695040888963407ULL;
+        const std::uint64_t n = (digits >> 20) % (std::uint64_t{1} << (1 + i % 34));
+        for (int k = 0; k < 11; ++k) {
+            same(static_cast<double>(n) / std::pow(10.0, k + 1));
+            same(static_cast<double>(n) * tenths[k]);
+        }
+        same(0.1 * (i % 97) + 0.2 * (i % 89));
     }
     std::uint64_t state = 0x2545F4914F6CDD1DULL;
     for (int i = 0; i < 100000; ++i) {
