@@ -1,5 +1,6 @@
 #pragma once
 // Measuring one pass of a benchmark in a forked child, so that its peak RSS is its own.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -11,10 +12,24 @@
 
 namespace tablora::bench {
 
-// Runs `pass` in a child; prints its time, peak RSS and result.
-inline void measure(const char* name, const std::function<std::uint64_t()>& pass) {
+struct Measured {
+    double wallMs = 0, cpuMs = 0, peakMb = 0;
+};
+
+// The best of a pass's runs, each figure on its own.
+struct Best {
+    Measured best{1e300, 1e300, 1e300};
+    void add(const Measured& m) {
+        best.wallMs = std::min(best.wallMs, m.wallMs);
+        best.cpuMs = std::min(best.cpuMs, m.cpuMs);
+        best.peakMb = std::min(best.peakMb, m.peakMb);
+    }
+};
+
+// Runs `pass` in a child; prints its time, peak RSS and result, and returns the figures.
+inline Measured measure(const char* name, const std::function<std::uint64_t()>& pass) {
     int fds[2];
-    if (pipe(fds) != 0) return;
+    if (pipe(fds) != 0) return {};
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
@@ -47,6 +62,7 @@ inline void measure(const char* name, const std::function<std::uint64_t()>& pass
                          (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
     std::printf("%-12s %9.1f ms  cpu %9.1f ms  peak RSS %7.1f MB  cells %llu\n", name, ms, cpuMs,
                 usage.ru_maxrss / 1024.0, result);
+    return {ms, cpuMs, usage.ru_maxrss / 1024.0};
 }
 
 } // namespace tablora::bench

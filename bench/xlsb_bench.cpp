@@ -3,12 +3,16 @@
 // records, counting cell records. Each pass runs in a forked child; the parent reports its wall
 // time and peak RSS.
 //
-// Usage: xlsb_bench   (the workbook is written once, to the temporary folder)
+// Usage: xlsb_bench [ROUNDS]   (15 rounds of both passes by default; the workbook is written once, to
+// the temporary folder). The summary gives the best of the rounds: on a shared machine the slower
+// runs measure the neighbours.
 #include "bench_measure.h"
 #include "sheet/readers.h"
 #include "xlsb_writer.h"
 #include "xlsx_test_support.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -77,7 +81,8 @@ std::uint64_t readerPass(const std::string& path) {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
     const auto path = std::filesystem::temp_directory_path() / "tablora_xlsb_bench_200000x5.xlsb";
     if (!std::filesystem::exists(path)) {
         std::vector<tablora::sheet::test::ZipEntry> entries;
@@ -85,9 +90,15 @@ int main() {
         tablora::sheet::test::writeZip(path.string(), entries);
     }
     std::printf("200000x5, %s: %.1f MB\n", path.c_str(), std::filesystem::file_size(path) / 1048576.0);
-    for (int i = 0; i < 3; ++i) {
-        measure("raw pass", [&] { return rawPass(path.string()); });
-        measure("xlsb reader", [&] { return readerPass(path.string()); });
+    tablora::bench::Best raw, reader;
+    for (int i = 0; i < rounds; ++i) {
+        raw.add(measure("raw pass", [&] { return rawPass(path.string()); }));
+        reader.add(measure("xlsb reader", [&] { return readerPass(path.string()); }));
     }
+    std::printf("best of %d: raw pass %.1f ms (CPU %.1f ms, %.1f MB), reader %.1f ms (CPU %.1f ms, %.1f MB): "
+                "%.2fx the raw pass (CPU %.2fx)\n",
+                rounds, raw.best.wallMs, raw.best.cpuMs, raw.best.peakMb, reader.best.wallMs,
+                reader.best.cpuMs, reader.best.peakMb, reader.best.wallMs / raw.best.wallMs,
+                reader.best.cpuMs / raw.best.cpuMs);
     return 0;
 }
