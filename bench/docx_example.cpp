@@ -47,6 +47,9 @@ std::shared_ptr<CopiedRange> salesReport() {
     total.top = {BorderStyle::Thin, std::nullopt};
     total.bottom = {BorderStyle::Double, std::nullopt};
     auto sTotal = style(*r, total);
+    CellStyle red = body; // the number format shows negatives in red
+    red.font.color = 0xFF0000;
+    auto sRed = style(*r, red);
     r->addCell(0, 0, "Quarterly sales", sTitle, CellKind::Text);
     const char* heads[] = {"Region", "Product", "Units", "Revenue"};
     for (std::uint32_t c = 0; c < 4; ++c) r->addCell(1, c, heads[c], sHead, CellKind::Text);
@@ -57,12 +60,8 @@ std::shared_ptr<CopiedRange> salesReport() {
     for (std::uint32_t i = 0; i < 4; ++i)
         for (std::uint32_t c = 0; c < 4; ++c) {
             if (c == 0 && !*rows[i][0]) continue;
-            r->addCell(2 + i, c, rows[i][c], c == 0 ? sGroup : sBody,
+            r->addCell(2 + i, c, rows[i][c], c == 0 ? sGroup : (i == 3 && c == 3 ? sRed : sBody),
                        c >= 2 ? CellKind::Number : CellKind::Text);
-            if (i == 3 && c == 3) {
-                r->cells.back().hasTextColor = true; // the number format shows negatives in red
-                r->cells.back().textColor = 0xFF0000;
-            }
         }
     r->addCell(6, 0, "Total", sTotal, CellKind::Text);
     r->addCell(6, 1, "", sTotal, CellKind::Empty);

@@ -199,11 +199,6 @@ StyleXml styleXml(const sheet::CellStyle& s) {
     return x;
 }
 
-std::string_view safeText(const sheet::CopiedRange& r, const sheet::RangeCell& c) {
-    if (c.textOffset > r.textPool.size()) return {};
-    return std::string_view(r.textPool).substr(c.textOffset, c.textLength);
-}
-
 // The text of one run: tabs as tab characters, line ends (CR LF, CR, LF, vertical tab) as
 // line breaks, everything else in w:t elements that keep their spaces.
 void writeRunContent(XmlOut& out, std::string_view text) {
@@ -296,7 +291,6 @@ void writeBand(XmlOut& out, const sheet::CopiedRange& range, const std::vector<S
     out.raw("</w:tblGrid>");
 
     std::vector<GridCell> cells;
-    std::string colored;
     while (walk.nextRow(cells)) {
         out.raw("<w:tr><w:trPr>");
         // Print titles repeat at the top of every page the table runs onto.
@@ -324,19 +318,10 @@ void writeBand(XmlOut& out, const sheet::CopiedRange& range, const std::vector<S
             out.raw(sx.tail);
             out.raw("</w:tcPr><w:p>");
             out.raw(sx.pPr[kindClass(g.cell)]);
-            std::string_view text = g.cell ? safeText(range, *g.cell) : std::string_view{};
+            std::string_view text = g.cell ? range.text(*g.cell) : std::string_view{};
             if (!text.empty()) {
                 out.raw("<w:r>");
-                if (g.cell->hasTextColor) {
-                    // The number format's colour wins over the font's.
-                    const auto& st = range.styles.empty()
-                                         ? sheet::CellStyle{}
-                                         : range.styles[g.style < range.styles.size() ? g.style : 0];
-                    colored = runProperties(st.font, g.cell->textColor);
-                    out.raw(colored);
-                } else {
-                    out.raw(sx.rPr);
-                }
+                out.raw(sx.rPr);
                 writeRunContent(out, text);
                 out.raw("</w:r>");
             }

@@ -177,7 +177,7 @@ bool TableWalk::nextRow(std::vector<GridCell>& cells) {
                 // Up to the next stored cell (shown or not) or merged area.
                 std::uint32_t end = visibleCols_.back() + 1;
                 if (cellCursor_ < all.size() && all[cellCursor_].row == r)
-                    end = std::min(end, all[cellCursor_].col);
+                    end = std::min<std::uint32_t>(end, all[cellCursor_].col);
                 if (a < active_.size()) end = std::min(end, active_[a].m.firstCol);
                 g.span = visBefore_[end] - visBefore_[c];
                 g.widthPt = widthBefore_[end] - widthBefore_[c];

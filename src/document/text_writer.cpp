@@ -51,10 +51,7 @@ void generate(const Document& doc, const std::function<void(std::string_view)>& 
                 for (std::uint32_t k = 0; k < g.span; ++k) {
                     if (!first) out.push_back('\t');
                     first = false;
-                    if (k == 0 && g.cell && g.cell->textOffset <= t->textPool.size())
-                        appendCell(
-                            out,
-                            std::string_view(t->textPool).substr(g.cell->textOffset, g.cell->textLength));
+                    if (k == 0 && g.cell) appendCell(out, t->text(*g.cell));
                 }
             }
             out.push_back('\n');

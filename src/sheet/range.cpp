@@ -3,23 +3,67 @@
 #include "sheet/workbook.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <new>
+#include <unordered_map>
 
 namespace tablora::sheet {
 
+void CopiedRange::setPooledText(RangeCell& c, std::string_view text) {
+    CellText& t = c.textRef;
+    if (text.size() > std::numeric_limits<std::uint32_t>::max() - textPool.size())
+        throw Error("The range holds more text than a copy can carry.");
+    const auto offset = static_cast<std::uint32_t>(textPool.size());
+    const auto length = static_cast<std::uint32_t>(text.size());
+    textPool.append(text);
+    t.size_ = CellText::kPooled;
+    std::memcpy(t.bytes_, &offset, 4);
+    std::memcpy(t.bytes_ + 4, &length, 4);
+}
+
+bool CopiedRange::setPoolText(RangeCell& c, std::uint32_t offset, std::uint32_t length) {
+    if (offset > textPool.size() || length > textPool.size() - offset) return false;
+    CellText& t = c.textRef;
+    t.size_ = CellText::kPooled;
+    std::memcpy(t.bytes_, &offset, 4);
+    std::memcpy(t.bytes_ + 4, &length, 4);
+    return true;
+}
+
+std::size_t CopiedRange::dropText(RangeCell& c) {
+    const bool pooled = c.textRef.size_ == CellText::kPooled;
+    const std::size_t size = text(c).size();
+    c.textRef.size_ = 0;
+    return pooled ? size : 0;
+}
+
+void CopiedRange::repackText() {
+    std::string live;
+    // Cells that shared a text still share it.
+    std::unordered_map<std::uint64_t, std::uint32_t> moved; // by offset and length
+    for (RangeCell& c : cells) {
+        if (c.textRef.size_ != CellText::kPooled) continue;
+        const std::string_view t = text(c);
+        std::uint64_t from;
+        std::memcpy(&from, c.textRef.bytes_, 8);
+        auto [it, added] = moved.try_emplace(from, static_cast<std::uint32_t>(live.size()));
+        if (added) live.append(t);
+        const auto length = static_cast<std::uint32_t>(t.size());
+        std::memcpy(c.textRef.bytes_, &it->second, 4);
+        std::memcpy(c.textRef.bytes_ + 4, &length, 4);
+    }
+    textPool.swap(live);
+}
+
 void CopiedRange::addCell(std::uint32_t row, std::uint32_t col, std::string_view text, std::uint32_t style,
                           CellKind kind) {
-    if (textPool.size() + text.size() > std::numeric_limits<std::uint32_t>::max())
-        throw Error("The range holds more text than a copy can carry.");
     RangeCell c;
     c.row = row;
-    c.col = col;
-    c.textOffset = static_cast<std::uint32_t>(textPool.size());
-    c.textLength = static_cast<std::uint32_t>(text.size());
+    c.col = static_cast<std::uint16_t>(col);
     c.style = style < styles.size() ? style : 0;
     c.kind = kind;
-    textPool.append(text);
+    setText(c, text);
     cells.push_back(c);
 }
 
@@ -76,10 +120,14 @@ std::string copyTextSizeReason(std::uint64_t bytes) {
 std::string CopiedRange::plainText(std::string_view separator) const try {
     std::string out;
     // Every cell separator and row end, plus the text itself.
-    std::uint64_t size = textPool.size();
+    std::uint64_t size = 0;
+    for (const RangeCell& c : cells) {
+        const std::string_view t = text(c);
+        size += t.size();
+        if (separator.size() > 1) // a cell's own tabs grow too
+            size += std::count(t.begin(), t.end(), '\t') * (separator.size() - 1);
+    }
     if (cols > 0) size += std::uint64_t{rows} * ((cols - 1) * std::uint64_t{separator.size()} + 2);
-    if (separator.size() > 1) // a cell's own tabs grow too
-        size += std::count(textPool.begin(), textPool.end(), '\t') * (separator.size() - 1);
     if (size > maxCopyTextBytes())
         throw Error("The range (" + std::to_string(rows) + " rows by " + std::to_string(cols) +
                     " columns) is too large to copy as text: " + copyTextSizeReason(size));

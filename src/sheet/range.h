@@ -3,6 +3,7 @@
 // formatting a paste carries). It is what a copy puts on the clipboard and what the document
 // engine keeps as a table. Cells are stored sparsely, so memory grows with the cells that exist.
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -71,17 +72,30 @@ struct CellStyle {
 
 enum class CellKind : std::uint8_t { Empty, Number, Text, Boolean, Error };
 
+// Where a cell's displayed text is kept, read through CopiedRange::text(). Most cells show a short
+// number or word: up to eight bytes stay in the cell itself, and only longer texts take room in
+// the range's text pool.
+class CellText {
+public:
+    static constexpr std::size_t kInPlace = 8;
+    bool inPool() const { return size_ == kPooled; }
+
+private:
+    friend class CopiedRange;
+    static constexpr std::uint8_t kPooled = 0xFF;
+    std::uint8_t size_ = 0; // 0..8 bytes in place, or kPooled: `bytes_` hold an offset and a length
+    char bytes_[kInPlace] = {};
+};
+
 // One cell that exists in the range (has a value or a non-default format).
 struct RangeCell {
-    std::uint32_t row = 0;        // 0-based, relative to the range's first row
-    std::uint32_t col = 0;        // 0-based, relative to the range's first column
-    std::uint32_t textOffset = 0; // into the range's text pool
-    std::uint32_t textLength = 0;
+    std::uint32_t row = 0;   // 0-based, relative to the range's first row
     std::uint32_t style = 0; // index into styles(); 0 is the default style
+    std::uint16_t col = 0;   // 0-based, relative to the range's first column (a sheet has 16,384)
     CellKind kind = CellKind::Empty;
-    bool hasTextColor = false; // the number format gave the displayed text a colour
-    Rgb textColor = 0;
+    CellText textRef; // see CopiedRange::text()
 };
+static_assert(sizeof(RangeCell) == 20, "a range holds millions of cells");
 
 struct Merge {
     std::uint32_t firstRow = 0, firstCol = 0, lastRow = 0, lastCol = 0; // relative, inclusive
@@ -109,9 +123,45 @@ public:
     // print titles), when those rows are where the range starts; 0 otherwise.
     std::uint32_t headerRows = 0;
 
+    // The cell's displayed text. A view into the cell itself for a short text, so it lasts as long
+    // as the cell; into the pool otherwise. Text a damaged range places beyond its pool is empty.
     std::string_view text(const RangeCell& c) const {
-        return std::string_view(textPool).substr(c.textOffset, c.textLength);
+        const CellText& t = c.textRef;
+        if (t.size_ != CellText::kPooled) return std::string_view(t.bytes_, t.size_);
+        std::uint32_t offset, length;
+        std::memcpy(&offset, t.bytes_, 4);
+        std::memcpy(&length, t.bytes_ + 4, 4);
+        if (offset > textPool.size() || length > textPool.size() - offset) return {};
+        return std::string_view(textPool.data() + offset, length);
     }
+    // Gives the cell `text`: in place when it is short, at the pool's end otherwise. Throws Error
+    // when the pool would pass 4 GB.
+    void setText(RangeCell& c, std::string_view text) {
+        if (text.size() > CellText::kInPlace) {
+            setPooledText(c, text);
+            return;
+        }
+        // Fixed-size moves: a copy of a few bytes is too short to be worth a call.
+        CellText& t = c.textRef;
+        const std::size_t n = text.size();
+        t.size_ = static_cast<std::uint8_t>(n);
+        if (n >= 4) {
+            std::memcpy(t.bytes_, text.data(), 4);
+            std::memcpy(t.bytes_ + n - 4, text.data() + n - 4, 4);
+        } else if (n > 0) {
+            t.bytes_[0] = text[0];
+            t.bytes_[n / 2] = text[n / 2];
+            t.bytes_[n - 1] = text[n - 1];
+        }
+    }
+    // Gives the cell the pool's bytes at `offset`; false, and no change, when they lie beyond it.
+    // Cells may share pool bytes.
+    bool setPoolText(RangeCell& c, std::uint32_t offset, std::uint32_t length);
+    // Drops the cell's text: the pool bytes it leaves unused (none when its text was in place).
+    // Other cells may still share them; repackText() sorts that out.
+    std::size_t dropText(RangeCell& c);
+    // Rebuilds the pool with only the text the cells use, in their order.
+    void repackText();
     const CellStyle& style(const RangeCell& c) const { return styles[c.style]; }
 
     // Appends a cell; cells must come in row-major order.
@@ -124,6 +174,9 @@ public:
     // one pass. Throws Error, before building anything, when the text would pass
     // maxCopyTextBytes() (a vast, nearly empty range).
     std::string plainText(std::string_view separator = "\t") const;
+
+private:
+    void setPooledText(RangeCell& c, std::string_view text);
 };
 
 // The largest text a copy makes, plain or column-separated: 256 MiB, far beyond what a document

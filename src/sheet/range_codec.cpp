@@ -6,6 +6,8 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <map>
 #include <new>
 
 namespace tablora::sheet {
@@ -126,6 +128,11 @@ constexpr std::size_t kStyleMinBytes = 4 + 8 + 1 + 1 + 5 + 5 + 4 * 6 + 4;
 constexpr std::size_t kCellBytes = 4 * 5 + 1 + 1 + 4;
 constexpr double kMaxSizePt = 1.0e6;
 
+// Whether the cell's text is in the range's pool rather than kept in the cell.
+bool inPool(const CopiedRange& r, const RangeCell& c) {
+    return c.textRef.inPool() && !r.text(c).empty();
+}
+
 } // namespace
 
 std::string encodeRange(const CopiedRange& r) try {
@@ -159,17 +166,33 @@ std::string encodeRange(const CopiedRange& r) try {
         w.u8(s.wrap ? 1 : 0);
         w.u8(s.indent);
     }
-    w.str(r.textPool);
+    // The text: the pool, then the short texts the cells keep in place.
+    std::uint64_t textBytes = r.textPool.size();
+    for (const RangeCell& c : r.cells)
+        if (!inPool(r, c)) textBytes += r.text(c).size();
+    if (textBytes > std::numeric_limits<std::uint32_t>::max())
+        throw Error("The range holds more text than a copy can carry.");
+    w.u32(static_cast<std::uint32_t>(textBytes));
+    out.append(r.textPool);
+    for (const RangeCell& c : r.cells)
+        if (!inPool(r, c)) out.append(r.text(c));
     w.u32(static_cast<std::uint32_t>(r.cells.size()));
+    std::uint64_t inPlaceAt = r.textPool.size();
     for (const RangeCell& c : r.cells) {
+        const std::string_view t = r.text(c);
         w.u32(c.row);
         w.u32(c.col);
-        w.u32(c.textOffset);
-        w.u32(c.textLength);
+        if (inPool(r, c)) {
+            w.u32(static_cast<std::uint32_t>(t.data() - r.textPool.data()));
+        } else {
+            w.u32(static_cast<std::uint32_t>(inPlaceAt));
+            inPlaceAt += t.size();
+        }
+        w.u32(static_cast<std::uint32_t>(t.size()));
         w.u32(c.style);
         w.u8(static_cast<std::uint8_t>(c.kind));
-        w.u8(c.hasTextColor ? 1 : 0);
-        w.u32(c.hasTextColor ? c.textColor : 0);
+        w.u8(0); // no text colour of its own: a number format's colour is in the cell's style
+        w.u32(0);
     }
     w.u32(static_cast<std::uint32_t>(r.colWidthsPt.size()));
     for (double v : r.colWidthsPt) w.f64(v);
@@ -241,26 +264,42 @@ std::shared_ptr<CopiedRange> decodeRange(std::string_view bytes) try {
     std::uint32_t nCells = in.count(kCellBytes);
     r->cells.reserve(nCells);
     std::uint64_t previous = 0;
+    // Ranges from before text colours moved into the styles: each style and colour becomes a style.
+    std::map<std::pair<std::uint32_t, Rgb>, std::uint32_t> coloured;
     for (std::uint32_t i = 0; i < nCells; ++i) {
         RangeCell c;
-        c.row = in.u32();
-        c.col = in.u32();
-        c.textOffset = in.u32();
-        c.textLength = in.u32();
+        const std::uint32_t row = in.u32(), col = in.u32(), offset = in.u32(), length = in.u32();
         c.style = in.u32();
         c.kind = in.enumeration(CellKind::Error);
-        c.hasTextColor = in.flag();
-        c.textColor = in.u32();
-        if (c.row >= r->rows || c.col >= r->cols) fail("a cell lies outside the range");
-        std::uint64_t key = (std::uint64_t(c.row) << 32) | c.col;
+        const bool hasTextColor = in.flag();
+        const std::uint32_t textColor = in.u32();
+        if (row >= r->rows || col >= r->cols) fail("a cell lies outside the range");
+        c.row = row;
+        c.col = static_cast<std::uint16_t>(col);
+        std::uint64_t key = (std::uint64_t(row) << 32) | col;
         if (i > 0 && key <= previous) fail("the cells are out of order");
         previous = key;
-        if (c.textOffset > r->textPool.size() || c.textLength > r->textPool.size() - c.textOffset)
+        if (offset > r->textPool.size() || length > r->textPool.size() - offset)
             fail("a cell's text lies outside the text");
+        if (length <= CellText::kInPlace)
+            r->setText(c, std::string_view(r->textPool).substr(offset, length));
+        else
+            r->setPoolText(c, offset, length);
         if (c.style >= r->styles.size()) fail("a cell names a missing style");
-        if (c.textColor > 0xFFFFFF || (!c.hasTextColor && c.textColor != 0)) fail("a text colour is invalid");
+        if (textColor > 0xFFFFFF || (!hasTextColor && textColor != 0)) fail("a text colour is invalid");
+        if (hasTextColor) {
+            auto [it, added] = coloured.try_emplace({c.style, textColor}, 0);
+            if (added) {
+                CellStyle s = r->styles[c.style];
+                s.font.color = textColor;
+                it->second = static_cast<std::uint32_t>(r->styles.size());
+                r->styles.push_back(std::move(s));
+            }
+            c.style = it->second;
+        }
         r->cells.push_back(c);
     }
+    r->repackText(); // without the short texts, which the cells now keep
 
     std::uint32_t n = in.count(8);
     if (n > r->cols) fail("there are more column widths than columns");

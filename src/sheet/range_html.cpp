@@ -233,20 +233,11 @@ void HtmlTableMarkup::cell(std::string& out, const RangeCell* cell, std::uint32_
         out += " style=\"";
         out += css_[st];
         out += alignCss(range.styles[st].hAlign, cell->kind);
-        if (cell->hasTextColor) {
-            out += "color:";
-            appendHex(out, cell->textColor);
-            out += ';';
-        }
         out += "\">";
     } else {
         out += '>';
     }
-    if (cell) {
-        std::size_t off = cell->textOffset, len = cell->textLength;
-        if (off <= range.textPool.size() && len <= range.textPool.size() - off)
-            appendText(out, std::string_view(range.textPool).substr(off, len));
-    }
+    if (cell) appendText(out, range.text(*cell));
     out += "</td>";
 }
 

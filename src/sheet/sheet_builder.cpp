@@ -1,6 +1,7 @@
 #include "sheet/sheet_builder.h"
 
 #include "sheet/numfmt.h"
+#include "sheet/numfmt_decimal.h"
 #include "sheet/workbook.h"
 
 #include <algorithm>
@@ -91,10 +92,14 @@ std::string addressText(std::uint32_t row, std::uint32_t col) {
            std::to_string(std::uint64_t{col} + 1);
 }
 
-void checkAddress(std::uint32_t row, std::uint32_t col) {
-    if (row >= kMaxRows || col >= kMaxCols)
-        throw Error("A cell lies beyond the last row (1,048,576) or column (16,384) of a sheet (" +
-                    addressText(row, col) + ").");
+[[noreturn, gnu::cold, gnu::noinline]] void beyondSheet(std::uint32_t row, std::uint32_t col) {
+    throw Error("A cell lies beyond the last row (1,048,576) or column (16,384) of a sheet (" +
+                addressText(row, col) + ").");
+}
+
+inline void checkAddress(std::uint32_t row, std::uint32_t col) {
+    if (row >= kMaxRows || col >= kMaxCols) [[unlikely]]
+        beyondSheet(row, col);
 }
 
 } // namespace
@@ -118,13 +123,21 @@ struct SheetBuilder::Impl {
     std::size_t tidyMergesAt = kMinTidyEntries;
     std::optional<std::pair<std::uint32_t, std::uint32_t>> titleRows; // first, last
 
-    // Cells with absolute coordinates and their format index in `style`, until finish().
+    // Cells with absolute coordinates, until finish().
     std::shared_ptr<CopiedRange> range = std::make_shared<CopiedRange>();
+    // The range's style of each format, and of a format whose number format colours the text,
+    // made as cells first use them (each distinct style once).
+    static constexpr std::uint32_t kNoStyle = std::numeric_limits<std::uint32_t>::max();
+    std::vector<std::uint32_t> styleOfFormat;
+    std::map<std::pair<std::uint32_t, Rgb>, std::uint32_t> colouredStyles;
     bool cellsSorted = true;
     std::size_t tidyCellsAt = kMinTidyEntries, tidyTextAt = kMinTidyTextBytes;
     std::size_t deadText = 0; // pool bytes no cell refers to any more
     std::uint64_t declaredAgain = 0;
     RenderMemo memo;
+    std::string scratch; // a General text being made
+    // Where each shared string the cells show is in the pool, plus one (0: not there yet).
+    std::vector<std::uint32_t> sharedAt;
     // The columns of every cell so far (first > last while there is none); the rows are those of
     // the first and last cell once they are in order.
     std::uint32_t firstCol = std::numeric_limits<std::uint32_t>::max(), lastCol = 0;
@@ -138,49 +151,75 @@ struct SheetBuilder::Impl {
 
     std::uint32_t checkFormat(std::uint32_t format) const { return format < formats.size() ? format : 0; }
 
-    void put(std::uint32_t row, std::uint32_t col, CellKind kind, std::string_view text, std::uint32_t format,
-             const std::optional<Rgb>& color) {
-        checkAddress(row, col);
-        std::string& pool = range->textPool;
-        auto& cells = range->cells;
-        if (!cells.empty()) {
-            RangeCell& last = cells.back();
-            if (last.row == row && last.col == col) {
-                // The same cell again: the later one wins and its text takes the place of the
-                // earlier text, which is the last in the pool.
-                again();
-                if (std::size_t{last.textOffset} + last.textLength == pool.size())
-                    pool.resize(last.textOffset);
-                else
-                    deadText += last.textLength;
-                last.textOffset = static_cast<std::uint32_t>(pool.size());
-                last.textLength = 0;
-                if (pool.size() + text.size() <= kMaxTextBytes) {
-                    fill(last, kind, text, format, color);
-                    return;
-                }
-                cellsSorted = false; // added once more below, after the pool is tidied
-            } else if (row < last.row || (row == last.row && col < last.col)) {
-                cellsSorted = false;
-            }
-        }
-        checkText(text.size());
-        firstCol = std::min(firstCol, col);
-        lastCol = std::max(lastCol, col);
-        RangeCell c;
-        c.row = row;
-        c.col = col;
-        fill(c, kind, text, format, color);
-        cells.push_back(c);
-        if (!cellsSorted && (cells.size() >= tidyCellsAt || pool.size() >= tidyTextAt)) tidyCells();
+    std::uint32_t styleOf(std::uint32_t format) {
+        std::uint32_t& s = styleOfFormat[format];
+        if (s == kNoStyle) s = rangeStyle(styles[format]);
+        return s;
     }
 
-    void checkText(std::size_t more) {
-        if (range->textPool.size() + more <= kMaxTextBytes) return;
-        tidyCells(); // cells written again may have left text behind
-        if (range->textPool.size() + more > kMaxTextBytes)
-            throw Error("The sheet holds more text than can be copied (over " +
-                        std::to_string(kMaxTextBytes >> 20) + " MB).");
+    // A number format's colour is the colour the cell's text shows in.
+    std::uint32_t styleOf(std::uint32_t format, const std::optional<Rgb>& color) {
+        if (!color) return styleOf(format);
+        auto [it, added] = colouredStyles.try_emplace({format, *color}, 0);
+        if (added) {
+            CellStyle coloured = styles[format];
+            coloured.font.color = *color;
+            it->second = rangeStyle(coloured);
+        }
+        return it->second;
+    }
+
+    // The range's index of `wanted`; the usual few styles are each kept once.
+    std::uint32_t rangeStyle(const CellStyle& wanted) {
+        auto& list = range->styles;
+        if (list.size() <= 256)
+            for (std::size_t i = 0; i < list.size(); ++i)
+                if (list[i] == wanted) return static_cast<std::uint32_t>(i);
+        list.push_back(wanted);
+        return static_cast<std::uint32_t>(list.size() - 1);
+    }
+
+    // Adds a cell in the range's style `style`; `shared`, when given, is where the text is in the
+    // pool if it is already there.
+    void put(std::uint32_t row, std::uint32_t col, CellKind kind, std::string_view text, std::uint32_t style,
+             std::uint32_t* shared = nullptr) {
+        checkAddress(row, col);
+        auto& cells = range->cells;
+        if (!follows(row, col)) [[unlikely]] {
+            RangeCell& last = cells.back();
+            if (last.row == row && last.col == col) {
+                // The same cell again: the later one wins, its text in place of the earlier.
+                again();
+                deadText += range->dropText(last);
+                if (range->textPool.size() + text.size() <= kMaxTextBytes) {
+                    fill(last, kind, text, style, shared);
+                    return;
+                }
+            }
+            cellsSorted = false;
+        }
+        if (range->textPool.size() + text.size() > kMaxTextBytes) [[unlikely]] {
+            tidyCells(); // cells written again may have left text behind
+            if (range->textPool.size() + text.size() > kMaxTextBytes)
+                throw Error("The sheet holds more text than can be copied (over " +
+                            std::to_string(kMaxTextBytes >> 20) + " MB).");
+            if (!follows(row, col)) cellsSorted = false;
+        }
+        firstCol = std::min(firstCol, col);
+        lastCol = std::max(lastCol, col);
+        RangeCell& c = cells.emplace_back();
+        c.row = row;
+        c.col = static_cast<std::uint16_t>(col);
+        fill(c, kind, text, style, shared);
+        if (!cellsSorted && (cells.size() >= tidyCellsAt || range->textPool.size() >= tidyTextAt))
+            [[unlikely]]
+            tidyCells();
+    }
+
+    // Whether a cell at `row`, `col` comes after every cell so far.
+    bool follows(std::uint32_t row, std::uint32_t col) const {
+        const auto& cells = range->cells;
+        return cells.empty() || row > cells.back().row || (row == cells.back().row && col > cells.back().col);
     }
 
     // Puts the cells in order, keeps the last one written at each address, and drops the text no
@@ -197,7 +236,7 @@ struct SheetBuilder::Impl {
             for (std::size_t i = 0; i < cells.size(); ++i) {
                 if (out > 0 && cells[out - 1].row == cells[i].row && cells[out - 1].col == cells[i].col) {
                     again();
-                    deadText += cells[out - 1].textLength;
+                    deadText += range->dropText(cells[out - 1]);
                     cells[out - 1] = cells[i];
                 } else {
                     cells[out++] = cells[i];
@@ -207,14 +246,8 @@ struct SheetBuilder::Impl {
             cellsSorted = true;
         }
         if (deadText > 0 && deadText >= pool.size() / 3) {
-            std::string live;
-            live.reserve(pool.size() - std::min(deadText, pool.size()));
-            for (RangeCell& c : cells) {
-                const std::size_t from = c.textOffset;
-                c.textOffset = static_cast<std::uint32_t>(live.size());
-                live.append(pool, from, c.textLength);
-            }
-            pool.swap(live);
+            range->repackText();
+            std::fill(sharedAt.begin(), sharedAt.end(), 0);
             deadText = 0;
         }
         tidyCellsAt = std::max(kMinTidyEntries, 2 * cells.size());
@@ -261,16 +294,16 @@ struct SheetBuilder::Impl {
         tidyMergesAt = std::max(kMinTidyEntries, 2 * merges.size());
     }
 
-    void fill(RangeCell& c, CellKind kind, std::string_view text, std::uint32_t format,
-              const std::optional<Rgb>& color) {
-        std::string& pool = range->textPool;
-        c.textOffset = static_cast<std::uint32_t>(pool.size());
-        c.textLength = static_cast<std::uint32_t>(text.size());
-        pool.append(text);
-        c.style = format;
+    void fill(RangeCell& c, CellKind kind, std::string_view text, std::uint32_t style,
+              std::uint32_t* shared) {
+        if (!shared || *shared == 0 ||
+            !range->setPoolText(c, *shared - 1, static_cast<std::uint32_t>(text.size()))) {
+            range->setText(c, text);
+            if (shared && c.textRef.inPool())
+                *shared = static_cast<std::uint32_t>(range->text(c).data() - range->textPool.data()) + 1;
+        }
+        c.style = style;
         c.kind = kind;
-        c.hasTextColor = color.has_value();
-        c.textColor = color.value_or(0);
     }
 };
 
@@ -279,6 +312,7 @@ SheetBuilder::SheetBuilder(std::string sheetName)
     impl_->sheetName = std::move(sheetName);
     impl_->styles.emplace_back();
     impl_->formats.emplace_back();
+    impl_->styleOfFormat.push_back(0); // the range's default style
 }
 
 SheetBuilder::~SheetBuilder() = default;
@@ -300,6 +334,7 @@ std::uint32_t SheetBuilder::addFormat(const CellStyle& style, std::string_view n
     f.general = f.numberFormat.isGeneral();
     impl_->styles.push_back(style);
     impl_->formats.push_back(std::move(f));
+    impl_->styleOfFormat.push_back(Impl::kNoStyle);
     return static_cast<std::uint32_t>(impl_->formats.size() - 1);
 }
 
@@ -375,13 +410,22 @@ void SheetBuilder::reserveCells(std::size_t count) {
 void SheetBuilder::numberCell(std::uint32_t row, std::uint32_t col, double value, std::uint32_t format) {
     format = impl_->checkFormat(format);
     CellFormat& f = impl_->formats[format];
-    // Whole numbers of up to ten digits show as their digits in General.
-    if (f.general && value > -1e10 && value < 1e10 &&
-        value == static_cast<double>(static_cast<std::int64_t>(value))) {
-        char digits[16];
-        const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<std::int64_t>(value)).ptr;
-        impl_->put(row, col, CellKind::Number,
-                   std::string_view(digits, static_cast<std::size_t>(end - digits)), format, std::nullopt);
+    if (f.general) {
+        // Whole numbers of up to ten digits show as their digits; other values take General's
+        // own shortcuts, quicker than the memo.
+        if (value > -1e10 && value < 1e10 && value == static_cast<double>(static_cast<std::int64_t>(value))) {
+            char digits[16];
+            const auto end =
+                std::to_chars(digits, digits + sizeof digits, static_cast<std::int64_t>(value)).ptr;
+            impl_->put(row, col, CellKind::Number,
+                       std::string_view(digits, static_cast<std::size_t>(end - digits)),
+                       impl_->styleOf(format));
+            return;
+        }
+        std::string& text = impl_->scratch;
+        text.clear();
+        numfmt_detail::appendGeneral(text, value, true);
+        impl_->put(row, col, CellKind::Number, text, impl_->styleOf(format));
         return;
     }
     if (f.memo) {
@@ -390,27 +434,22 @@ void SheetBuilder::numberCell(std::uint32_t row, std::uint32_t col, double value
         ++f.lookups;
         if (e.format == format && e.bits == bits) {
             ++f.hits;
-            impl_->put(row, col, CellKind::Number, e.text, format,
-                       e.hasColor ? std::optional<Rgb>(e.color) : std::nullopt);
+            impl_->put(row, col, CellKind::Number, e.text,
+                       impl_->styleOf(format, e.hasColor ? std::optional<Rgb>(e.color) : std::nullopt));
             return;
         }
         if (f.lookups == 4096 && f.hits < 256) f.memo = false; // values that hardly repeat
-        Rendered r = f.general ? Rendered{formatGeneral(value), std::nullopt}
-                               : f.numberFormat.number(value, impl_->date1904);
+        Rendered r = f.numberFormat.number(value, impl_->date1904);
         e.format = format;
         e.bits = bits;
         e.text = r.text;
         e.hasColor = r.color.has_value();
         e.color = r.color.value_or(0);
-        impl_->put(row, col, CellKind::Number, r.text, format, r.color);
-        return;
-    }
-    if (f.general) {
-        impl_->put(row, col, CellKind::Number, formatGeneral(value), format, std::nullopt);
+        impl_->put(row, col, CellKind::Number, r.text, impl_->styleOf(format, r.color));
         return;
     }
     Rendered r = f.numberFormat.number(value, impl_->date1904);
-    impl_->put(row, col, CellKind::Number, r.text, format, r.color);
+    impl_->put(row, col, CellKind::Number, r.text, impl_->styleOf(format, r.color));
 }
 
 void SheetBuilder::textCell(std::uint32_t row, std::uint32_t col, std::string_view value,
@@ -418,29 +457,41 @@ void SheetBuilder::textCell(std::uint32_t row, std::uint32_t col, std::string_vi
     format = impl_->checkFormat(format);
     const CellFormat& f = impl_->formats[format];
     if (f.general) {
-        impl_->put(row, col, CellKind::Text, value, format, std::nullopt);
+        impl_->put(row, col, CellKind::Text, value, impl_->styleOf(format));
         return;
     }
     Rendered r = f.numberFormat.text(value);
-    impl_->put(row, col, CellKind::Text, r.text, format, r.color);
+    impl_->put(row, col, CellKind::Text, r.text, impl_->styleOf(format, r.color));
+}
+
+void SheetBuilder::sharedTextCell(std::uint32_t row, std::uint32_t col, std::uint32_t index,
+                                  std::string_view value, std::uint32_t format) {
+    Impl& d = *impl_;
+    format = d.checkFormat(format);
+    if (!d.formats[format].general || value.size() <= CellText::kInPlace) {
+        textCell(row, col, value, format);
+        return;
+    }
+    if (index >= d.sharedAt.size()) d.sharedAt.resize(std::size_t{index} + 1, 0);
+    d.put(row, col, CellKind::Text, value, d.styleOf(format), &d.sharedAt[index]);
 }
 
 void SheetBuilder::booleanCell(std::uint32_t row, std::uint32_t col, bool value, std::uint32_t format) {
     format = impl_->checkFormat(format);
-    impl_->put(row, col, CellKind::Boolean, value ? "TRUE" : "FALSE", format, std::nullopt);
+    impl_->put(row, col, CellKind::Boolean, value ? "TRUE" : "FALSE", impl_->styleOf(format));
 }
 
 void SheetBuilder::errorCell(std::uint32_t row, std::uint32_t col, std::string_view code,
                              std::uint32_t format) {
     format = impl_->checkFormat(format);
-    impl_->put(row, col, CellKind::Error, code, format, std::nullopt);
+    impl_->put(row, col, CellKind::Error, code, impl_->styleOf(format));
 }
 
 void SheetBuilder::blankCell(std::uint32_t row, std::uint32_t col, std::uint32_t format) {
     checkAddress(row, col);
     format = impl_->checkFormat(format);
     if (format == 0) return; // a blank in the default format is no cell at all
-    impl_->put(row, col, CellKind::Empty, {}, format, std::nullopt);
+    impl_->put(row, col, CellKind::Empty, {}, impl_->styleOf(format));
 }
 
 void SheetBuilder::displayedCell(std::uint32_t row, std::uint32_t col, CellKind kind, std::string_view text,
@@ -450,7 +501,7 @@ void SheetBuilder::displayedCell(std::uint32_t row, std::uint32_t col, CellKind 
         blankCell(row, col, format);
         return;
     }
-    impl_->put(row, col, kind, text, format, std::nullopt);
+    impl_->put(row, col, kind, text, impl_->styleOf(format));
 }
 
 void SheetBuilder::merge(const Merge& absolute) {
@@ -475,6 +526,7 @@ std::shared_ptr<CopiedRange> SheetBuilder::finish() {
     std::shared_ptr<CopiedRange> range = std::move(d.range);
     d.range = std::make_shared<CopiedRange>();
     d.deadText = 0;
+    d.sharedAt.clear();
     auto& cells = range->cells;
 
     // The used range: every cell and every merged area.
@@ -500,28 +552,13 @@ std::shared_ptr<CopiedRange> SheetBuilder::finish() {
     range->rows = lastRow - firstRow + 1;
     range->cols = lastCol - firstCol + 1;
 
-    // Styles: only those in use, each once (for the usual few), the default first.
-    std::vector<std::uint32_t> styleOf(d.formats.size(), std::numeric_limits<std::uint32_t>::max());
-    range->styles.assign(1, d.styles[0]);
-    styleOf[0] = 0;
-    for (RangeCell& c : cells) {
-        std::uint32_t& s = styleOf[c.style];
-        if (s == std::numeric_limits<std::uint32_t>::max()) {
-            const CellStyle& wanted = d.styles[c.style];
-            s = static_cast<std::uint32_t>(range->styles.size());
-            if (range->styles.size() <= 256) {
-                for (std::size_t i = 0; i < range->styles.size(); ++i)
-                    if (range->styles[i] == wanted) {
-                        s = static_cast<std::uint32_t>(i);
-                        break;
-                    }
-            }
-            if (s == range->styles.size()) range->styles.push_back(wanted);
+    if (firstRow > 0 || firstCol > 0)
+        for (RangeCell& c : cells) {
+            c.row -= firstRow;
+            c.col = static_cast<std::uint16_t>(c.col - firstCol);
         }
-        c.style = s;
-        c.row -= firstRow;
-        c.col -= firstCol;
-    }
+    std::fill(d.styleOfFormat.begin() + 1, d.styleOfFormat.end(), Impl::kNoStyle);
+    d.colouredStyles.clear();
 
     // Column widths and hidden columns; later declarations win.
     range->colWidthsPt.assign(range->cols, d.defaultColumnWidthPt);

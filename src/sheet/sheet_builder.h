@@ -38,6 +38,10 @@ public:
     // Cells, 0-based absolute; any order (row-major is fastest). Out-of-limit addresses throw.
     void numberCell(std::uint32_t row, std::uint32_t col, double value, std::uint32_t format);
     void textCell(std::uint32_t row, std::uint32_t col, std::string_view value, std::uint32_t format);
+    // A text cell showing the workbook's shared string number `index` (`value`): cells showing the
+    // same shared string share its bytes in the range.
+    void sharedTextCell(std::uint32_t row, std::uint32_t col, std::uint32_t index, std::string_view value,
+                        std::uint32_t format);
     void booleanCell(std::uint32_t row, std::uint32_t col, bool value, std::uint32_t format);
     void errorCell(std::uint32_t row, std::uint32_t col, std::string_view code, std::uint32_t format);
     // An empty cell; it extends the used range when its format is not the default.

@@ -122,10 +122,11 @@ TEST(DocxXml, HostileContentStillGivesWellFormedXml) {
     r->addCell(0, 0, "bad utf8 \xC3( \xED\xA0\x80 \xEF\xBF\xBF \xF5\x80 end", 1, sheet::CellKind::Text);
     r->addCell(0, 1, "covered by the merge", 1, sheet::CellKind::Text);
     r->addCell(1, 1, "x", 0, sheet::CellKind::Text);
-    r->cells.back().style = 99;            // no such style
-    r->cells.push_back(r->cells[0]);       // out of order
-    r->cells.back().textOffset = 1u << 30; // beyond the text pool
+    r->cells.back().style = 99;      // no such style
+    r->cells.push_back(r->cells[0]); // out of order
     r->cells.back().row = 2;
+    r->addCell(2, 2, std::string(40, 'z'), 0, sheet::CellKind::Text);
+    r->textPool.resize(r->textPool.size() - 40); // its text now lies beyond the pool
     r->merges = {{0, 0, 1, 1}, {1, 1, 2, 2}, {2, 0, 9, 9}, {5, 5, 6, 6}, {1, 0, 0, 0}};
     r->colWidthsPt = {-1, 1e300};
     Document d("D");

@@ -59,6 +59,7 @@ inline std::shared_ptr<CopiedRange> formattedReport() {
     strike.font.sizePt = 9;
     strike.hAlign = HAlign::Right;
     strike.wrap = true;
+    strike.font.color = 0xFF0000; // a number format shows negatives in red
     auto sStrike = addStyle(*r, strike);
 
     r->addCell(0, 0, "Quarterly <report> & more", sTitle, CellKind::Text);
@@ -73,8 +74,6 @@ inline std::shared_ptr<CopiedRange> formattedReport() {
     r->addCell(2, 2, "TRUE", sBody, CellKind::Boolean);
     r->addCell(2, 3, "  two  spaces  ", sBody, CellKind::Text);
     r->addCell(3, 1, "-7", sStrike, CellKind::Number);
-    r->cells.back().hasTextColor = true;
-    r->cells.back().textColor = 0xFF0000;
     r->addCell(3, 2, "#DIV/0!", sBody, CellKind::Error);
     r->addCell(3, 3, "line1\nline2", sBody, CellKind::Text);
     r->addCell(4, 0, "tab\there", 0, CellKind::Text);

@@ -144,7 +144,8 @@ TEST(HtmlWriter, AWideTableKeepsItsColumnsAndIsFittedToThePageOnlyWhenAsked) {
     };
     const std::vector<Case> cases{
         {"faithful by default", false, "<colgroup><col span=\"100\" style=\"width:48pt\"></colgroup>"},
-        // 465.75 pt (the text area less a thick border line) over 100 columns, less the padding around each column's text
+        // 465.75 pt (the text area less a thick border line) over 100 columns, less the padding around each
+        // column's text
         {"fitted", true, "<colgroup><col span=\"100\" style=\"width:1.76pt\"></colgroup>"},
     };
     for (const auto& c : cases) {
@@ -225,9 +226,10 @@ TEST(RangeHtml, EachCellsCssCarriesItsFormatting) {
     r.addCell(0, 1, "1.5", 0, sheet::CellKind::Number);
     r.addCell(0, 2, "TRUE", 0, sheet::CellKind::Boolean);
     r.addCell(0, 3, "text", 2, sheet::CellKind::Text);
-    r.addCell(0, 4, "-5", 0, sheet::CellKind::Number);
-    r.cells.back().hasTextColor = true;
-    r.cells.back().textColor = 0xFF0000;
+    sheet::CellStyle red; // a number format's colour
+    red.font.color = 0xFF0000;
+    r.styles.push_back(red);
+    r.addCell(0, 4, "-5", 3, sheet::CellKind::Number);
     const std::string html = rangeHtml(r);
     struct Case {
         const char* cell;

@@ -1,5 +1,6 @@
 #include "range_lookup.h"
 #include "sheet/numfmt.h"
+#include "sheet/range_codec.h"
 #include "sheet/sheet_builder.h"
 #include "sheet/sheet_common.h"
 #include "sheet/workbook.h"
@@ -187,10 +188,9 @@ TEST(SheetBuilder, RepeatedValuesRenderAlikeInEachFormat) {
     for (std::uint32_t row : {0u, 1u, 4095u, 4096u, 5999u}) {
         const RangeCell* c = &r->cells[row * 4];
         EXPECT_EQ(r->text(*c), "-2.00");
-        EXPECT_TRUE(c->hasTextColor);
-        EXPECT_EQ(c->textColor, 0xFF0000u);
+        EXPECT_EQ(r->style(*c).font.color, Rgb(0xFF0000));
         EXPECT_EQ(r->text(c[1]), "-2");
-        EXPECT_FALSE(c[1].hasTextColor);
+        EXPECT_EQ(r->style(c[1]).font.color, std::nullopt);
         EXPECT_EQ(r->text(c[2]), std::to_string((row % 7) * 10) + "%");
         EXPECT_EQ(r->text(c[3]), formatGeneral(row * 1.5));
     }
@@ -285,6 +285,51 @@ TEST(SheetBuilder, CellsWrittenAgainNeverAddUpToTheTextLimit) {
         EXPECT_EQ(textAt(*r, 0, 0), big + (alternate ? "598" : "599"));
         EXPECT_LT(r->textPool.size(), std::size_t{3} << 20);
     }
+}
+
+TEST(SheetBuilder, CellsShowingOneSharedStringShareItsText) {
+    SheetBuilder b("S");
+    const auto quoted = b.addFormat(CellStyle{}, "\"[\"@\"]\"");
+    for (std::uint32_t row = 0; row < 10000; ++row) {
+        b.sharedTextCell(row, 0, 1, "the first shared string", 0);
+        b.sharedTextCell(row, 1, 1, "the first shared string", quoted); // its own text
+        b.sharedTextCell(row, 2, 3, "short", 0);
+    }
+    // Written again, four times, out of order: the earlier cells and their text are dropped as the
+    // cells are tidied, and the text kept moves while cells are still coming.
+    for (int pass = 0; pass < 4; ++pass)
+        for (std::uint32_t row = 0; row < 10000; ++row)
+            b.sharedTextCell(row, 0, 2, "the second shared string", 0);
+    auto r = b.finish();
+    ASSERT_EQ(r->cells.size(), 30000u);
+    for (std::uint32_t row : {0u, 4095u, 4096u, 9999u}) {
+        EXPECT_EQ(textAt(*r, row, 0), "the second shared string");
+        EXPECT_EQ(textAt(*r, row, 1), "[the first shared string]");
+        EXPECT_EQ(textAt(*r, row, 2), "short");
+    }
+    // The quoted column's own texts, and the second shared string a few times at most.
+    EXPECT_LT(r->textPool.size(), 10000 * std::string("[the first shared string]").size() + 1000);
+    // A copy keeps the sharing.
+    const auto copied = decodeRange(encodeRange(*r));
+    EXPECT_LE(copied->textPool.size(), r->textPool.size());
+    EXPECT_EQ(copied->plainText(), r->plainText());
+}
+
+TEST(SheetBuilder, ASharedStringStaysRightWhenTheTextMoves) {
+    SheetBuilder b("S");
+    const std::string shared = "a shared string of some length";
+    b.sharedTextCell(5000, 0, 2, shared, 0); // first in the text, last among the cells
+    const auto text = [](const char* what, std::uint32_t row) {
+        return what + std::to_string(row) + " long enough";
+    };
+    for (std::uint32_t row = 0; row < 5000; ++row) b.textCell(row, 0, text("first ", row), 0);
+    for (std::uint32_t row = 0; row < 5000; ++row) b.textCell(row, 0, text("second ", row), 0);
+    // By now the cells were tidied and the text kept moved: the shared string comes after the rest.
+    for (std::uint32_t row = 5001; row < 5100; ++row) b.sharedTextCell(row, 0, 2, shared, 0);
+    auto r = b.finish();
+    ASSERT_EQ(r->cells.size(), 5100u);
+    for (std::uint32_t row : {0u, 4999u}) EXPECT_EQ(textAt(*r, row, 0), text("second ", row));
+    for (std::uint32_t row : {5000u, 5001u, 5099u}) EXPECT_EQ(textAt(*r, row, 0), shared);
 }
 
 TEST(SheetBuilder, CellsOutOfOrderStayCorrectWhileTheyAreTidied) {

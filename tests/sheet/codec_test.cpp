@@ -31,9 +31,10 @@ CopiedRange richRange() {
     r.styles.push_back(s);
     r.addCell(0, 0, "Name", 1, CellKind::Text);
     r.addCell(0, 3, "", 1, CellKind::Empty);
-    r.addCell(1, 1, "1,234.50", 0, CellKind::Number);
-    r.cells.back().hasTextColor = true;
-    r.cells.back().textColor = 0xFF0000;
+    CellStyle red; // a number format's colour
+    red.font.color = 0xFF0000;
+    r.styles.push_back(red);
+    r.addCell(1, 1, "1,234.50", 2, CellKind::Number);
     r.addCell(2, 0, "TRUE", 0, CellKind::Boolean);
     r.addCell(2, 2, "#N/A", 1, CellKind::Error);
     r.addCell(2, 3, "two\nlines\0zero", 0, CellKind::Text);
@@ -61,8 +62,6 @@ void expectSame(const CopiedRange& a, const CopiedRange& b) {
         EXPECT_EQ(a.text(x), b.text(y));
         EXPECT_EQ(x.style, y.style);
         EXPECT_EQ(x.kind, y.kind);
-        EXPECT_EQ(x.hasTextColor, y.hasTextColor);
-        EXPECT_EQ(x.textColor, y.textColor);
     }
     EXPECT_EQ(a.colWidthsPt, b.colWidthsPt);
     EXPECT_EQ(a.rowHeightsPt, b.rowHeightsPt);
@@ -94,6 +93,31 @@ TEST(RangeCodec, TheFirstVersionIsReadWithoutHeaderRows) {
     EXPECT_EQ(r->merges, richRange().merges);
 }
 
+TEST(RangeCodec, ACellsOwnTextColourFromEarlierVersionsBecomesItsStyle) {
+    // Earlier versions kept a number format's colour in the cell: it is the colour of the cell's
+    // font now, each style and colour one style.
+    CopiedRange r;
+    r.rows = 3;
+    r.cols = 2;
+    r.addCell(2, 0, "-5.00", 0, CellKind::Number);
+    r.addCell(2, 1, "-5.00", 0, CellKind::Number);
+    std::string bytes = encodeRange(r);
+    // Each cell's record ends with its text's length, its style, kind, colour flag and colour.
+    const std::string record("\x05\0\0\0\0\0\0\0\x01\0\0\0\0\0", 14);
+    for (std::size_t at = bytes.find(record); at != std::string::npos; at = bytes.find(record, at + 1)) {
+        bytes[at + 9] = 1;
+        bytes[at + 12] = '\xFF'; // 0xFF0000, little-endian
+    }
+    auto decoded = decodeRange(bytes);
+    ASSERT_EQ(decoded->cells.size(), 2u);
+    ASSERT_EQ(decoded->styles.size(), 2u);
+    for (const RangeCell& c : decoded->cells) {
+        EXPECT_EQ(c.style, 1u);
+        EXPECT_EQ(decoded->style(c).font.color, Rgb(0xFF0000));
+        EXPECT_EQ(decoded->text(c), "-5.00");
+    }
+}
+
 TEST(RangeCodec, RoundTripsAReadSheet) {
     auto range = openOds(std::string(TABLORA_SOURCE_DIR) + "/tests/sheet/fixtures/ods/three_sheets.ods")
                      ->copyActiveSheetUsedRange();
@@ -120,8 +144,11 @@ TEST(RangeCodec, RandomDamageNeverCrashes) {
             // Whatever is accepted is consistent enough to use.
             for (const RangeCell& c : r->cells) {
                 EXPECT_LT(c.style, r->styles.size());
-                EXPECT_LE(std::size_t(c.textOffset) + c.textLength, r->textPool.size());
-                (void)r->text(c);
+                const std::string_view t = r->text(c);
+                if (c.textRef.inPool()) {
+                    EXPECT_TRUE(t.data() >= r->textPool.data() &&
+                                t.data() + t.size() <= r->textPool.data() + r->textPool.size());
+                }
             }
             (void)r->plainText();
         } catch (const Error&) {

@@ -408,8 +408,7 @@ TEST(OdsValues, RenderedFromDataStylesWhenNoTextIsGiven) {
     EXPECT_EQ(r->rows, 11u); // a float without a usable value is no value
     const RangeCell* negative = cellAt(*r, 4, 0);
     ASSERT_NE(negative, nullptr);
-    EXPECT_TRUE(negative->hasTextColor);
-    EXPECT_EQ(negative->textColor, Rgb(0xFF0000));
+    EXPECT_EQ(r->style(*negative).font.color, Rgb(0xFF0000));
     EXPECT_EQ(cellAt(*r, 9, 0)->kind, CellKind::Boolean);
 }
 

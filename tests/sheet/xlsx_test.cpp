@@ -141,8 +141,7 @@ TEST_F(XlsxReader, NumberFormatsAndDatesAreRendered) {
     EXPECT_EQ(textAt(*r, 8, 0), "1/1/1900");
     const RangeCell* red = cellAt(*r, 5, 0);
     ASSERT_NE(red, nullptr);
-    EXPECT_TRUE(red->hasTextColor);
-    EXPECT_EQ(red->textColor, 0xFF0000u);
+    EXPECT_EQ(r->style(*red).font.color, Rgb(0xFF0000));
 }
 
 TEST_F(XlsxReader, RichStringsJoinTheirRuns) {

@@ -20,8 +20,7 @@ const sheet::CellStyle& styleOf(const sheet::CopiedRange& r, std::uint32_t style
 }
 
 std::string_view cellText(const sheet::CopiedRange& r, const sheet::RangeCell* c) {
-    if (!c || c->textOffset > r.textPool.size()) return {};
-    return std::string_view(r.textPool).substr(c->textOffset, c->textLength);
+    return c ? r.text(*c) : std::string_view{};
 }
 
 bool hasBreaksOrTabs(std::string_view text) {

@@ -255,8 +255,7 @@ void PagePainter::paintPage(QPainter& p, std::size_t index) const {
             if (cell.heightPt <= 0 || cell.lines.empty()) continue;
             const sheet::CellStyle& s = styleOf(*row.range, cell.grid.style);
             const QRectF clip = visibleRect(row, cell);
-            QColor color = s.font.color ? rgb(*s.font.color) : QColor(Qt::black);
-            if (cell.grid.cell && cell.grid.cell->hasTextColor) color = rgb(cell.grid.cell->textColor);
+            const QColor color = s.font.color ? rgb(*s.font.color) : QColor(Qt::black);
             const double indent = kIndentPt * s.indent;
             for (const PlacedLine& l : cell.lines) {
                 const double top = row.topPt + l.topPt;

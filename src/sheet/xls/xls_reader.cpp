@@ -666,7 +666,8 @@ public:
             switch (r.type) {
             case kLabelSst:
                 if (inRange(b))
-                    builder_.textCell(u16(b, 0), u16(b, 2), g_.sharedString(u32(b, 6)), format(u16(b, 4)));
+                    builder_.sharedTextCell(u16(b, 0), u16(b, 2), u32(b, 6), g_.sharedString(u32(b, 6)),
+                                            format(u16(b, 4)));
                 break;
             case kLabel:
             case kRString:

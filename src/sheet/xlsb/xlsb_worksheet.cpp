@@ -176,7 +176,7 @@ private:
 
     void shared(std::uint32_t index) {
         if (index < strings_.size()) {
-            b_.textCell(row_, col_, strings_.at(index), format_);
+            b_.sharedTextCell(row_, col_, index, strings_.at(index), format_);
             return;
         }
         const std::string cell = "its active sheet's cell " + cellName(row_, col_);

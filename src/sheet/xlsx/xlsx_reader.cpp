@@ -927,7 +927,7 @@ private:
         case Type::Shared: {
             std::size_t i;
             if (parseInt(std::string_view(value_), i) && i < sst_.items.size())
-                putText(r, c, sst_.at(i), f);
+                putSharedText(r, c, static_cast<std::uint32_t>(i), f);
             else if (value_.empty())
                 blank(r, c, f);
             else
@@ -993,6 +993,12 @@ private:
             b_.textCell(r, c, v, f);
         else if (formulas_.wanted(r, c))
             formulas_.addValue(r, c, formula::Value::fromText(std::string(v)));
+    }
+    void putSharedText(std::uint32_t r, std::uint32_t c, std::uint32_t index, std::uint32_t f) {
+        if (!valuesOnly_)
+            b_.sharedTextCell(r, c, index, sst_.at(index), f);
+        else
+            putText(r, c, sst_.at(index), f);
     }
     void putBoolean(std::uint32_t r, std::uint32_t c, bool v, std::uint32_t f) {
         if (!valuesOnly_)
