@@ -36,6 +36,11 @@ void roundSignificant(Decimal& d, int significant);
 } // namespace tablora::sheet::numfmt_detail
 
 namespace tablora::sheet::numfmt_detail {
+// The longest General text, with room to spare.
+inline constexpr std::size_t kGeneralMax = 32;
+// Writes the General text of value to `out`, which has room for kGeneralMax bytes, and returns
+// its length; the minus sign only when withSign.
+std::size_t writeGeneral(char* out, double value, bool withSign);
 // Appends the General text of value; the minus sign only when withSign.
 void appendGeneral(std::string& out, double value, bool withSign);
 // The same worked out digit by digit for every value, without the shortcut appendGeneral takes

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace tablora::sheet {
 
@@ -30,11 +31,15 @@ Decimal scientificDigits(const Decimal& x, int& exp) {
     return y;
 }
 
-// The General text is short: it is put together here and appended to the output at once.
+// The General text is short: it is put together in a buffer of kGeneralMax bytes.
 struct Text {
-    char chars[32];
+    char* chars;
     int size = 0;
     void add(char c) { chars[size++] = c; }
+    void append(const char* from, int count) {
+        std::memcpy(chars + size, from, static_cast<std::size_t>(count));
+        size += count;
+    }
 };
 
 void appendScientific(Text& out, const Decimal& y, int exp) {
@@ -146,65 +151,77 @@ bool appendPlainDecimal(Text& out, double value) {
             return true;
         }
     }
+    // No zeros at the end of the decimals: four at a time, then one.
+    while (decimals >= 4 && n % 10000 == 0) {
+        n /= 10000;
+        decimals -= 4;
+    }
     while (decimals > 0 && n % 10 == 0) {
         n /= 10;
         --decimals;
     }
-    char digits[20];
-    int count = 0;
+    // Written from the last digit back, in a local buffer the compiler keeps apart from `out`.
+    char buffer[24];
+    char* const end = buffer + sizeof buffer;
+    char* p = end;
+    for (int i = 0; i < decimals; ++i) { // below 1 this writes the zeros after the point too
+        *--p = static_cast<char>('0' + n % 10);
+        n /= 10;
+    }
+    if (decimals > 0) *--p = '.';
     do {
-        digits[count++] = static_cast<char>('0' + n % 10);
+        *--p = static_cast<char>('0' + n % 10);
         n /= 10;
     } while (n > 0);
-    // `digits` holds them last first.
-    if (whole == 0) {
-        out.add('0');
-        out.add('.');
-        for (int i = count; i < decimals; ++i) out.add('0');
-        while (count > 0) out.add(digits[--count]);
-    } else {
-        while (count > decimals) out.add(digits[--count]);
-        if (decimals > 0) out.add('.');
-        while (count > 0) out.add(digits[--count]);
-    }
+    out.append(p, static_cast<int>(end - p));
     return true;
+}
+
+void generalByDigits(Text& text, double value, bool withSign) {
+    if (!std::isfinite(value)) {
+        text.append("#NUM!", 5);
+        return;
+    }
+    Decimal x = numfmt_detail::toDecimal(value);
+    if (x.zero()) {
+        text.add('0');
+        return;
+    }
+    if (value < 0 && withSign) text.add('-');
+    int exp = 0;
+    Decimal sci = scientificDigits(x, exp);
+    Decimal fixed;
+    // Plain decimals unless scientific notation shows more significant digits.
+    if (fixedDigits(x, fixed) && fixed.count >= sci.count)
+        appendFixed(text, fixed);
+    else
+        appendScientific(text, sci, exp);
 }
 
 } // namespace
 
 namespace numfmt_detail {
 
-void appendGeneral(std::string& out, double value, bool withSign) {
-    Text text;
+std::size_t writeGeneral(char* out, double value, bool withSign) {
+    Text text{out};
     if (value < 0 && withSign) text.add('-');
-    if (appendPlainDecimal(text, value) || appendTenDigits(text, value)) {
-        out.append(text.chars, static_cast<std::size_t>(text.size));
-        return;
+    if (!appendPlainDecimal(text, value) && !appendTenDigits(text, value)) {
+        text.size = 0;
+        generalByDigits(text, value, withSign);
     }
-    appendGeneralByDigits(out, value, withSign);
+    return static_cast<std::size_t>(text.size);
+}
+
+void appendGeneral(std::string& out, double value, bool withSign) {
+    char text[kGeneralMax];
+    out.append(text, writeGeneral(text, value, withSign));
 }
 
 void appendGeneralByDigits(std::string& out, double value, bool withSign) {
-    if (!std::isfinite(value)) {
-        out += "#NUM!";
-        return;
-    }
-    Decimal x = toDecimal(value);
-    if (x.zero()) {
-        out += '0';
-        return;
-    }
-    if (value < 0 && withSign) out += '-';
-    int exp = 0;
-    Decimal sci = scientificDigits(x, exp);
-    Decimal fixed;
-    Text text;
-    // Plain decimals unless scientific notation shows more significant digits.
-    if (fixedDigits(x, fixed) && fixed.count >= sci.count)
-        appendFixed(text, fixed);
-    else
-        appendScientific(text, sci, exp);
-    out.append(text.chars, static_cast<std::size_t>(text.size));
+    char chars[kGeneralMax];
+    Text text{chars};
+    generalByDigits(text, value, withSign);
+    out.append(chars, static_cast<std::size_t>(text.size));
 }
 
 } // namespace numfmt_detail

@@ -135,7 +135,6 @@ struct SheetBuilder::Impl {
     std::size_t deadText = 0; // pool bytes no cell refers to any more
     std::uint64_t declaredAgain = 0;
     RenderMemo memo;
-    std::string scratch; // a General text being made
     // Where each shared string the cells show is in the pool, plus one (0: not there yet).
     std::vector<std::uint32_t> sharedAt;
     // The columns of every cell so far (first > last while there is none); the rows are those of
@@ -422,10 +421,9 @@ void SheetBuilder::numberCell(std::uint32_t row, std::uint32_t col, double value
                        impl_->styleOf(format));
             return;
         }
-        std::string& text = impl_->scratch;
-        text.clear();
-        numfmt_detail::appendGeneral(text, value, true);
-        impl_->put(row, col, CellKind::Number, text, impl_->styleOf(format));
+        char text[numfmt_detail::kGeneralMax];
+        const std::size_t size = numfmt_detail::writeGeneral(text, value, true);
+        impl_->put(row, col, CellKind::Number, std::string_view(text, size), impl_->styleOf(format));
         return;
     }
     if (f.memo) {
