@@ -130,6 +130,11 @@ struct SheetBuilder::Impl {
     static constexpr std::uint32_t kNoStyle = std::numeric_limits<std::uint32_t>::max();
     std::vector<std::uint32_t> styleOfFormat;
     std::map<std::pair<std::uint32_t, Rgb>, std::uint32_t> colouredStyles;
+    struct LastColoured {
+        std::uint32_t format = kNoStyle;
+        Rgb color = 0;
+        std::uint32_t style = 0;
+    } lastColoured; // columns of red negatives ask for the same one again and again
     bool cellsSorted = true;
     std::size_t tidyCellsAt = kMinTidyEntries, tidyTextAt = kMinTidyTextBytes;
     std::size_t deadText = 0; // pool bytes no cell refers to any more
@@ -159,12 +164,14 @@ struct SheetBuilder::Impl {
     // A number format's colour is the colour the cell's text shows in.
     std::uint32_t styleOf(std::uint32_t format, const std::optional<Rgb>& color) {
         if (!color) return styleOf(format);
+        if (lastColoured.format == format && lastColoured.color == *color) return lastColoured.style;
         auto [it, added] = colouredStyles.try_emplace({format, *color}, 0);
         if (added) {
             CellStyle coloured = styles[format];
             coloured.font.color = *color;
             it->second = rangeStyle(coloured);
         }
+        lastColoured = {format, *color, it->second};
         return it->second;
     }
 
@@ -557,6 +564,7 @@ std::shared_ptr<CopiedRange> SheetBuilder::finish() {
         }
     std::fill(d.styleOfFormat.begin() + 1, d.styleOfFormat.end(), Impl::kNoStyle);
     d.colouredStyles.clear();
+    d.lastColoured = {};
 
     // Column widths and hidden columns; later declarations win.
     range->colWidthsPt.assign(range->cols, d.defaultColumnWidthPt);
