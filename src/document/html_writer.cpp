@@ -48,8 +48,20 @@ void writeTable(XmlOut& out, const sheet::CopiedRange& range, double fitWidthPt 
     } else {
         markup.begin(row);
     }
+    // The sheet's print titles head the table, and a browser repeats them on every printed page;
+    // unless a merged area runs from them into the rows below, which a table head cannot hold.
+    const std::uint32_t titles = range.headerRows;
+    bool inHead =
+        titles > 0 && std::none_of(range.merges.begin(), range.merges.end(), [&](const sheet::Merge& m) {
+            return m.firstRow < titles && m.lastRow >= titles;
+        });
+    if (inHead) row += "<thead>";
     std::vector<GridCell> cells;
     while (walk.nextRow(cells)) {
+        if (inHead && walk.row() >= titles) {
+            row += "</thead>\n";
+            inHead = false;
+        }
         markup.beginRow(row, walk.row());
         for (const GridCell& g : cells)
             if (g.vmerge != GridCell::VMerge::Continue) markup.cell(row, g.cell, g.span, g.rowSpan);
@@ -57,6 +69,7 @@ void writeTable(XmlOut& out, const sheet::CopiedRange& range, double fitWidthPt 
         out.raw(row);
         row.clear();
     }
+    if (inHead) row += "</thead>\n";
     sheet::HtmlTableMarkup::end(row);
     out.raw(row);
 }

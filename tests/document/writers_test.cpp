@@ -133,6 +133,47 @@ TEST(HtmlWriter, OverlappingMergedAreasFollowTheLayoutOfEveryWriter) {
     EXPECT_EQ(cellsOf(rows[2]), 3u) << rows[2];
 }
 
+TEST(HtmlWriter, PrintTitlesHeadTheTableUnlessAMergedAreaRunsOnBelowThem) {
+    struct Case {
+        const char* scenario;
+        std::uint32_t titles;
+        std::vector<sheet::Merge> merges;
+        const char* head; // the rows in the table's head, or none
+    };
+    const std::vector<Case> cases{
+        {"no print titles", 0, {}, nullptr},
+        {"two title rows", 2, {}, "r0c0 1 / r1c0 3"},
+        {"every row a title", 3, {}, "r0c0 1 / r1c0 3 / r2c0 5"},
+        {"a title merged across", 1, {{0, 0, 0, 1}}, "r0c0"},
+        {"a title merged down into the rows below", 1, {{0, 0, 1, 0}}, nullptr},
+        {"a merge below the titles", 1, {{1, 0, 2, 0}}, "r0c0 1"},
+    };
+    for (const auto& c : cases) {
+        auto r = std::make_shared<sheet::CopiedRange>(*gridRange(3, 2));
+        r->headerRows = c.titles;
+        r->merges = c.merges;
+        Document d("D");
+        d.pasteRange(r);
+        const std::string html = documentHtml(d);
+        EXPECT_EQ(count(html, "<tr"), 3u) << c.scenario;
+        if (!c.head) {
+            EXPECT_EQ(html.find("<thead>"), std::string::npos) << c.scenario;
+            continue;
+        }
+        EXPECT_NE(html.find("</colgroup>\n<thead><tr"), std::string::npos) << c.scenario;
+        // The texts of the head's rows, cells by spaces and rows by slashes.
+        const std::string markup = between(html, "<thead>", "</thead>");
+        std::string head;
+        for (auto tr = markup.find("<tr"); tr != std::string::npos; tr = markup.find("<tr", tr + 1)) {
+            const std::string rowMarkup = markup.substr(tr, markup.find("</tr>", tr) - tr);
+            if (!head.empty()) head += " / ";
+            for (auto td = rowMarkup.find("<td"); td != std::string::npos; td = rowMarkup.find("<td", td + 1))
+                head += (td == rowMarkup.find("<td") ? "" : " ") + between(rowMarkup.substr(td), ">", "<");
+        }
+        EXPECT_EQ(head, c.head) << c.scenario;
+    }
+}
+
 TEST(HtmlWriter, AWideTableKeepsItsColumnsAndIsFittedToThePageOnlyWhenAsked) {
     auto wide = std::make_shared<sheet::CopiedRange>(*gridRange(2, 100)); // far wider than a page
     wide->colWidthsPt.assign(100, 48);
