@@ -6,6 +6,7 @@
 #include "sheet/workbook.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace tablora::sheet::xls {
 namespace {
@@ -54,74 +55,96 @@ Font readFont(const Globals& g, std::string_view b, std::uint16_t& icv) {
     return f;
 }
 
-Xf readXf(std::string_view b) {
-    if (b.size() < 20) damaged("a cell format record is too short");
-    Xf x;
-    x.font = u16(b, 0);
-    x.format = u16(b, 2);
-    const std::uint8_t align = u8(b, 6);
-    x.hAlign = align & 0x07;
-    x.wrap = align & 0x08;
-    x.vAlign = (align >> 4) & 0x07;
-    x.indent = u8(b, 8) & 0x0F;
-    const std::uint32_t borders = u32(b, 10);
-    const std::uint32_t more = u32(b, 14);
-    const std::uint16_t fill = u16(b, 18);
-    x.borderStyle[0] = borders & 0x0F;
-    x.borderStyle[1] = (borders >> 4) & 0x0F;
-    x.borderStyle[2] = (borders >> 8) & 0x0F;
-    x.borderStyle[3] = (borders >> 12) & 0x0F;
-    x.borderColor[0] = (borders >> 16) & 0x7F;
-    x.borderColor[1] = (borders >> 23) & 0x7F;
-    x.borderColor[2] = more & 0x7F;
-    x.borderColor[3] = (more >> 7) & 0x7F;
-    x.pattern = (more >> 26) & 0x3F;
-    x.foreColor = fill & 0x7F;
-    x.backColor = (fill >> 7) & 0x7F;
-    return x;
+// A part of a cell format record: `width` bits from bit `at` of its body, its bytes taken
+// little-endian. A part of width 0 is one the record does not have: it keeps its default.
+struct Field {
+    std::uint16_t at = 0;
+    std::uint8_t width = 0;
+};
+
+std::uint32_t field(std::string_view b, Field f) {
+    std::uint32_t v = 0;
+    for (std::size_t i = (f.at + f.width + 7u) / 8; i-- > f.at / 8u;) v = (v << 8) | u8(b, i);
+    return (v >> (f.at % 8)) & ((1u << f.width) - 1);
 }
 
-// The 16-byte cell format of BIFF5: fill and bottom border in one word, the other borders in the
-// next.
-Xf readXf5(std::string_view b) {
-    if (b.size() < 16) damaged("a cell format record is too short");
-    Xf x;
-    x.font = u16(b, 0);
-    x.format = u16(b, 2);
-    const std::uint8_t align = u8(b, 6);
-    x.hAlign = align & 0x07;
-    x.wrap = align & 0x08;
-    x.vAlign = (align >> 4) & 0x07;
-    const std::uint32_t fill = u32(b, 8);
-    const std::uint32_t lines = u32(b, 12);
-    x.foreColor = fill & 0x7F;
-    x.backColor = (fill >> 7) & 0x7F;
-    x.pattern = (fill >> 16) & 0x3F;
-    x.borderStyle[3] = (fill >> 22) & 0x07;
-    x.borderColor[3] = (fill >> 25) & 0x7F;
-    x.borderStyle[2] = lines & 0x07;
-    x.borderStyle[0] = (lines >> 3) & 0x07;
-    x.borderStyle[1] = (lines >> 6) & 0x07;
-    x.borderColor[2] = (lines >> 9) & 0x7F;
-    x.borderColor[0] = (lines >> 16) & 0x7F;
-    x.borderColor[1] = (lines >> 23) & 0x7F;
-    return x;
-}
+// Where each version of the XF record keeps the parts of a cell format; {} for a part it does not
+// have.
+struct XfLayout {
+    std::size_t size = 0; // the record's length at least
+    Field font, format, hAlign, wrap, vAlign, indent;
+    Field borderStyle[4]; // left, right, top, bottom
+    Field borderColor[4];
+    Field pattern, foreColor, backColor;
+};
 
-// The 12-byte cell format of BIFF3 and BIFF4: font and format bytes, alignment, fill.
-Xf readXf34(std::string_view b, bool biff4) {
-    if (b.size() < 12) damaged("a cell format record is too short");
+// BIFF8, 20 bytes: the border styles and the left and right colours in one word, the top and
+// bottom colours and the pattern in the next, then the fill colours.
+constexpr XfLayout kBiff8Xf{.size = 20,
+                            .font = {0, 16},
+                            .format = {16, 16},
+                            .hAlign = {48, 3},
+                            .wrap = {51, 1},
+                            .vAlign = {52, 3},
+                            .indent = {64, 4},
+                            .borderStyle = {{80, 4}, {84, 4}, {88, 4}, {92, 4}},
+                            .borderColor = {{96, 7}, {103, 7}, {112, 7}, {119, 7}},
+                            .pattern = {138, 6},
+                            .foreColor = {144, 7},
+                            .backColor = {151, 7}};
+// BIFF5, 16 bytes: the fill and the bottom border in one word, the other borders in the next; no
+// indent.
+constexpr XfLayout kBiff5Xf{.size = 16,
+                            .font = {0, 16},
+                            .format = {16, 16},
+                            .hAlign = {48, 3},
+                            .wrap = {51, 1},
+                            .vAlign = {52, 3},
+                            .indent = {},
+                            .borderStyle = {{99, 3}, {102, 3}, {96, 3}, {86, 3}},
+                            .borderColor = {{112, 7}, {119, 7}, {105, 7}, {89, 7}},
+                            .pattern = {80, 6},
+                            .foreColor = {64, 7},
+                            .backColor = {71, 7}};
+// BIFF4, 12 bytes: font and format in a byte each, alignment, fill (the borders are not read);
+// BIFF3 the same without the vertical alignment.
+constexpr XfLayout kBiff4Xf{.size = 12,
+                            .font = {0, 8},
+                            .format = {8, 8},
+                            .hAlign = {32, 3},
+                            .wrap = {35, 1},
+                            .vAlign = {36, 2},
+                            .indent = {},
+                            .borderStyle = {},
+                            .borderColor = {},
+                            .pattern = {48, 6},
+                            .foreColor = {54, 5},
+                            .backColor = {59, 5}};
+constexpr XfLayout kBiff3Xf = [] {
+    XfLayout l = kBiff4Xf;
+    l.vAlign = {};
+    return l;
+}();
+
+Xf readXf(std::string_view b, const XfLayout& layout) {
+    if (b.size() < layout.size) damaged("a cell format record is too short");
     Xf x;
-    x.font = u8(b, 0);
-    x.format = u8(b, 1);
-    const std::uint8_t align = u8(b, 4);
-    x.hAlign = align & 0x07;
-    x.wrap = align & 0x08;
-    if (biff4) x.vAlign = (align >> 4) & 0x03;
-    const std::uint16_t fill = u16(b, 6);
-    x.pattern = fill & 0x3F;
-    x.foreColor = (fill >> 6) & 0x1F;
-    x.backColor = (fill >> 11) & 0x1F;
+    const auto set = [b](auto& to, Field f) {
+        if (f.width != 0) to = static_cast<std::remove_reference_t<decltype(to)>>(field(b, f));
+    };
+    set(x.font, layout.font);
+    set(x.format, layout.format);
+    set(x.hAlign, layout.hAlign);
+    set(x.wrap, layout.wrap);
+    set(x.vAlign, layout.vAlign);
+    set(x.indent, layout.indent);
+    for (int i = 0; i < 4; ++i) {
+        set(x.borderStyle[i], layout.borderStyle[i]);
+        set(x.borderColor[i], layout.borderColor[i]);
+    }
+    set(x.pattern, layout.pattern);
+    set(x.foreColor, layout.foreColor);
+    set(x.backColor, layout.backColor);
     return x;
 }
 
@@ -197,8 +220,8 @@ Globals readOldWorksheet(std::string_view stream, std::uint16_t bofType, std::st
             g.fontColors.push_back(icv);
             break;
         }
-        case kXf3: g.xfs.push_back(readXf34(b, false)); break;
-        case kXf4: g.xfs.push_back(readXf34(b, true)); break;
+        case kXf3: g.xfs.push_back(readXf(b, kBiff3Xf)); break;
+        case kXf4: g.xfs.push_back(readXf(b, kBiff4Xf)); break;
         case 0x0001: // BIFF2 cells: their look is in their attribute bytes
         case 0x0002:
         case 0x0003:
@@ -348,7 +371,7 @@ Globals readGlobals(std::string_view stream, const std::string& sheetName, std::
         case kFormat:
             g.formats[u16(b, 0)] = g.byteStrings ? g.byteString(b, 2, true) : recordString(b, 2, false);
             break;
-        case kXf: g.xfs.push_back(g.byteStrings ? readXf5(b) : readXf(b)); break;
+        case kXf: g.xfs.push_back(readXf(b, g.byteStrings ? kBiff5Xf : kBiff8Xf)); break;
         case kFont: {
             std::uint16_t icv = 0;
             g.fonts.push_back(readFont(g, b, icv));
