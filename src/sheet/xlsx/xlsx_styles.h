@@ -60,4 +60,7 @@ std::vector<std::uint32_t> buildFormats(const StyleTables& tables, Palette& pale
 // Reads the colour scheme of a theme part into `theme`; a part that is missing changes nothing.
 void readTheme(Package& package, const std::string& part, ThemeColors& theme);
 
+// Reads an XML styles part into `tables`; false when the package has no such part.
+bool readStyles(Package& package, const std::string& part, StyleTables& tables);
+
 } // namespace tablora::sheet::xlsx
