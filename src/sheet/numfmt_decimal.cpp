@@ -44,6 +44,21 @@ void keepDigits(Decimal& d, int keep) {
     stripTrailingZeros(d);
 }
 
+// Fifteen digits rounded in decade `e` (`m`, which rounding may have carried to 10^15): true with
+// the digits and the decade of their first set, or false when `m` runs to sixteen digits because
+// `e` was one too low.
+bool settleFifteen(std::uint64_t m, int e, std::uint64_t& digits, int& exp10) {
+    constexpr std::uint64_t kSixteenDigits = 1000000000000000ULL;
+    if (m > kSixteenDigits) return false;
+    if (m == kSixteenDigits) { // 10^15 is 10^14 a decade higher
+        m /= 10;
+        ++e;
+    }
+    digits = m;
+    exp10 = e;
+    return true;
+}
+
 // The 15 significant digits of value (> 0) as a whole number and the decimal exponent of the
 // first digit, by one extended-precision multiplication; false when the value is outside the
 // range where powers of ten are exact or when it lies too close to a rounding tie to be sure.
@@ -68,19 +83,9 @@ bool fifteenDigitsFast(double value, std::uint64_t& digits, int& exp10) {
         const long double whole = std::floor(scaled);
         const long double frac = scaled - whole;
         if (std::fabs(frac - 0.5L) < 1e-3L) return false; // too near a tie: let the exact path decide
-        auto m = static_cast<std::uint64_t>(whole) + (frac > 0.5L ? 1 : 0);
-        if (m >= 1000000000000000ULL) {
-            if (m == 1000000000000000ULL) { // rounded up to the next power of ten
-                digits = 100000000000000ULL;
-                exp10 = e + 1;
-                return true;
-            }
-            ++e;
-            continue;
-        }
-        digits = m;
-        exp10 = e;
-        return true;
+        if (settleFifteen(static_cast<std::uint64_t>(whole) + (frac > 0.5L ? 1 : 0), e, digits, exp10))
+            return true;
+        ++e;
     }
     return false;
 }
@@ -136,19 +141,9 @@ bool fifteenDigitsExact(double value, std::uint64_t& digits, int& exp10) {
         const Wide rest = scaled - (whole << shiftBits);
         const Wide half = Wide{1} << (shiftBits - 1);
         if (rest == half) return false; // an exact tie
-        auto m = static_cast<std::uint64_t>(whole) + (rest > half ? 1 : 0);
-        if (m >= 1000000000000000ULL) {
-            if (m == 1000000000000000ULL && whole < 1000000000000000ULL) { // rounded up to a power of ten
-                digits = 100000000000000ULL;
-                exp10 = e + 1;
-                return true;
-            }
-            ++e;
-            continue;
-        }
-        digits = m;
-        exp10 = e;
-        return true;
+        if (settleFifteen(static_cast<std::uint64_t>(whole) + (rest > half ? 1 : 0), e, digits, exp10))
+            return true;
+        ++e;
     }
     return false;
 }
