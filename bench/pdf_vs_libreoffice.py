@@ -16,23 +16,10 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-
-
-def measured(cmd):
-    """Runs cmd; returns (exit code, wall seconds, peak RSS in MiB) of that child alone."""
-    start = time.perf_counter()
-    proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    _, status, usage = os.wait4(proc.pid, 0)
-    wall = time.perf_counter() - start
-    err = proc.stderr.read().decode(errors="replace")
-    proc.stderr.close()
-    code = os.waitstatus_to_exitcode(status)
-    if code != 0:
-        sys.stderr.write(f"  {' '.join(cmd[:3])} ... exited {code}\n{err[-2000:]}\n")
-    return code, wall, usage.ru_maxrss / 1024.0
+sys.path.insert(0, HERE)
+from compare_peer import run_measured as measured  # noqa: E402
 
 
 def pages(pdf):
