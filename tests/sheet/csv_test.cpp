@@ -4,6 +4,7 @@
 #include "sheet/csv/delimited_parser.h"
 #include "sheet/readers.h"
 #include "sheet/sheet_builder.h"
+#include "sheet/text_width.h"
 
 #include <atomic>
 #include <chrono>
@@ -236,6 +237,50 @@ TEST(DelimitedText, LongFieldIsCutAtTheCellLimit) {
     std::string longText(40000, 'y');
     auto r = parse("\"" + longText + "\"\n" + std::string(40000, '\xC3') + "\n");
     EXPECT_EQ(textAt(*r, 0, 0).size(), kMaxCellChars);
+}
+
+TEST(DelimitedText, ColumnsAreAsWideAsTheirWidestText) {
+    // AutoFit's width: the text's width in Calibri 11, in whole pixels at 96 dpi, plus 5 pixels.
+    struct Case {
+        const char* scenario;
+        const char* field;
+        double widthPt;
+    };
+    const Case cases[] = {
+        {"a date", "2026-01-12", 55.5},                                           // 51.3 pt of text
+        {"an amount", "\"1,234,567.89\"", 62.25},                                 // 58.4 pt
+        {"a long word", "Internationalisation", 92.25},                           // 88.1 pt
+        {"a short word keeps the default width", "Gasket", 48},                   // 30.7 pt
+        {"an empty column keeps the default width", "", 48},                      //
+        {"CJK ideographs are one em each", "東京都渋谷区", 69.75},                // 66 pt
+        {"a multi-line cell: its widest line", "\"Total\nCarried forward\"", 75}, // 70.8 pt
+        {"a sentence wraps in a column as wide as the page's text",               // 573 pt
+         "The quick brown fox jumps over the lazy dog while the committee reviews every line of the "
+         "inventory before the quarterly close.",
+         kMaxFittedColumnWidthPt},
+    };
+    // Under a row of short headers, one column a case.
+    std::string headers, fields;
+    for (const Case& c : cases) {
+        headers += *c.field ? "x," : ",";
+        fields += std::string(c.field) + ",";
+    }
+    auto r = parse(headers + "\n" + fields + "\n");
+    ASSERT_EQ(r->colWidthsPt.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_DOUBLE_EQ(r->colWidthsPt[i], cases[i].widthPt) << cases[i].scenario;
+}
+
+TEST(DelimitedText, TheBundledInventoryShowsEveryWordOnOneLine) {
+    auto r = openDelimitedText(TABLORA_SOURCE_DIR "/resources/Samples/5 Inventory.csv")
+                 ->copyActiveSheetUsedRange();
+    // A one-word cell fits with AutoFit's 5 pixels to spare.
+    for (const RangeCell& c : r->cells) {
+        const std::string_view text = r->text(c);
+        if (text.find(' ') != std::string_view::npos) continue;
+        EXPECT_GE(r->colWidthsPt[c.col], defaultFontTextWidthPt(text) + 3.75) << text;
+    }
+    EXPECT_GT(r->colWidthsPt[1], defaultFontTextWidthPt("Gasket \"heavy duty\"")) << "the widest description";
 }
 
 std::string openError(const std::string& path) {

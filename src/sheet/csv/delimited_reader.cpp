@@ -4,6 +4,7 @@
 #include "sheet/readers.h"
 #include "sheet/sheet_builder.h"
 #include "sheet/sheet_common.h"
+#include "sheet/text_width.h"
 
 #include <array>
 #include <charconv>
@@ -282,7 +283,10 @@ std::shared_ptr<CopiedRange> DelimitedParser::finish() {
     impl_->decoder.feed({}, impl_->utf8, true);
     impl_->consume(impl_->utf8);
     if (impl_->recordOpen) impl_->endRecord();
-    return impl_->builder.finish();
+    // The file keeps no column widths: each column is as wide as its text, as AutoFit makes it.
+    std::shared_ptr<CopiedRange> range = impl_->builder.finish();
+    fitColumnsToText(*range);
+    return range;
 }
 
 char delimiterForName(std::string_view fileName) {
