@@ -1,6 +1,7 @@
 #include "document/docx_writer.h"
 #include "document/save.h"
 #include "sample_ranges.h"
+#include "sheet/csv/delimited_parser.h"
 #include "test_support.h"
 
 #include <cmath>
@@ -108,6 +109,18 @@ TEST(DocxXml, TablesCarryTheRangesLayoutAndFormats) {
               1u);
     EXPECT_NE(xml.find("<w:p><w:r><w:t xml:space=\"preserve\">Typed</w:t><w:tab/>"), std::string::npos);
     EXPECT_NE(xml.find("<w:sectPr>"), std::string::npos);
+}
+
+TEST(DocxXml, ATextFilesColumnsAreAsWideAsTheirText) {
+    sheet::DelimitedParser csv("'stock.csv'", "stock", ',');
+    csv.feed("SKU,Last counted,Description\nA-100,2026-01-12,Internationalisation\n");
+    Document d("D");
+    d.pasteRange(csv.finish());
+    // The default 48 pt, 61.5 pt for "Last counted" and 92.25 pt for the long word, each with the
+    // cell margins.
+    EXPECT_NE(documentXml(d).find("<w:tblGrid><w:gridCol w:w=\"1018\"/><w:gridCol w:w=\"1288\"/>"
+                                  "<w:gridCol w:w=\"1903\"/></w:tblGrid>"),
+              std::string::npos);
 }
 
 TEST(DocxXml, HostileContentStillGivesWellFormedXml) {
