@@ -24,6 +24,13 @@ constexpr std::array<std::uint16_t, 95> kAsciiAdvance = {
     596,  981,  1076, 866,  1076, 1019, 625,  964,  1076, 470,  490,  931,  470,  1636, 1076, 1080,
     1076, 1076, 714,  801,  686,  1076, 925,  1464, 887,  927,  809,  644,  943,  644,  1020};
 
+// The same per byte: a printable ASCII byte's advance, 0 for any other byte.
+constexpr auto kByteAdvance = [] {
+    std::array<std::uint16_t, 256> t{};
+    for (std::size_t i = 0; i < kAsciiAdvance.size(); ++i) t[' ' + i] = kAsciiAdvance[i];
+    return t;
+}();
+
 constexpr std::uint32_t averageLowercaseAdvance() {
     std::uint32_t sum = 0;
     for (char c = 'a'; c <= 'z'; ++c) sum += kAsciiAdvance[static_cast<std::size_t>(c - ' ')];
@@ -57,8 +64,8 @@ std::uint64_t widestLineUnits(std::string_view utf8) {
     const std::size_t n = utf8.size();
     for (std::size_t i = 0; i < n;) {
         const auto b = static_cast<unsigned char>(utf8[i++]);
-        if (b >= 0x20 && b < 0x7F) {
-            line += kAsciiAdvance[b - 0x20];
+        if (const std::uint32_t advance = kByteAdvance[b]) {
+            line += advance;
         } else if (b == '\n' || b == '\r') {
             widest = std::max(widest, line);
             line = 0;
