@@ -1,6 +1,7 @@
 // Extraction of a large workbook's used range against the floor any reader has to pay: decompressing
 // its sheet and shared-strings parts and running them through expat. Each pass runs in a child
-// process so that the peak memory of one does not hide the other.
+// process so that the peak memory of one does not hide the other. The same rows as a .csv file
+// show what the text-file path costs (reading, and fitting the columns to their text).
 //
 //   sheet_bench [ROWS]      (default 200000 rows of 5 columns)
 #include "sheet/workbook.h"
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <expat.h>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -45,6 +47,23 @@ void generate(const std::string& path, long rows) {
         worksheet_write_number(ws, row, 4, (r % 1000) / 1000.0, percent);
     }
     if (workbook_close(wb) != LXW_NO_ERROR) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        std::exit(1);
+    }
+}
+
+// The same rows as comma-separated text, as a spreadsheet saves them.
+void generateCsv(const std::string& path, long rows) {
+    static const char* const kWords[] = {"alpha", "bravo",   "charlie", "delta",
+                                         "echo",  "foxtrot", "golf",    "hotel"};
+    std::ofstream out(path, std::ios::binary);
+    char line[160];
+    for (long r = 0; r < rows; ++r) {
+        std::snprintf(line, sizeof line, "%ld,%s item %ld,%.2f,2026-%02ld-%02ld,%.1f%%\r\n", r + 1,
+                      kWords[r % 8], r % 5000, r * 12.345, 1 + r % 12, 1 + r % 28, (r % 1000) / 10.0);
+        out << line;
+    }
+    if (!out.flush()) {
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
         std::exit(1);
     }
@@ -159,6 +178,18 @@ int main(int argc, char** argv) {
         ours.seconds, ours.cpuSeconds, ours.peakMb, ours.cells);
     std::printf("ratio: %.2fx wall time, %.2fx cpu time\n", ours.seconds / raw.seconds,
                 ours.cpuSeconds / raw.cpuSeconds);
+
+    const std::string csvPath = dir + "/bench.csv";
+    generateCsv(csvPath, rows);
+    Result text;
+    for (int i = 0; i < runs; ++i) {
+        Result t = inChild(extraction, csvPath);
+        if (i == 0 || t.cpuSeconds < text.cpuSeconds) text = t;
+    }
+    std::printf(
+        "text file (.csv, %.1f MB), extraction: wall %7.3f s  cpu %7.3f s  peak %6.1f MB  (%ld cells)\n",
+        static_cast<double>(std::filesystem::file_size(csvPath)) / 1e6, text.seconds, text.cpuSeconds,
+        text.peakMb, text.cells);
     if (!std::getenv("SHEET_BENCH_KEEP")) std::filesystem::remove_all(dir);
     const bool ok = ours.cells == rows * 5 && ours.cpuSeconds <= 1.5 * raw.cpuSeconds && ours.peakMb < 100;
     std::printf("%s (goal: within 1.5x of the raw pass and under 100 MB)\n", ok ? "GOAL MET" : "GOAL MISSED");
