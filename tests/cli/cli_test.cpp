@@ -343,10 +343,15 @@ TEST(CliUsage, WrongUsageSaysSoAndFails) {
     EXPECT_NE(noOut.err.find("-o"), std::string::npos);
     EXPECT_EQ(run({kCli, "import", "--format", "fancy", "-o", "x.docx", "x.xlsx"}).status, 2);
     EXPECT_EQ(run({kCli, "frobnicate"}).status, 2);
+    Result badPaper = run({kCli, "import", "--paper", "a6", "-o", "x.docx", "x.xlsx"});
+    EXPECT_EQ(badPaper.status, 2);
+    EXPECT_NE(badPaper.err.find("unknown paper 'a6' (a4, letter, legal, a3 or a5)"), std::string::npos)
+        << badPaper.err;
+    EXPECT_EQ(run({kCli, "import", "-o", "x.docx", "x.xlsx", "--paper"}).status, 2);
     Result help = run({kCli, "--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* word :
-         {"import", "extract", "--format", "--separator", "-o", "paste", "space", "comma", "custom"})
+    for (const char* word : {"import", "extract", "--format", "--separator", "-o", "paste", "space", "comma",
+                             "custom", "--paper", "--landscape"})
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
 }
 
