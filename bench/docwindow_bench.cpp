@@ -27,6 +27,7 @@ public:
     std::optional<std::string> askPdfPath(QWidget*, const std::string&) override { return {}; }
     UnsavedAnswer askUnsaved(QWidget*, const std::string&) override { return UnsavedAnswer::Discard; }
     bool askPrint(QWidget*, QPrinter&) override { return false; }
+    bool askPageSetup(QWidget*, QPrinter&) override { return false; }
     void showError(QWidget*, const std::string&) override {}
     bool openExternally(const std::string&) override { return false; }
 };

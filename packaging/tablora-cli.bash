@@ -34,13 +34,17 @@ _tablora_cli() {
                 --separator)
                     return
                     ;;
+                --paper)
+                    mapfile -t COMPREPLY < <(compgen -W 'a4 letter legal a3 a5' -- "$cur")
+                    return
+                    ;;
                 -o | --output)
                     _tablora_cli_files 'docx|html|htm|txt'
                     return
                     ;;
             esac
             if [[ $cur == -* ]]; then
-                mapfile -t COMPREPLY < <(compgen -W '--format --separator --fit-width -o --output --help -h --' -- "$cur")
+                mapfile -t COMPREPLY < <(compgen -W '--format --separator --fit-width --paper --landscape -o --output --help -h --' -- "$cur")
                 return
             fi
             _tablora_cli_files "$workbooks"

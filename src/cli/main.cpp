@@ -2,6 +2,7 @@
 #include "cli/cli_platform.h"
 #include "document/atomic_file.h"
 #include "document/document.h"
+#include "document/page_setup.h"
 #include "document/save.h"
 #include "filelist/drop.h"
 #include "import/excel_extraction.h"
@@ -36,7 +37,8 @@ using namespace tablora;
 
 constexpr const char* kUsage =
     R"(Usage:
-  tablora-cli import [--format FORMAT] [--separator TEXT] [--fit-width] -o OUT PATH...
+  tablora-cli import [--format FORMAT] [--separator TEXT] [--fit-width]
+                     [--paper PAPER] [--landscape] -o OUT PATH...
   tablora-cli extract FILE
   tablora-cli --help
   tablora-cli --version
@@ -61,6 +63,12 @@ import   Imports the used range of the active sheet of every workbook, in the or
          --fit-width        scales every table wider than the page's text area down to fit it
                             (without it, tables keep the sheets' column widths); a .docx splits a
                             table of more than 63 columns into tables of 63 columns at most
+         --paper PAPER      the page of the document (.docx, .pdf): a4, letter, legal, a3 or a5
+                            (any case), with one-inch margins; without it, the paper of the
+                            locale (LC_ALL, else LC_PAPER, else LANG): Letter in the United
+                            States, Canada and the other countries whose locales print on
+                            Letter, and for the C locale; A4 elsewhere
+         --landscape        turns the page on its side (width and height swapped)
          A workbook that cannot be read is reported and contributes nothing; the others are
          imported. When none can be imported, OUT is not written (an existing one stays as it
          was). Paths that name no workbook at all give "No files added.". At the end one line
@@ -184,7 +192,8 @@ int runImport(const std::vector<std::string>& args) {
     int option = 1;
     std::string separator, output;
     std::vector<std::string> paths;
-    bool separatorGiven = false, fitWidth = false;
+    bool separatorGiven = false, fitWidth = false, landscape = false;
+    std::optional<doc::Paper> paper;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&]() -> const std::string* { return i + 1 < args.size() ? &args[++i] : nullptr; };
@@ -208,6 +217,13 @@ int runImport(const std::vector<std::string>& args) {
             separatorGiven = true;
         } else if (a == "--fit-width") {
             fitWidth = true;
+        } else if (a == "--paper") {
+            const std::string* v = value();
+            if (!v) return usageError("--paper needs a value");
+            paper = doc::paperNamed(*v);
+            if (!paper) return usageError("unknown paper '" + *v + "' (a4, letter, legal, a3 or a5)");
+        } else if (a == "--landscape") {
+            landscape = true;
         } else if (a == "-o" || a == "--output") {
             const std::string* v = value();
             if (!v) return usageError("-o needs a file name");
@@ -268,6 +284,8 @@ int runImport(const std::vector<std::string>& args) {
     SaveToFile saver(output, tally, fitWidth);
     platform::engine::WordEngine word(clipboard, saver);
     word.setOutputFormat(doc::formatForPath(output));
+    const doc::PageSetup page = doc::pageSetupFor(paper.value_or(doc::localePaper()), landscape);
+    word.setPageSetup([page] { return page; });
     platform::engine::ExcelEngine excel(clipboard);
     cli::TerminalProgress progress;
     cli::StderrMessageBox box(/*quiet=*/true, &progress);

@@ -88,6 +88,12 @@ double Document::fitWidthPt() const {
     return fitWideTables_ ? page_.textWidthPt() - kWidestBorderPt : 0;
 }
 
+void Document::setPageSetup(const PageSetup& page) {
+    if (page_ == page) return;
+    page_ = page;
+    ++revision_;
+}
+
 void Document::setFitWideTables(bool on) {
     if (fitWideTables_ == on) return;
     fitWideTables_ = on;

@@ -54,8 +54,9 @@ public:
     // Moves the insertion point. Throws std::out_of_range when it does not stand inside a
     // paragraph (offset beyond the text, or a table block).
     void setInsertionPoint(Position p);
-    // The page the document is laid out on.
+    // The page the document is laid out on: Letter portrait unless set.
     const PageSetup& pageSetup() const { return page_; }
+    void setPageSetup(const PageSetup& page);
     // Whether tables wider than the page's text area are scaled down to fit it. Off by default:
     // tables keep the sheet's widths.
     bool fitWideTables() const { return fitWideTables_; }

@@ -244,7 +244,7 @@ void writeSection(XmlOut& out, const PageSetup& page) {
     out.number(twips(page.widthPt));
     out.raw("\" w:h=\"");
     out.number(twips(page.heightPt));
-    out.raw("\"/><w:pgMar w:top=\"");
+    out.raw(page.landscape() ? "\" w:orient=\"landscape\"/><w:pgMar w:top=\"" : "\"/><w:pgMar w:top=\"");
     out.number(twips(page.marginTopPt));
     out.raw("\" w:right=\"");
     out.number(twips(page.marginRightPt));

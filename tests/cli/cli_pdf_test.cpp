@@ -40,6 +40,34 @@ TEST(CliPdf, AnImportBecomesAPdfWithoutADisplay) {
     EXPECT_NE(text.find("Name Amount\nAlpha 12.5\nBeta -3"), std::string::npos) << text;
 }
 
+TEST(CliPdf, ThePaperComesFromTheOptionsElseFromTheLocale) {
+    struct Case {
+        const char* environment; // LC_ALL, LC_PAPER and LANG are unset unless named here
+        const char* options;
+        const char* pageSize; // as pdfinfo gives it
+    };
+    const Case cases[] = {
+        {"LANG=C", "--paper a4", "595 x 842 pts"},
+        {"LANG=en_US.UTF-8", "--paper A4", "595 x 842 pts"},
+        {"LC_PAPER=de_DE.UTF-8 LANG=en_US.UTF-8", "", "595 x 842 pts"},
+        {"LC_PAPER=de_DE.UTF-8", "--landscape", "842 x 595 pts"},
+        {"LANG=en_CA.UTF-8", "", "612 x 792 pts"},
+        {"", "--paper Legal --landscape", "1008 x 612 pts"},
+    };
+    TempDir dir;
+    writeFile(dir.file("a.csv"), "x,1\r\n");
+    const std::string out = dir.file("out.pdf");
+    for (const auto& c : cases) {
+        ProcessResult r = run("env -u DISPLAY -u WAYLAND_DISPLAY -u LC_ALL -u LC_PAPER -u LANG " +
+                              std::string(c.environment) + " " + quote(kCli) + " import " + c.options +
+                              " -o " + quote(out) + " " + quote(dir.file("a.csv")));
+        ASSERT_EQ(r.exitCode, 0) << c.environment << " " << c.options << ": " << r.output;
+        const std::string info = run("pdfinfo " + quote(out)).output;
+        EXPECT_NE(info.find(c.pageSize), std::string::npos)
+            << c.environment << " " << c.options << ": " << info;
+    }
+}
+
 TEST(CliPdf, APdfThatCannotBeWrittenFailsAndLeavesNothing) {
     TempDir dir;
     writeFile(dir.file("a.csv"), "x,1\r\n");

@@ -343,10 +343,15 @@ TEST(CliUsage, WrongUsageSaysSoAndFails) {
     EXPECT_NE(noOut.err.find("-o"), std::string::npos);
     EXPECT_EQ(run({kCli, "import", "--format", "fancy", "-o", "x.docx", "x.xlsx"}).status, 2);
     EXPECT_EQ(run({kCli, "frobnicate"}).status, 2);
+    Result badPaper = run({kCli, "import", "--paper", "a6", "-o", "x.docx", "x.xlsx"});
+    EXPECT_EQ(badPaper.status, 2);
+    EXPECT_NE(badPaper.err.find("unknown paper 'a6' (a4, letter, legal, a3 or a5)"), std::string::npos)
+        << badPaper.err;
+    EXPECT_EQ(run({kCli, "import", "-o", "x.docx", "x.xlsx", "--paper"}).status, 2);
     Result help = run({kCli, "--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* word :
-         {"import", "extract", "--format", "--separator", "-o", "paste", "space", "comma", "custom"})
+    for (const char* word : {"import", "extract", "--format", "--separator", "-o", "paste", "space", "comma",
+                             "custom", "--paper", "--landscape"})
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
 }
 
@@ -604,7 +609,9 @@ TEST(CliImport, AWideSheetBecomesBandsOf63ColumnsAndFitWidthFitsThemToThePage) {
         // 63 and 37 columns of 48 pt of text with 1.45 pt of padding on each side
         {{}, {"64134/63/1", "37666/37/1"}},
         // the text area of a US Letter page with one-inch margins, 468 pt, less a thick border line
-        {{"--fit-width"}, {"9315/63/1", "9315/37/1"}},
+        {{"--fit-width", "--paper", "letter"}, {"9315/63/1", "9315/37/1"}},
+        // an A4 page turned on its side: 842 - 144 pt
+        {{"--fit-width", "--paper", "a4", "--landscape"}, {"13915/63/1", "13915/37/1"}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args{kCli, "import"};

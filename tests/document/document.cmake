@@ -3,6 +3,7 @@
 tablora_add_test(document_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/document_test.cpp ${CMAKE_CURRENT_LIST_DIR}/docx_writer_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/writers_test.cpp ${CMAKE_CURRENT_LIST_DIR}/table_walk_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/page_setup_test.cpp
   LIBS tablora_document EXPAT::EXPAT)
 tablora_add_test(word_engine_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/word_engine_test.cpp

@@ -361,6 +361,38 @@ TEST(DocxXml, TheSectionDeclaresTheDocumentsPage) {
     EXPECT_NE(xml.find("<w:pgSz w:w=\"12240\" w:h=\"15840\"/>"), std::string::npos); // US Letter
 }
 
+TEST(DocxFile, WordProcessorsReadThePagesSizeOrientationAndMargins) {
+    struct Case {
+        const char* scenario;
+        PageSetup page;
+        const char* seen; // python-docx: width height orientation top right bottom left, in points
+    };
+    PageSetup a4Turned = pageSetupFor(Paper::A4, true);
+    a4Turned.marginTopPt = 36;
+    a4Turned.marginLeftPt = 54;
+    const Case cases[] = {
+        {"Letter portrait", PageSetup{}, "612 792 0 72 72 72 72"},
+        {"A4 landscape, margins changed", a4Turned, "842 595 1 36 72 72 54"},
+        {"Legal portrait", pageSetupFor(Paper::Legal), "612 1008 0 72 72 72 72"},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        Document d("D");
+        d.setPageSetup(c.page);
+        const std::string path = dir.file("page.docx");
+        writeDocx(d, path);
+        auto r = run("/usr/bin/python3 -c " +
+                     quote("import sys, docx\n"
+                           "s = docx.Document(sys.argv[1]).sections[-1]\n"
+                           "v = [s.page_width.pt, s.page_height.pt, int(s.orientation), s.top_margin.pt,\n"
+                           "     s.right_margin.pt, s.bottom_margin.pt, s.left_margin.pt]\n"
+                           "print(' '.join(str(round(x)) for x in v))\n") +
+                     " " + quote(path));
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(r.output, std::string(c.seen) + "\n") << c.scenario;
+    }
+}
+
 TEST(DocxFile, PythonDocxSeesBothTablesTheirCellsMergesAndTheTypedParagraphs) {
     TempDir dir;
     const std::string path = dir.file("report.docx");

@@ -1,8 +1,10 @@
 #include "document/window/document_window.h"
+#include "document/window/page_settings.h"
 #include "document/window/page_view.h"
 #include "platform/engine/word_engine.h"
 #include "platform/fake/fakes.h"
 #include "sample_ranges.h"
+#include "test_support.h"
 #include "window_qt_app.h"
 
 #include <QAction>
@@ -56,6 +58,16 @@ public:
         if (!printTo) return false;
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(*printTo);
+        return true;
+    }
+    // What the Page Setup dialog is shown, and the page layout the user picks (nothing: cancel).
+    std::vector<QPageLayout> pageSetupShown;
+    std::optional<QPageLayout> pageSetupPicks;
+    bool askPageSetup(QWidget*, QPrinter& printer) override {
+        asked.push_back("page setup");
+        pageSetupShown.push_back(printer.pageLayout());
+        if (!pageSetupPicks) return false;
+        printer.setPageLayout(*pageSetupPicks);
         return true;
     }
     void showError(QWidget*, const std::string& text) override { errors.push_back(text); }
@@ -350,6 +362,59 @@ TEST_F(WindowTest, PrintSendsThePagesToThePrinterTheUserPicks) {
     const QString exported = dir.filePath("exported.pdf");
     ASSERT_TRUE(w.exportPdf(exported.toStdString()));
     EXPECT_EQ(pdfPages(fileBytes(exported)), static_cast<int>(w.pages().pageCount())) << "the same pages";
+}
+
+TEST_F(WindowTest, PageSetupLaysThePagesOutAgainAndIsKeptForTheNextDocument) {
+    DocumentWindow w(reportDocument(), dialogs, settings);
+    QAction* action = w.findChild<QAction*>("pageSetup");
+    ASSERT_TRUE(action);
+    EXPECT_EQ(action->text(), "Page Set&up...");
+    action->trigger(); // cancelled
+    ASSERT_EQ(dialogs.pageSetupShown.size(), 1u);
+    const QPageLayout shown = dialogs.pageSetupShown.front();
+    EXPECT_EQ(shown.pageSize().id(), QPageSize::Letter) << "the dialog starts on the document's page";
+    EXPECT_EQ(shown.orientation(), QPageLayout::Portrait);
+    EXPECT_EQ(shown.margins(QPageLayout::Point), QMarginsF(72, 72, 72, 72));
+    EXPECT_EQ(w.pages().pageSizePt(), QSizeF(612, 792)) << "a cancelled dialog changes nothing";
+    EXPECT_FALSE(settings.get(kPageSetupKey));
+
+    dialogs.pageSetupPicks = QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape,
+                                         QMarginsF(18, 36, 18, 36), QPageLayout::Point);
+    action->trigger();
+    EXPECT_EQ(w.pages().pageSizePt(), QSizeF(842, 595));
+    const QImage page = paintedPage(w.pages(), 0);
+    EXPECT_EQ(page.size(), QSize(842, 595));
+    EXPECT_GT(pixels(page, {18, 36, 400, 40}), 100) << "the text starts at the new margins";
+    EXPECT_EQ(pixels(page, {0, 0, 842, 30}), 0) << "nothing in the top margin";
+    EXPECT_EQ(settings.get(kPageSetupKey), "842 595 36 18 36 18");
+    EXPECT_TRUE(dialogs.errors.empty());
+
+    // The dialog opens on the page chosen, and printing uses it.
+    dialogs.pageSetupPicks.reset();
+    action->trigger();
+    EXPECT_EQ(dialogs.pageSetupShown.back().pageSize().id(), QPageSize::A4);
+    EXPECT_EQ(dialogs.pageSetupShown.back().orientation(), QPageLayout::Landscape);
+    const QString printed = dir.filePath("printed.pdf");
+    dialogs.printTo = printed;
+    w.print();
+    const auto info = doc::test::run("pdfinfo " + doc::test::quote(printed.toStdString()));
+    EXPECT_NE(info.output.find("842 x 595 pts"), std::string::npos) << info.output;
+
+    // The next import's document is laid out on it, as the program's word engine is told.
+    platform::fake::FakeClipboard clipboard;
+    DocumentWindows windows(&dialogs, &settings);
+    platform::engine::WordEngine engine(clipboard, windows);
+    engine.setPageSetup([this] { return savedPageSetup(settings); });
+    auto word = engine.createObject();
+    word->documentsAdd();
+    word->setVisible(true);
+    ASSERT_EQ(windows.windows().size(), 1u);
+    EXPECT_EQ(windows.windows().front()->pages().pageSizePt(), QSizeF(842, 595));
+    word->quit();
+
+    // Nothing readable kept: the locale's paper.
+    settings.set(kPageSetupKey, "842 595 400 18 400 18");
+    EXPECT_EQ(savedPageSetup(settings), pageSetupFor(localePaper()));
 }
 
 TEST_F(WindowTest, FailedSaveIsReportedAndTheDocumentStaysUnsaved) {

@@ -86,6 +86,21 @@ TEST_F(WordEngineTest, AnInstanceIsNamedAndNumbersItsDocuments) {
     EXPECT_EQ(presenter.shown[2]->name(), "Document3");
 }
 
+TEST_F(WordEngineTest, EachNewDocumentTakesThePageSetupOfItsTime) {
+    auto app = engine.createObject();
+    app->documentsAdd();
+    doc::PageSetup chosen = doc::pageSetupFor(doc::Paper::A4, true);
+    engine.setPageSetup([&chosen] { return chosen; });
+    app->documentsAdd();
+    chosen = doc::pageSetupFor(doc::Paper::A3);
+    app->documentsAdd();
+    app->setVisible(true);
+    ASSERT_EQ(presenter.shown.size(), 3u);
+    EXPECT_EQ(presenter.shown[0]->pageSetup(), doc::PageSetup{}) << "Letter portrait unless set";
+    EXPECT_EQ(presenter.shown[1]->pageSetup(), doc::pageSetupFor(doc::Paper::A4, true));
+    EXPECT_EQ(presenter.shown[2]->pageSetup(), doc::pageSetupFor(doc::Paper::A3)) << "the choice made since";
+}
+
 TEST_F(WordEngineTest, CreationCanFailAsWithoutAWordProcessor) {
     engine.failCreate = true;
     EXPECT_THROW(engine.createObject(), std::runtime_error);

@@ -3,10 +3,12 @@
 #include "app/ui/form1.h"
 #include "document/atomic_file.h"
 #include "document/window/document_window.h"
+#include "document/window/page_settings.h"
 #include "platform/engine/excel_engine.h"
 #include "platform/engine/word_engine.h"
 #include "platform/qt/html_reader_qt.h"
 #include "platform/qt/qt_instance_channel.h"
+#include "platform/qt/qt_services.h"
 
 #include <QApplication>
 #include <QFont>
@@ -64,11 +66,14 @@ int main(int argc, char** argv) {
     // Arial metrics: where no Arial is installed, Liberation Sans has the same widths.
     QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
 
-    doc::window::DocumentWindows documents;
+    platform::qt::QtSettingsStore settings;
+    doc::window::DocumentWindows documents(nullptr, &settings);
     ui::Form1 form;
     platform::qt::QtHtmlReader html;
     platform::engine::ExcelEngine excel(form.clipboard());
     platform::engine::WordEngine word(form.clipboard(), documents, &html);
+    // Each import's document is laid out on the page the user last set up in a document window.
+    word.setPageSetup([&settings] { return doc::window::savedPageSetup(settings); });
     documents.setDocumentClosed([&word](const std::shared_ptr<doc::Document>& d) { word.documentClosed(d); });
     form.setAutomation(&word, &excel);
     const QString dump = qEnvironmentVariable("TABLORA_LIST_DUMP");

@@ -2,6 +2,7 @@
 
 #include "document/save.h"
 #include "document/window/page_painter.h"
+#include "document/window/page_settings.h"
 #include "document/window/page_view.h"
 #include "document/window/pdf_export.h"
 #include "platform/qt/qt_services.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QStandardPaths>
@@ -85,6 +87,11 @@ bool QtDocumentWindowDialogs::askPrint(QWidget* parent, QPrinter& printer) {
     QPrintDialog dialog(&printer, parent);
     // The pages the user may choose from: those the printer's range spans.
     if (printer.toPage() > 0) dialog.setMinMax(1, printer.toPage());
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool QtDocumentWindowDialogs::askPageSetup(QWidget* parent, QPrinter& printer) {
+    QPageSetupDialog dialog(&printer, parent);
     return dialog.exec() == QDialog::Accepted;
 }
 
@@ -163,6 +170,7 @@ DocumentWindow::DocumentWindow(std::shared_ptr<Document> document, DocumentWindo
             [this] { saveAs(); });
     command("exportPdf", QStringLiteral("&Export as PDF..."), QStyle::SP_FileIcon, "Ctrl+E",
             [this] { exportAsPdf(); });
+    add(file, "pageSetup", QStringLiteral("Page Set&up..."), {}, [this] { pageSetup(); });
     command("print", QStringLiteral("&Print..."), QStyle::SP_FileDialogDetailedView, "Ctrl+P",
             [this] { print(); });
     command("openExternally", QStringLiteral("&Open in Default Application"), QStyle::SP_DirOpenIcon,
@@ -313,6 +321,7 @@ bool DocumentWindow::exportPdf(const std::string& path) {
 void DocumentWindow::print() {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(qs(document_->name()));
+    printer.setPageLayout(pageLayoutOf(document_->pageSetup()));
     refresh();
     pages_->layoutAll();
     view_->pagesAdded();
@@ -321,6 +330,20 @@ void DocumentWindow::print() {
     if (!dialogs_.askPrint(this, printer)) return;
     if (!printPages(*pages_, printer) || printer.printerState() == QPrinter::Error)
         dialogs_.showError(this, "The document could not be printed.");
+}
+
+void DocumentWindow::pageSetup() {
+    QPrinter printer;
+    printer.setPageLayout(pageLayoutOf(document_->pageSetup()));
+    if (!dialogs_.askPageSetup(this, printer)) return;
+    const PageSetup chosen = pageSetupOf(printer.pageLayout());
+    if (!chosen.usable()) {
+        dialogs_.showError(this, "The margins leave no room for the text on that paper.");
+        return;
+    }
+    document_->setPageSetup(chosen);
+    keepPageSetup(settings_, chosen);
+    refresh();
 }
 
 void DocumentWindow::exportAsPdf() {

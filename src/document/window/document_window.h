@@ -1,7 +1,7 @@
 #pragma once
 // The document window: what making the word processor visible shows. It shows the document's
 // pages read-only, as a word processor's print layout does, and offers Save and Save As (.docx,
-// .html, .txt), Export as PDF, Print and Open in the default application. It is a top-level
+// .html, .txt), Export as PDF, Page Setup, Print and Open in the default application. It is a top-level
 // window of its own (no parent): it stays open after the main window closes, and an unsaved
 // document is never closed without asking.
 #include "document/document.h"
@@ -38,6 +38,9 @@ public:
     virtual UnsavedAnswer askUnsaved(QWidget* parent, const std::string& documentName) = 0;
     // Lets the user pick a printer and its settings. False when the user cancels.
     virtual bool askPrint(QWidget* parent, QPrinter& printer) = 0;
+    // Lets the user change the printer's page layout (paper, orientation, margins). False when
+    // the user cancels.
+    virtual bool askPageSetup(QWidget* parent, QPrinter& printer) = 0;
     virtual void showError(QWidget* parent, const std::string& text) = 0;
     // Opens a file with the desktop's default application, without waiting.
     virtual bool openExternally(const std::string& path) = 0;
@@ -50,6 +53,7 @@ public:
     std::optional<std::string> askPdfPath(QWidget* parent, const std::string& suggested) override;
     UnsavedAnswer askUnsaved(QWidget* parent, const std::string& documentName) override;
     bool askPrint(QWidget* parent, QPrinter& printer) override;
+    bool askPageSetup(QWidget* parent, QPrinter& printer) override;
     void showError(QWidget* parent, const std::string& text) override;
     bool openExternally(const std::string& path) override;
 };
@@ -57,7 +61,7 @@ public:
 class DocumentWindow : public QMainWindow {
     Q_OBJECT
 public:
-    // The settings keep the folder the user last saved in.
+    // The settings keep the folder the user last saved in and the page last set up.
     DocumentWindow(std::shared_ptr<Document> document, DocumentWindowDialogs& dialogs,
                    platform::SettingsStore& settings);
     ~DocumentWindow() override;
@@ -84,6 +88,9 @@ public:
     bool save();
     bool saveAs();
     void print();
+    // Lets the user change the document's page; the pages are laid out again on it, and the
+    // settings keep it for the documents to come (see page_settings.h).
+    void pageSetup();
     // Lays out the pages not laid out yet and shows the last one.
     void goToLastPage();
     // Scales tables wider than the page down to fit it, or gives them back the sheet's widths.

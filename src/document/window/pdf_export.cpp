@@ -1,6 +1,7 @@
 #include "document/window/pdf_export.h"
 
 #include "document/atomic_file.h"
+#include "document/window/page_settings.h"
 
 #include <QIODevice>
 #include <QPageSize>
@@ -79,7 +80,10 @@ void writePdf(const PageSource& source, const std::string& path, const std::stri
 
 bool printPages(const PageSource& source, QPrinter& printer) {
     printer.setFullPage(true);
-    printer.setPageSize(QPageSize(source.pageSizePt(), QPageSize::Point));
+    // A landscape page goes on upright paper turned on its side, as printers take it.
+    const QPageLayout paper = pageLayoutOf(source.pageSizePt());
+    printer.setPageSize(paper.pageSize());
+    printer.setPageOrientation(paper.orientation());
     printer.setPageMargins(QMarginsF(0, 0, 0, 0));
     const std::size_t count = std::max<std::size_t>(1, source.pageCount());
     std::size_t first = 0, last = count - 1;

@@ -23,6 +23,7 @@ struct WordEngine::Shared {
     DocumentPresenter& presenter;
     HtmlReader* html;
     doc::SaveFormat outputFormat = doc::SaveFormat::Docx;
+    std::function<doc::PageSetup()> pageSetup;
     std::mutex mutex;
     std::uint64_t nextDocument = 1;
     std::uint64_t clock = 0;
@@ -58,11 +59,14 @@ public:
     void documentsAdd() override {
         auto s = alive();
         std::uint64_t n;
+        std::function<doc::PageSetup()> page;
         {
             std::lock_guard lock(s->mutex);
             n = s->nextDocument++;
+            page = s->pageSetup;
         }
         auto doc = std::make_shared<doc::Document>("Document" + std::to_string(n));
+        if (page) doc->setPageSetup(page());
         documents_.push_back({doc, false, false, 0});
         active_ = doc;
         if (visible_) show(*s, documents_.back());
@@ -222,6 +226,11 @@ WordEngine::WordEngine(Clipboard& clipboard, DocumentPresenter& presenter, HtmlR
 void WordEngine::setOutputFormat(doc::SaveFormat format) {
     std::lock_guard lock(shared_->mutex);
     shared_->outputFormat = format;
+}
+
+void WordEngine::setPageSetup(std::function<doc::PageSetup()> page) {
+    std::lock_guard lock(shared_->mutex);
+    shared_->pageSetup = std::move(page);
 }
 
 WordEngine::~WordEngine() {

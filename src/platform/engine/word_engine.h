@@ -14,6 +14,7 @@
 #include "platform/html_reader.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -40,6 +41,9 @@ public:
     // doc::checkDocxCanHold) is refused at the paste, and the document stays as it was.
     // Docx unless set.
     void setOutputFormat(doc::SaveFormat format);
+    // Gives each new document its page: the one `page` returns when the document is made (the
+    // user's last choice, the locale's paper). Letter portrait unless set.
+    void setPageSetup(std::function<doc::PageSetup()> page);
 
     // For tests: createObject fails as when the word processor is missing.
     bool failCreate = false;
