@@ -211,6 +211,55 @@ TEST_F(PagePainterTest, TextSitsWhereItsAlignmentAndDirectionSay) {
     }
 }
 
+// A line drawn clipped to its cell (right to left, holding a tab, or too wide) takes its clip
+// away with it: every border of the table is drawn, and nothing lands outside the painter's own
+// clip.
+TEST_F(PagePainterTest, EveryBorderIsDrawnWhateverTheLastCellHolds) {
+    const std::vector<std::pair<const char*, std::string>> lastCells = {
+        {"right to left", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"},
+        {"a tab", "a\tb"},
+        {"too wide", "a text far too wide for its sixty-point column"},
+    };
+    for (const auto& [name, last] : lastCells) {
+        SCOPED_TRACE(name);
+        auto r = std::make_shared<sheet::CopiedRange>();
+        r->rows = r->cols = 3;
+        r->colWidthsPt.assign(3, 60);
+        r->rowHeightsPt.assign(3, 15);
+        sheet::CellStyle bordered;
+        bordered.left = bordered.right = bordered.top = bordered.bottom = {sheet::BorderStyle::Medium, {}};
+        r->styles = {sheet::CellStyle{}, bordered};
+        for (std::uint32_t i = 0; i < 9; ++i)
+            r->addCell(i / 3, i % 3, i == 8 ? last : "x" + std::to_string(i), 1, sheet::CellKind::Text);
+        PagePainter pages(documentWith(r));
+        pages.layoutAll();
+        QImage image(612, 792, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter p(&image);
+            p.setClipRect(QRectF(0, 0, 612, 400)); // the page's clip, as the window sets it
+            pages.paintPage(p, 0);
+        }
+        const auto dark = [&](double x, double y) {
+            return qGray(image.pixel(int(std::lround(x)), int(std::lround(y)))) < 128 ||
+                   qGray(image.pixel(int(x), int(y))) < 128;
+        };
+        const layout::PageContent page = pages.layout().page(0);
+        ASSERT_EQ(page.rows.size(), 3u);
+        for (const auto& row : page.rows)
+            for (const auto& cell : row.cells) {
+                const double l = cell.xPt, t = row.topPt, rt = l + cell.grid.widthPt, b = t + cell.heightPt;
+                EXPECT_TRUE(dark(l, (t + b) / 2) && dark(rt, (t + b) / 2)) << "left/right of a cell at " << l;
+                EXPECT_TRUE(dark((l + rt) / 2, t) && dark((l + rt) / 2, b))
+                    << "top/bottom of a cell at " << l;
+            }
+        int outside = 0;
+        for (int y = 400; y < 792; ++y)
+            for (int x = 0; x < 612; ++x) outside += qGray(image.pixel(x, y)) < 250;
+        EXPECT_EQ(outside, 0) << "painted outside the painter's clip";
+    }
+}
+
 TEST_F(PagePainterTest, PrintingPaintsEveryPageOrTheChosenRange) {
     PagePainter pages(documentWith(grid(200, 2)));
     pages.layoutAll();

@@ -138,6 +138,30 @@ TEST_F(WindowTest, ShowsTheDocumentOnPagesWithItsTablesFillsAndText) {
     EXPECT_GT(pixels(shown, shown.rect(), QColor(0xdd, 0xeb, 0xf7)), 100);
 }
 
+// Each page shows on its paper only: a table wider than the page stops at the paper's edge, even
+// after a line clipped to its cell (one holding a tab).
+TEST_F(WindowTest, APageStopsAtItsPapersEdge) {
+    auto r = std::make_shared<sheet::CopiedRange>();
+    r->rows = 2;
+    r->cols = 12;
+    r->colWidthsPt.assign(12, 60);
+    for (std::uint32_t i = 0; i < 24; ++i)
+        r->addCell(i / 12, i % 12, i == 0 ? "a\tb" : "WWWWW", 0, sheet::CellKind::Text);
+    auto d = std::make_shared<Document>("Document1");
+    d->pasteRange(r);
+    DocumentWindow w(d, dialogs, settings);
+    w.show();
+    w.view()->setZoom(0.5);
+    QApplication::processEvents();
+    const QImage image = w.view()->viewport()->grab().toImage();
+    const QRect page = w.view()->pageRect(0);
+    ASSERT_LT(page.right() + 20, image.width());
+    EXPECT_GT(pixels(image, page.adjusted(5, 5, -5, -5)), 0) << "the table on the page";
+    const QRect beyond(page.right() + 8, page.top(), image.width() - page.right() - 8, page.height());
+    EXPECT_EQ(pixels(image, beyond, QColor(0xE3, 0xE3, 0xE3)), beyond.width() * beyond.height())
+        << "grey beside the page";
+}
+
 TEST_F(WindowTest, EveryRowOfAHugeTableIsOnAPage) {
     auto d = std::make_shared<Document>("Document2");
     d->pasteRange(doc::test::gridRange(6000, 3));
