@@ -3,6 +3,7 @@
 #include "platform/engine/word_engine.h"
 #include "platform/fake/fakes.h"
 #include "sample_ranges.h"
+#include "test_support.h"
 #include "window_qt_app.h"
 
 #include <QAction>
@@ -13,8 +14,10 @@
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <gtest/gtest.h>
 
@@ -272,6 +275,62 @@ TEST_F(WindowTest, SaveWritesTheFormatTheNameAsksFor) {
 QByteArray fileBytes(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST_F(WindowTest, SaveDialogNamesKeepTheirFormatOthersTakeTheChosenTypes) {
+    struct Case {
+        const char* typed;
+        const char* type;
+        const char* saved;
+    };
+    for (const Case& c : {Case{"/d/x.pdf", ".docx", "/d/x.pdf"}, Case{"/d/x.PDF", ".html", "/d/x.PDF"},
+                          Case{"/d/x.Htm", ".pdf", "/d/x.Htm"}, Case{"/d/x.TXT", ".docx", "/d/x.TXT"},
+                          Case{"/d/x", ".pdf", "/d/x.pdf"}, Case{"/d/x", ".txt", "/d/x.txt"},
+                          Case{"/d/q1.v2", ".docx", "/d/q1.v2.docx"}})
+        EXPECT_EQ(withSaveExtension(c.typed, c.type), c.saved) << c.typed << " as " << c.type;
+}
+
+// A PDF is an export: Save As to a .pdf name writes the pages as Export as PDF does, and the
+// document keeps its changes to save.
+TEST_F(WindowTest, SaveAsAPdfExportsItAndTheDocumentStaysUnsaved) {
+    DocumentWindow w(reportDocument(), dialogs, settings);
+    const QString pdf = dir.filePath("pages.Pdf");
+    dialogs.savePaths = {pdf.toStdString()};
+    EXPECT_FALSE(w.saveAs());
+    EXPECT_TRUE(fileBytes(pdf).startsWith("%PDF"));
+    EXPECT_EQ(w.statusBar()->currentMessage(), "Exported as PDF to " + pdf);
+    EXPECT_TRUE(w.unsaved());
+    EXPECT_EQ(w.windowTitle(), "Document1 - Tablora");
+    EXPECT_EQ(settings.values[DocumentWindow::kFolderKey], dir.path().toStdString());
+    EXPECT_TRUE(dialogs.errors.empty());
+
+    // Closing still asks, and a Save that goes to a PDF again keeps the window open.
+    dialogs.answers = {DocumentWindowDialogs::UnsavedAnswer::Save};
+    dialogs.savePaths = {pdf.toStdString()};
+    w.show();
+    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(w.isVisible());
+}
+
+// What pdfinfo reads in a PDF's information: "Title:           Quarterly" and so on.
+std::string pdfInfo(const QString& pdf, const char* key) {
+    const std::string info = "\n" + doc::test::run("pdfinfo " + doc::test::quote(pdf.toStdString())).output;
+    const std::size_t at = info.find(std::string("\n") + key + ":");
+    if (at == std::string::npos) return {};
+    const std::size_t from = info.find_first_not_of(' ', at + std::strlen(key) + 2);
+    return info.substr(from, info.find('\n', from) - from);
+}
+
+TEST_F(WindowTest, ThePdfIsTitledWithTheSavedNameAndMadeByTablora) {
+    DocumentWindow w(reportDocument(), dialogs, settings);
+    const QString pdf = dir.filePath("out.pdf");
+    ASSERT_TRUE(w.exportPdf(pdf.toStdString()));
+    EXPECT_EQ(pdfInfo(pdf, "Title"), "Document1");
+    EXPECT_EQ(pdfInfo(pdf, "Producer"), "Tablora");
+    EXPECT_EQ(pdfInfo(pdf, "Creator"), "Tablora");
+    ASSERT_TRUE(w.saveTo(dir.filePath("Quarterly sales.v2.docx").toStdString()));
+    ASSERT_TRUE(w.exportPdf(pdf.toStdString()));
+    EXPECT_EQ(pdfInfo(pdf, "Title"), "Quarterly sales.v2");
 }
 
 TEST_F(WindowTest, FileCommandsAndTheirKeys) {
