@@ -1,8 +1,9 @@
 #pragma once
-// Pages of a PDF to paint on, written by Qt's PDF engine with each drawn text marked with the
-// characters it stands for: a reader takes a text's characters from there rather than from its
-// glyphs, which do not always lead back to them (an ideograph whose glyph a radical shares,
-// Arabic letters in their joined forms, Devanagari conjuncts). Needs a QGuiApplication.
+// Pages of a PDF to paint on, written by Qt's PDF engine with each drawn word beyond plain ASCII
+// marked with the characters it stands for (ActualText): a reader takes the word's characters
+// from there rather than from its glyphs, which do not always lead back to them (an ideograph
+// whose glyph a radical shares, Arabic letters in their joined forms, Devanagari conjuncts).
+// Needs a QGuiApplication.
 #include <QPaintDevice>
 #include <QSizeF>
 #include <QString>
