@@ -3,9 +3,10 @@
 # --test adds what the tests need, --package what making the package needs.
 # Quick when everything is already there: apt only runs when a package is missing.
 set -euo pipefail
-build=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libqt6svg6
-       libzip-dev nettle-dev libexpat1-dev zlib1g-dev fontconfig fonts-liberation2 fonts-crosextra-carlito
-       fonts-noto-core fonts-noto-cjk)
+# qt6-base-private-dev: Qt's PDF engine, which the PDF export extends. fonts-symbola: emoji.
+build=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-private-dev qt6-qpa-plugins
+       libqt6svg6 libzip-dev nettle-dev libexpat1-dev zlib1g-dev fontconfig fonts-liberation2
+       fonts-crosextra-carlito fonts-noto-core fonts-noto-cjk fonts-symbola)
 test=(libgtest-dev libgmock-dev libbenchmark-dev libxlsxwriter-dev clang libclang-rt-14-dev
       clang-format xvfb xauth python3 python3-docx python3-openpyxl python3-xlsxwriter
       libreoffice-writer-nogui libreoffice-calc-nogui poppler-utils mupdf-tools python3-xlrd)

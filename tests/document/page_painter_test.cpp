@@ -211,6 +211,55 @@ TEST_F(PagePainterTest, TextSitsWhereItsAlignmentAndDirectionSay) {
     }
 }
 
+// A line drawn clipped to its cell (right to left, holding a tab, or too wide) takes its clip
+// away with it: every border of the table is drawn, and nothing lands outside the painter's own
+// clip.
+TEST_F(PagePainterTest, EveryBorderIsDrawnWhateverTheLastCellHolds) {
+    const std::vector<std::pair<const char*, std::string>> lastCells = {
+        {"right to left", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"},
+        {"a tab", "a\tb"},
+        {"too wide", "a text far too wide for its sixty-point column"},
+    };
+    for (const auto& [name, last] : lastCells) {
+        SCOPED_TRACE(name);
+        auto r = std::make_shared<sheet::CopiedRange>();
+        r->rows = r->cols = 3;
+        r->colWidthsPt.assign(3, 60);
+        r->rowHeightsPt.assign(3, 15);
+        sheet::CellStyle bordered;
+        bordered.left = bordered.right = bordered.top = bordered.bottom = {sheet::BorderStyle::Medium, {}};
+        r->styles = {sheet::CellStyle{}, bordered};
+        for (std::uint32_t i = 0; i < 9; ++i)
+            r->addCell(i / 3, i % 3, i == 8 ? last : "x" + std::to_string(i), 1, sheet::CellKind::Text);
+        PagePainter pages(documentWith(r));
+        pages.layoutAll();
+        QImage image(612, 792, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter p(&image);
+            p.setClipRect(QRectF(0, 0, 612, 400)); // the page's clip, as the window sets it
+            pages.paintPage(p, 0);
+        }
+        const auto dark = [&](double x, double y) {
+            return qGray(image.pixel(int(std::lround(x)), int(std::lround(y)))) < 128 ||
+                   qGray(image.pixel(int(x), int(y))) < 128;
+        };
+        const layout::PageContent page = pages.layout().page(0);
+        ASSERT_EQ(page.rows.size(), 3u);
+        for (const auto& row : page.rows)
+            for (const auto& cell : row.cells) {
+                const double l = cell.xPt, t = row.topPt, rt = l + cell.grid.widthPt, b = t + cell.heightPt;
+                EXPECT_TRUE(dark(l, (t + b) / 2) && dark(rt, (t + b) / 2)) << "left/right of a cell at " << l;
+                EXPECT_TRUE(dark((l + rt) / 2, t) && dark((l + rt) / 2, b))
+                    << "top/bottom of a cell at " << l;
+            }
+        int outside = 0;
+        for (int y = 400; y < 792; ++y)
+            for (int x = 0; x < 612; ++x) outside += qGray(image.pixel(x, y)) < 250;
+        EXPECT_EQ(outside, 0) << "painted outside the painter's clip";
+    }
+}
+
 TEST_F(PagePainterTest, PrintingPaintsEveryPageOrTheChosenRange) {
     PagePainter pages(documentWith(grid(200, 2)));
     pages.layoutAll();
@@ -234,31 +283,28 @@ TEST_F(PagePainterTest, PrintingPaintsEveryPageOrTheChosenRange) {
 } // namespace
 
 // Text of each script in a table of one column and its PDF: every font is embedded, no glyph is a
-// font's missing-glyph box (glyph 0), and the text comes back out of the PDF.
+// font's missing-glyph box (glyph 0), and the text comes back out of the PDF as it was, character
+// for character, words apart.
 TEST_F(PagePainterTest, EveryScriptGoesIntoThePdfWithFontsThatCoverIt) {
-    struct Script {
-        const char* name;
-        const char* text;
-        bool extracts = true; // conjuncts of several letters in one glyph do not map back
-    };
-    const std::vector<Script> scripts = {
-        {"Japanese", "東京都大阪市札幌"},
-        {"Chinese", "北京上海广州"},
-        {"Korean", "서울부산"},
-        {"Arabic", "مرحبا"},
-        {"Hebrew", "שלוםעולם"},
-        {"Cyrillic", "Приветмир"},
-        {"Greek", "Καλημέρακόσμε"},
-        {"Thai", "สวัสดีชาวโลก"},
-        {"Devanagari", "नमस्तेदुनिया", false},
+    const std::vector<std::string> scripts = {
+        "Ünïcödé text",
+        "Καλημέρα κόσμε",
+        "Привет мир",
+        "مرحبا بالعالم",
+        "שלום עולם",
+        "हिन्दी भाषा",
+        "สวัสดีชาวโลก",
+        "文日北京上海",
+        "東京都 日本語",
+        "서울 부산",
+        "😀🎉👍❤️ ☕",
     };
     auto r = std::make_shared<sheet::CopiedRange>();
     r->rows = static_cast<std::uint32_t>(scripts.size());
     r->cols = 1;
     r->colWidthsPt = {300};
     r->rowHeightsPt.assign(scripts.size(), 20);
-    for (std::uint32_t i = 0; i < scripts.size(); ++i)
-        r->addCell(i, 0, scripts[i].text, 0, sheet::CellKind::Text);
+    for (std::uint32_t i = 0; i < scripts.size(); ++i) r->addCell(i, 0, scripts[i], 0, sheet::CellKind::Text);
     PagePainter pages(documentWith(r));
     pages.layoutAll();
     const std::string pdf = dir.file("scripts.pdf");
@@ -277,9 +323,8 @@ TEST_F(PagePainterTest, EveryScriptGoesIntoThePdfWithFontsThatCoverIt) {
         for (std::string w; words >> w;) cols.push_back(w);
         ASSERT_GE(cols.size(), 7u) << line;
         EXPECT_EQ(cols[cols.size() - 5], "yes") << "not embedded: " << line;
-        EXPECT_EQ(cols[cols.size() - 3], "yes") << "no map back to text: " << line;
     }
-    EXPECT_GE(listed, 4) << fonts; // Latin-less text in fonts of several scripts
+    EXPECT_GE(listed, 5) << fonts; // fonts of several scripts, and the emoji's
 
     // The glyphs drawn, font by font.
     const std::string trace = runText("mutool trace " + pdf);
@@ -290,24 +335,21 @@ TEST_F(PagePainterTest, EveryScriptGoesIntoThePdfWithFontsThatCoverIt) {
         const std::string g = trace.substr(at, end - at);
         EXPECT_EQ(g.find(" glyph=\"0\""), std::string::npos) << "a missing glyph: " << g;
     }
-    EXPECT_GE(glyphs, 60u) << trace.substr(0, 2000);
+    EXPECT_GE(glyphs, 100u) << trace.substr(0, 2000);
 
-    // The text of the cells in order in the PDF's text. Text extraction gives a glyph shared by
-    // several characters its compatibility form (a Kangxi radical for an ideograph, a
-    // presentation form for an Arabic letter) and marks runs' direction: both are undone.
-    QString shown = QString::fromStdString(runText("pdftotext -raw -enc UTF-8 " + pdf + " -"))
-                        .normalized(QString::NormalizationForm_KC);
-    shown.removeIf([](QChar c) {
-        return c.isSpace() || c.category() == QChar::Other_Format; // bidi marks and embeddings
-    });
-    qsizetype at = 0;
-    for (const Script& s : scripts) {
-        if (!s.extracts) continue;
-        const QString expected = QString::fromUtf8(s.text).normalized(QString::NormalizationForm_KC);
-        const qsizetype found = shown.indexOf(expected, at);
-        EXPECT_GE(found, 0) << s.name << " not in " << shown.mid(at).toStdString();
-        if (found >= 0) at = found + expected.size();
-    }
+    // The text of the cells, line by line, as a reader gets it (right-to-left runs between
+    // direction marks).
+    QString shown = QString::fromStdString(runText("pdftotext -enc UTF-8 " + pdf + " -"));
+    shown.remove(QChar(0x202B)).remove(QChar(0x202C));
+    std::string expected;
+    for (const std::string& s : scripts) expected += s + "\n";
+    EXPECT_EQ(shown.trimmed().toStdString(), QString::fromStdString(expected).trimmed().toStdString());
+
+    // Each word apart, with its box.
+    const std::string boxes = runText("pdftotext -bbox " + pdf + " -");
+    for (const char* word : {"Ünïcödé", "text", "हिन्दी", "भाषा", "日本語"})
+        EXPECT_NE(boxes.find(std::string("\">") + word + "</word>"), std::string::npos)
+            << word << " in " << boxes;
 }
 
 // Letters that join, as Arabic's do, take their joined forms: the word is not as wide as its

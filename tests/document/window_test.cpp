@@ -15,8 +15,10 @@
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <gtest/gtest.h>
 
@@ -150,6 +152,30 @@ TEST_F(WindowTest, ShowsTheDocumentOnPagesWithItsTablesFillsAndText) {
     EXPECT_GT(pixels(shown, shown.rect(), QColor(0xdd, 0xeb, 0xf7)), 100);
 }
 
+// Each page shows on its paper only: a table wider than the page stops at the paper's edge, even
+// after a line clipped to its cell (one holding a tab).
+TEST_F(WindowTest, APageStopsAtItsPapersEdge) {
+    auto r = std::make_shared<sheet::CopiedRange>();
+    r->rows = 2;
+    r->cols = 12;
+    r->colWidthsPt.assign(12, 60);
+    for (std::uint32_t i = 0; i < 24; ++i)
+        r->addCell(i / 12, i % 12, i == 0 ? "a\tb" : "WWWWW", 0, sheet::CellKind::Text);
+    auto d = std::make_shared<Document>("Document1");
+    d->pasteRange(r);
+    DocumentWindow w(d, dialogs, settings);
+    w.show();
+    w.view()->setZoom(0.5);
+    QApplication::processEvents();
+    const QImage image = w.view()->viewport()->grab().toImage();
+    const QRect page = w.view()->pageRect(0);
+    ASSERT_LT(page.right() + 20, image.width());
+    EXPECT_GT(pixels(image, page.adjusted(5, 5, -5, -5)), 0) << "the table on the page";
+    const QRect beyond(page.right() + 8, page.top(), image.width() - page.right() - 8, page.height());
+    EXPECT_EQ(pixels(image, beyond, QColor(0xE3, 0xE3, 0xE3)), beyond.width() * beyond.height())
+        << "grey beside the page";
+}
+
 TEST_F(WindowTest, EveryRowOfAHugeTableIsOnAPage) {
     auto d = std::make_shared<Document>("Document2");
     d->pasteRange(doc::test::gridRange(6000, 3));
@@ -260,6 +286,62 @@ TEST_F(WindowTest, SaveWritesTheFormatTheNameAsksFor) {
 QByteArray fileBytes(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST_F(WindowTest, SaveDialogNamesKeepTheirFormatOthersTakeTheChosenTypes) {
+    struct Case {
+        const char* typed;
+        const char* type;
+        const char* saved;
+    };
+    for (const Case& c : {Case{"/d/x.pdf", ".docx", "/d/x.pdf"}, Case{"/d/x.PDF", ".html", "/d/x.PDF"},
+                          Case{"/d/x.Htm", ".pdf", "/d/x.Htm"}, Case{"/d/x.TXT", ".docx", "/d/x.TXT"},
+                          Case{"/d/x", ".pdf", "/d/x.pdf"}, Case{"/d/x", ".txt", "/d/x.txt"},
+                          Case{"/d/q1.v2", ".docx", "/d/q1.v2.docx"}})
+        EXPECT_EQ(withSaveExtension(c.typed, c.type), c.saved) << c.typed << " as " << c.type;
+}
+
+// A PDF is an export: Save As to a .pdf name writes the pages as Export as PDF does, and the
+// document keeps its changes to save.
+TEST_F(WindowTest, SaveAsAPdfExportsItAndTheDocumentStaysUnsaved) {
+    DocumentWindow w(reportDocument(), dialogs, settings);
+    const QString pdf = dir.filePath("pages.Pdf");
+    dialogs.savePaths = {pdf.toStdString()};
+    EXPECT_FALSE(w.saveAs());
+    EXPECT_TRUE(fileBytes(pdf).startsWith("%PDF"));
+    EXPECT_EQ(w.statusBar()->currentMessage(), "Exported as PDF to " + pdf);
+    EXPECT_TRUE(w.unsaved());
+    EXPECT_EQ(w.windowTitle(), "Document1 - Tablora");
+    EXPECT_EQ(settings.values[DocumentWindow::kFolderKey], dir.path().toStdString());
+    EXPECT_TRUE(dialogs.errors.empty());
+
+    // Closing still asks, and a Save that goes to a PDF again keeps the window open.
+    dialogs.answers = {DocumentWindowDialogs::UnsavedAnswer::Save};
+    dialogs.savePaths = {pdf.toStdString()};
+    w.show();
+    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(w.isVisible());
+}
+
+// What pdfinfo reads in a PDF's information: "Title:           Quarterly" and so on.
+std::string pdfInfo(const QString& pdf, const char* key) {
+    const std::string info = "\n" + doc::test::run("pdfinfo " + doc::test::quote(pdf.toStdString())).output;
+    const std::size_t at = info.find(std::string("\n") + key + ":");
+    if (at == std::string::npos) return {};
+    const std::size_t from = info.find_first_not_of(' ', at + std::strlen(key) + 2);
+    return info.substr(from, info.find('\n', from) - from);
+}
+
+TEST_F(WindowTest, ThePdfIsTitledWithTheSavedNameAndMadeByTablora) {
+    DocumentWindow w(reportDocument(), dialogs, settings);
+    const QString pdf = dir.filePath("out.pdf");
+    ASSERT_TRUE(w.exportPdf(pdf.toStdString()));
+    EXPECT_EQ(pdfInfo(pdf, "Title"), "Document1");
+    EXPECT_EQ(pdfInfo(pdf, "Producer"), "Tablora");
+    EXPECT_EQ(pdfInfo(pdf, "Creator"), "Tablora");
+    ASSERT_TRUE(w.saveTo(dir.filePath("Quarterly sales.v2.docx").toStdString()));
+    ASSERT_TRUE(w.exportPdf(pdf.toStdString()));
+    EXPECT_EQ(pdfInfo(pdf, "Title"), "Quarterly sales.v2");
 }
 
 TEST_F(WindowTest, FileCommandsAndTheirKeys) {

@@ -38,6 +38,7 @@ namespace {
 const QString kDocxFilter = QStringLiteral("Word Document (*.docx)");
 const QString kHtmlFilter = QStringLiteral("Web Page (*.html *.htm)");
 const QString kTextFilter = QStringLiteral("Plain Text (*.txt)");
+const QString kPdfFilter = QStringLiteral("PDF Document (*.pdf)");
 // Pages laid out at once: enough to show the first screen.
 constexpr std::size_t kFirstPages = 4;
 // How long one slice of background layout may keep the window from answering.
@@ -46,21 +47,29 @@ constexpr qint64 kSliceMs = 30;
 QString qs(const std::string& s) {
     return QString::fromStdString(s);
 }
+
+bool isPdfName(const std::string& path) {
+    return QFileInfo(qs(path)).suffix().compare(QStringLiteral("pdf"), Qt::CaseInsensitive) == 0;
+}
 } // namespace
+
+std::string withSaveExtension(const std::string& path, const std::string& typeExtension) {
+    return doc::namedFormat(path) || isPdfName(path) ? path : path + typeExtension;
+}
 
 // --- dialogs ------------------------------------------------------------------------------------
 
 std::optional<std::string> QtDocumentWindowDialogs::askSavePath(QWidget* parent,
                                                                 const std::string& suggested) {
     QString filter = kDocxFilter;
-    QString path =
-        QFileDialog::getSaveFileName(parent, QStringLiteral("Save As"), qs(suggested),
-                                     kDocxFilter + ";;" + kHtmlFilter + ";;" + kTextFilter, &filter);
+    const QString path = QFileDialog::getSaveFileName(
+        parent, QStringLiteral("Save As"), qs(suggested),
+        kDocxFilter + ";;" + kHtmlFilter + ";;" + kTextFilter + ";;" + kPdfFilter, &filter);
     if (path.isEmpty()) return std::nullopt;
-    // A name without an extension gets the one of the chosen file type.
-    if (QFileInfo(path).suffix().isEmpty())
-        path += filter == kHtmlFilter ? ".html" : filter == kTextFilter ? ".txt" : ".docx";
-    return path.toStdString();
+    return withSaveExtension(path.toStdString(), filter == kHtmlFilter   ? ".html"
+                                                 : filter == kTextFilter ? ".txt"
+                                                 : filter == kPdfFilter  ? ".pdf"
+                                                                         : ".docx");
 }
 
 std::optional<std::string> QtDocumentWindowDialogs::askPdfPath(QWidget* parent,
@@ -115,9 +124,12 @@ std::string DocumentWindow::suggestedPath(const char* extension) const {
     if (const auto last = settings_.get(kFolderKey); last && QFileInfo(qs(*last)).isDir()) folder = qs(*last);
     if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty()) folder = QDir::homePath();
-    const QString name =
-        savedPath_.empty() ? qs(document_->name()) : QFileInfo(qs(savedPath_)).completeBaseName();
-    return QDir(folder).filePath(name + QString::fromLatin1(extension)).toStdString();
+    return QDir(folder).filePath(qs(savedName()) + QString::fromLatin1(extension)).toStdString();
+}
+
+std::string DocumentWindow::savedName() const {
+    return savedPath_.empty() ? document_->name()
+                              : QFileInfo(qs(savedPath_)).completeBaseName().toStdString();
 }
 
 void DocumentWindow::rememberFolder(const std::string& path) {
@@ -300,7 +312,13 @@ bool DocumentWindow::save() {
 
 bool DocumentWindow::saveAs() {
     const auto path = dialogs_.askSavePath(this, savedPath_.empty() ? suggestedPath(".docx") : savedPath_);
-    if (!path || !saveTo(*path)) return false;
+    if (!path) return false;
+    if (isPdfName(*path)) {
+        // A PDF is an export, as Export as PDF writes it: the document's changes are still to save.
+        if (exportPdf(*path)) rememberFolder(*path);
+        return false;
+    }
+    if (!saveTo(*path)) return false;
     rememberFolder(*path);
     return true;
 }
@@ -310,11 +328,12 @@ bool DocumentWindow::exportPdf(const std::string& path) {
     try {
         pages_->layoutAll();
         view_->pagesAdded();
-        writePdf(*pages_, path, document_->name());
+        writePdf(*pages_, path, savedName());
     } catch (const std::exception& e) {
         dialogs_.showError(this, e.what());
         return false;
     }
+    statusBar()->showMessage(QStringLiteral("Exported as PDF to %1").arg(qs(path)), 5000);
     return true;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The document window: what making the word processor visible shows. It shows the document's
 // pages read-only, as a word processor's print layout does, and offers Save and Save As (.docx,
-// .html, .txt), Export as PDF, Page Setup, Print and Open in the default application. It is a top-level
+// .html, .txt, or a PDF export), Export as PDF, Page Setup, Print and Open in the default application. It is a top-level
 // window of its own (no parent): it stays open after the main window closes, and an unsaved
 // document is never closed without asking.
 #include "document/document.h"
@@ -27,12 +27,17 @@ class PagePainter;
 class PageSource;
 class PageView;
 
+// The name a save dialog gives: as typed when its extension names a format (.docx, .html, .htm,
+// .txt, .pdf, any case), else with the extension of the file type chosen (".docx", ".pdf"...).
+std::string withSaveExtension(const std::string& path, const std::string& typeExtension);
+
 // The questions and outside effects of the window, so tests can answer them.
 class DocumentWindowDialogs {
 public:
     enum class UnsavedAnswer { Save, Discard, Cancel };
     virtual ~DocumentWindowDialogs() = default;
-    // The path to save to, or nothing when the user cancels. `suggested` is a full path.
+    // The path to save to (see withSaveExtension), or nothing when the user cancels. `suggested`
+    // is a full path.
     virtual std::optional<std::string> askSavePath(QWidget* parent, const std::string& suggested) = 0;
     virtual std::optional<std::string> askPdfPath(QWidget* parent, const std::string& suggested) = 0;
     virtual UnsavedAnswer askUnsaved(QWidget* parent, const std::string& documentName) = 0;
@@ -81,10 +86,12 @@ public:
     bool saveTo(const std::string& path);
     // The file the document was last saved to, or empty.
     const std::string& savedPath() const { return savedPath_; }
-    // Writes the shown layout as PDF. False, after telling the user, when it fails.
+    // Writes the shown layout as PDF, titled with savedName(). False, after telling the user, when
+    // it fails.
     bool exportPdf(const std::string& path);
     // The menu commands. Save writes to the file of the last save, and asks for one the first
-    // time.
+    // time. Save As to a .pdf name exports the PDF and leaves the document unsaved. True when
+    // the document is saved.
     bool save();
     bool saveAs();
     void print();
@@ -108,6 +115,8 @@ public:
     // Where a save dialog starts: the folder of the last save (remembered in the settings) or
     // the user's documents folder, and the document's name with `extension`.
     std::string suggestedPath(const char* extension) const;
+    // The name of the file last saved to without its extension, else the document's name.
+    std::string savedName() const;
     // The settings key of the folder last saved in.
     static constexpr const char* kFolderKey = "DocumentFolder";
 

@@ -115,9 +115,10 @@ private:
     std::map<Key, QList<QLineF>> lines_;
 };
 
-// Draws lines of text, changing the painter's font, colour and clip only when they change.
+// Draws lines of text, changing the painter's font and colour only when they change.
 // Left-to-right text without tabs that fits is drawn from its baseline, the quickest way; other
-// text goes through a text option that knows tab stops and direction.
+// text goes through a text option that knows tab stops and direction, clipped to its cell: the
+// clip narrows the painter's own (the page's, in the window) and is gone once the line is drawn.
 class TextPen {
 public:
     explicit TextPen(QPainter& p)
@@ -136,8 +137,8 @@ public:
             colorSet_ = true;
         }
     }
-    // The clip the next text needs if it is wider than its room; an empty rect for none.
-    void clipTo(const QRectF& clip) { wanted_ = clip; }
+    // The clip of the next lines when they are wider than their room; an empty rect for none.
+    void clipTo(const QRectF& clip) { clip_ = clip; }
     void draw(const QString& text, const sheet::Font& font, const layout::TextMeasure& measure, double left,
               double width, const PlacedLine& line, double top, Qt::Alignment h, bool measured) {
         const bool rtl = text.isRightToLeft();
@@ -148,8 +149,11 @@ public:
             w = measure.advancePt(font,
                                   std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
         }
-        const bool fits = !rtl && !tabs && w <= width + 0.01;
-        applyClip(fits ? QRectF() : wanted_);
+        const bool clipped = (rtl || tabs || w > width + 0.01) && !clip_.isNull();
+        if (clipped) {
+            p_.save();
+            p_.setClipRect(clip_, Qt::IntersectClip);
+        }
         if (!rtl && !tabs) {
             double x = left;
             if (h == Qt::AlignRight)
@@ -157,28 +161,21 @@ public:
             else if (h == Qt::AlignHCenter)
                 x = left + (width - w) / 2;
             p_.drawText(QPointF(x, top + line.ascentPt), text);
-            return;
+        } else {
+            option_.setTextDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+            option_.setAlignment(Qt::AlignAbsolute | h | Qt::AlignTop);
+            p_.drawText(QRectF(left, top, width, line.heightPt), text, option_);
         }
-        option_.setTextDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
-        option_.setAlignment(Qt::AlignAbsolute | h | Qt::AlignTop);
-        p_.drawText(QRectF(left, top, width, line.heightPt), text, option_);
+        if (clipped) p_.restore();
     }
 
 private:
-    void applyClip(const QRectF& clip) {
-        if (clip == clip_) return;
-        if (clip.isNull())
-            p_.setClipping(false);
-        else
-            p_.setClipRect(clip);
-        clip_ = clip;
-    }
     QPainter& p_;
     QTextOption option_;
     const QFont* font_ = nullptr;
     QColor color_;
     bool colorSet_ = false;
-    QRectF wanted_, clip_;
+    QRectF clip_;
 };
 
 // The part of a cell on the page.
@@ -271,7 +268,6 @@ void PagePainter::paintPage(QPainter& p, std::size_t index) const {
                 pen.draw(text, s.font, measure_, left, width, l, top, h, cell.measured);
             }
         }
-    pen.clipTo({});
     Borders borders;
     for (const PlacedRow& row : page.rows)
         for (const PlacedCell& cell : row.cells) {

@@ -2,11 +2,11 @@
 
 #include "document/atomic_file.h"
 #include "document/window/page_settings.h"
+#include "document/window/pdf_pages.h"
 
 #include <QIODevice>
 #include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QPrinter>
 #include <algorithm>
 #include <exception>
@@ -15,8 +15,8 @@ namespace tablora::doc::window {
 
 namespace {
 
-// The PDF writer's output: the atomic save's temporary file. A failed write is kept to be
-// reported once the writer is done (exceptions must not cross Qt's code).
+// The PDF engine's output: the atomic save's temporary file. A failed write is kept to be
+// reported once the engine is done (exceptions must not cross Qt's code).
 class AtomicDevice : public QIODevice {
 public:
     explicit AtomicDevice(AtomicFile& file)
@@ -51,19 +51,14 @@ void writePdf(const PageSource& source, const std::string& path, const std::stri
     std::string error;
     {
         AtomicDevice device(file);
-        QPdfWriter writer(&device);
-        writer.setResolution(72); // one unit of the painter is one point
-        writer.setPageSize(QPageSize(source.pageSizePt(), QPageSize::Point));
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        writer.setCreator(QStringLiteral("Tablora"));
-        if (!title.empty()) writer.setTitle(QString::fromStdString(title));
+        PdfPages pdf(device, source.pageSizePt(), QString::fromStdString(title));
         QPainter painter;
-        if (!painter.begin(&writer)) {
+        if (!painter.begin(&pdf)) {
             error = device.error().empty() ? "the PDF writer could not start" : device.error();
         } else {
             const std::size_t pages = std::max<std::size_t>(1, source.pageCount());
             for (std::size_t i = 0; i < pages && device.error().empty(); ++i) {
-                if (i > 0) writer.newPage();
+                if (i > 0) pdf.newPage();
                 source.paintPage(painter, i);
             }
             painter.end();

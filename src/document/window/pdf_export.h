@@ -10,7 +10,8 @@ class QPrinter;
 namespace tablora::doc::window {
 
 // Writes the source's pages (pageCount() of them; a source still growing must finish first) as a
-// PDF of its page size, text kept as text. The save is atomic, like every save: on failure the
+// PDF of its page size, text kept as text that a reader extracts as it was (see PdfPages), titled
+// `title`, its producer and creator Tablora. The save is atomic, like every save: on failure the
 // file that was there stays as it was and no partial file is left. Throws std::runtime_error
 // naming the file and the reason.
 void writePdf(const PageSource& source, const std::string& path, const std::string& title = {});
