@@ -16,12 +16,16 @@ void OpenGuide(platform::FileSystem& fs, platform::Shell& shell, platform::Messa
         box.show("The user guide could not be found. It belongs beside the program, here:\n" + path);
         return;
     }
-    try {
-        shell.startCommand(guideCommand(programFolder));
-    } catch (...) {
+    // Said when nothing starts, and when what started finds no program for web pages.
+    const auto cannotOpen = [&box, path] {
         box.show("The user guide could not be opened: no program on this desktop opens web pages.\n"
                  "It is here, to open by hand:\n" +
                  path);
+    };
+    try {
+        shell.startCommand(guideCommand(programFolder), cannotOpen);
+    } catch (...) {
+        cannotOpen();
     }
 }
 

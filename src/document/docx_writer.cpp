@@ -2,6 +2,7 @@
 
 #include "document/atomic_file.h"
 #include "document/table_walk.h"
+#include "document/text_direction.h"
 #include "document/xml_out.h"
 #include "document/zip_writer.h"
 
@@ -121,24 +122,24 @@ void appendBorder(std::string& out, const char* side, const sheet::Border& b) {
     out += "/>";
 }
 
-// How General alignment places a value: text left, numbers right, logical values and errors
-// centred.
-enum KindClass { kLeft = 0, kRight = 1, kCentre = 2 };
+// How General alignment places a value: text left, or right when it reads right to left (as a
+// paragraph of that direction), numbers right, logical values and errors centred.
+enum KindClass { kLeft = 0, kRight = 1, kCentre = 2, kRightToLeft = 3 };
 
-KindClass kindClass(const sheet::RangeCell* c) {
+KindClass kindClass(const sheet::RangeCell* c, std::string_view text) {
     if (!c) return kLeft;
     switch (c->kind) {
     case CellKind::Number: return kRight;
     case CellKind::Boolean:
     case CellKind::Error: return kCentre;
-    default: return kLeft;
+    default: return readsRightToLeft(text) ? kRightToLeft : kLeft;
     }
 }
 
 struct StyleXml {
     std::string tail;                 // tcPr content after the width and merge marks
     std::string rPr;                  // run properties ("" for the default font)
-    std::array<std::string, 3> pPr{}; // per KindClass
+    std::array<std::string, 4> pPr{}; // per KindClass
 };
 
 StyleXml styleXml(const sheet::CellStyle& s) {
@@ -167,9 +168,11 @@ StyleXml styleXml(const sheet::CellStyle& s) {
     markFont.name = s.font.name;
     markFont.sizePt = s.font.sizePt;
     const std::string markProps = runProperties(markFont, std::nullopt);
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < 4; ++k) {
         const char* jc = nullptr;
         bool indentRight = false;
+        // A right-to-left paragraph starts at the right: General needs no alignment of its own.
+        const bool bidi = k == kRightToLeft && s.hAlign == HAlign::General;
         switch (s.hAlign) {
         case HAlign::General: jc = k == kRight ? "right" : k == kCentre ? "center" : nullptr; break;
         case HAlign::Left:
@@ -182,6 +185,7 @@ StyleXml styleXml(const sheet::CellStyle& s) {
         }
         indentRight = jc && std::string_view(jc) == "right";
         std::string p;
+        if (bidi) p += "<w:bidi/>";
         if (s.indent > 0) {
             // One indent level is about three characters of the standard font: 9 pt.
             p += indentRight ? "<w:ind w:right=\"" : "<w:ind w:left=\"";
@@ -317,8 +321,8 @@ void writeBand(XmlOut& out, const sheet::CopiedRange& range, const std::vector<S
                 out.raw("<w:vMerge/>");
             out.raw(sx.tail);
             out.raw("</w:tcPr><w:p>");
-            out.raw(sx.pPr[kindClass(g.cell)]);
             std::string_view text = g.cell ? range.text(*g.cell) : std::string_view{};
+            out.raw(sx.pPr[kindClass(g.cell, text)]);
             if (!text.empty()) {
                 out.raw("<w:r>");
                 out.raw(sx.rPr);

@@ -38,9 +38,9 @@ class RecordingShell : public fake::FakeShell {
 public:
     explicit RecordingShell(Recorder& r)
         : r_(r) {}
-    void startCommand(const std::string& line) override {
+    void startCommand(const std::string& line, std::function<void()> failedLater) override {
         r_.log.push_back("start " + line);
-        FakeShell::startCommand(line);
+        FakeShell::startCommand(line, std::move(failedLater));
     }
 
 private:
@@ -240,7 +240,9 @@ TEST(HomePage, SeededGeneratorOpensThePageAboutOnceInAHundredStarts) {
 
 class ThrowingShell : public Shell {
 public:
-    void startCommand(const std::string&) override { throw std::runtime_error("File not found"); }
+    void startCommand(const std::string&, std::function<void()>) override {
+        throw std::runtime_error("File not found");
+    }
     void openFolder(const std::string&) override {}
 };
 
@@ -250,13 +252,15 @@ TEST(Guide, OpensThroughTheDesktopOrSaysWhy) {
         const char* name;
         bool present;
         bool shellFails;
+        bool failsLater; // the desktop's opener starts, then finds no browser
         std::vector<std::string> commands;
         std::string message;
     };
     const std::string path = "/opt/tablora/guide.html";
     const Case cases[] = {
-        {"present", true, false, {"explorer \"" + path + "\""}, ""},
+        {"present", true, false, false, {"explorer \"" + path + "\""}, ""},
         {"missing",
+         false,
          false,
          false,
          {},
@@ -264,7 +268,16 @@ TEST(Guide, OpensThroughTheDesktopOrSaysWhy) {
         {"nothing opens it",
          true,
          true,
+         false,
          {},
+         "The user guide could not be opened: no program on this desktop opens web pages.\n"
+         "It is here, to open by hand:\n" +
+             path},
+        {"no browser starts",
+         true,
+         false,
+         true,
+         {"explorer \"" + path + "\""},
          "The user guide could not be opened: no program on this desktop opens web pages.\n"
          "It is here, to open by hand:\n" +
              path},
@@ -278,6 +291,11 @@ TEST(Guide, OpensThroughTheDesktopOrSaysWhy) {
         fake::FakeMessageBox box;
         app::OpenGuide(fs, shell, box, "/opt/tablora/");
         EXPECT_EQ(fakeShell.commands, c.commands) << c.name;
+        if (c.failsLater) {
+            ASSERT_TRUE(fakeShell.lateFailures.at(0)) << c.name;
+            EXPECT_TRUE(box.shown.empty()) << c.name << ": nothing is said while the opener runs";
+            fakeShell.lateFailures[0]();
+        }
         if (c.message.empty()) {
             EXPECT_TRUE(box.shown.empty()) << c.name;
         } else {

@@ -123,6 +123,38 @@ TEST(DocxXml, ATextFilesColumnsAreAsWideAsTheirText) {
               std::string::npos);
 }
 
+// Right-to-left text under General alignment opens as the window shows it: a right-to-left
+// paragraph, starting at the right. Its first letter decides, as in word processors.
+TEST(DocxXml, RightToLeftTextIsARightToLeftParagraph) {
+    struct Case {
+        const char* text;
+        sheet::HAlign align;
+        bool bidi;
+    };
+    const Case cases[] = {
+        {"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", sheet::HAlign::General, true},      // Hebrew
+        {"12 \xD8\xB3\xD9\x84\xD8\xA7\xD9\x85", sheet::HAlign::General, true},   // digits, then Arabic
+        {"abc \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", sheet::HAlign::General, false}, // Latin first
+        {"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", sheet::HAlign::Left, false},        // aligned by the sheet
+        {"\xD9\xA1\xD9\xA2 + \xE4\xB8\xAD", sheet::HAlign::General,
+         false}, // Arabic-Indic digits decide nothing
+    };
+    for (const Case& c : cases) {
+        auto r = std::make_shared<sheet::CopiedRange>();
+        r->rows = r->cols = 1;
+        sheet::CellStyle style;
+        style.hAlign = c.align;
+        r->addCell(0, 0, c.text, addStyle(*r, style), sheet::CellKind::Text);
+        Document d("Document1");
+        d.pasteRange(r);
+        const std::string xml = documentXml(d);
+        EXPECT_EQ(count(xml, "<w:bidi/>"), c.bidi ? 1u : 0u) << c.text;
+        if (c.bidi) {
+            EXPECT_EQ(xml.find("<w:jc "), std::string::npos) << c.text;
+        }
+    }
+}
+
 TEST(DocxXml, HostileContentStillGivesWellFormedXml) {
     auto r = std::make_shared<sheet::CopiedRange>();
     r->rows = 3;

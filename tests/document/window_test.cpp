@@ -7,7 +7,9 @@
 #include "test_support.h"
 #include "window_qt_app.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -17,9 +19,13 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace tablora::doc::window {
@@ -560,18 +566,29 @@ TEST_F(WindowTest, ExportAsPdfWritesAPdf) {
     EXPECT_TRUE(f.readAll().startsWith("%PDF"));
 }
 
-TEST_F(WindowTest, OpenInDefaultApplicationHandsOverATemporaryDocx) {
+TEST_F(WindowTest, OpenInDefaultApplicationHandsOverACopyInTheCacheThatIsClearedLater) {
+    const QString copies = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/opened";
+    const QString stale = copies + "/old";
+    ASSERT_TRUE(QDir().mkpath(stale));
+    QFile old(stale + "/Document1.docx");
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.close();
+    std::filesystem::last_write_time(stale.toStdString(),
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(48));
+
     DocumentWindow w(reportDocument(), dialogs, settings);
     w.openInDefaultApplication();
     ASSERT_EQ(dialogs.opened.size(), 1u);
     const QString path = QString::fromStdString(dialogs.opened.front());
+    EXPECT_TRUE(path.startsWith(copies + "/")) << "not left in the shared temporary folder";
     EXPECT_TRUE(path.endsWith("/Document1.docx"));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.read(2) == "PK");
     f.close();
+    EXPECT_FALSE(QFileInfo::exists(stale)) << "a copy from two days ago is cleared away";
     QDir(QFileInfo(path).path()).removeRecursively();
-    EXPECT_TRUE(w.unsaved()) << "a temporary copy is no save of the user's";
+    EXPECT_TRUE(w.unsaved()) << "a copy handed over is no save of the user's";
 }
 
 // With TABLORA_SCREENSHOT_DIR=FOLDER set, a document of two pasted tables is saved as it shows.
@@ -619,6 +636,45 @@ TEST_F(WindowTest, PresenterOpensAWindowAndReportsItsClose) {
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(windows.windows().empty());
     EXPECT_EQ(engine.instanceCount(), 0u);
+}
+
+TEST_F(WindowTest, TheUnsavedQuestionAnswersWithAltSAndAltD) {
+    QStringList shortcuts;
+    const std::function<void()> answer = [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box) {
+            QTimer::singleShot(10, answer);
+            return;
+        }
+        QAbstractButton* discard = nullptr;
+        for (QAbstractButton* b : box->findChildren<QAbstractButton*>()) {
+            shortcuts << b->shortcut().toString();
+            if (b->shortcut() == QKeySequence(QStringLiteral("Alt+D"))) discard = b;
+        }
+        if (discard)
+            discard->click();
+        else
+            box->close();
+    };
+    QTimer::singleShot(0, answer);
+    QtDocumentWindowDialogs real;
+    EXPECT_EQ(real.askUnsaved(nullptr, "Document1"), DocumentWindowDialogs::UnsavedAnswer::Discard);
+    EXPECT_TRUE(shortcuts.contains(QStringLiteral("Alt+S"))) << shortcuts.join(u' ').toStdString();
+}
+
+TEST_F(WindowTest, ADocumentOpensCentredOnTheMainWindow) {
+    QWidget main;
+    main.setGeometry(340, 300, 600, 400);
+    main.show();
+    DocumentWindows windows(&dialogs, &settings);
+    windows.setMainWindow(&main);
+    windows.present(std::make_shared<Document>("Document1"));
+    ASSERT_EQ(windows.windows().size(), 1u);
+    DocumentWindow* w = windows.windows().front();
+    const QPoint offset = w->frameGeometry().center() - main.frameGeometry().center();
+    EXPECT_LE(offset.manhattanLength(), 2) << "centred, not somewhere under the main window";
+    dialogs.answers = {DocumentWindowDialogs::UnsavedAnswer::Discard};
+    w->close();
 }
 
 } // namespace

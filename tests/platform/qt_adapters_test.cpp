@@ -9,8 +9,8 @@
 #include "sheet/range.h"
 
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -216,28 +216,48 @@ TEST_F(QtAdapters, ExplorerCommandLinesNameAnAddress) {
     EXPECT_EQ(addressUrl("/home/u/a b"), QUrl::fromLocalFile(QStringLiteral("/home/u/a b")));
 }
 
-// Takes the desktop's URL requests instead of a browser or file manager.
-class UrlRecorder : public QObject {
-    Q_OBJECT
+// A PATH whose xdg-open only takes notes, and fails for addresses holding "nothing-opens".
+class FakeOpener {
 public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
+    FakeOpener()
+        : oldPath_(qgetenv("PATH")) {
+        QFile script(dir_.filePath(QStringLiteral("xdg-open")));
+        script.open(QIODevice::WriteOnly);
+        script.write("#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$(dirname \"$0\")/opened\"\n"
+                     "case \"$1\" in *nothing-opens*) exit 3;; esac\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", dir_.path().toLocal8Bit() + ":" + oldPath_);
+    }
+    ~FakeOpener() { qputenv("PATH", oldPath_); }
+    QStringList opened() const {
+        QFile f(dir_.filePath(QStringLiteral("opened")));
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }
+
+private:
+    QTemporaryDir dir_;
+    QByteArray oldPath_;
 };
 
 TEST_F(QtAdapters, ShellOpensAddressesThroughTheDesktopAndStartsOthersDetached) {
-    UrlRecorder recorder;
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "open");
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
+    FakeOpener opener;
     QtShell shell;
-    shell.startCommand("explorer \"https://tablora.example/\"");
-    shell.openFolder("/tmp/Samples");
-    shell.startCommand("explorer \"/tmp/Samples\"");
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    EXPECT_EQ(recorder.urls, (QList<QUrl>{QUrl(QStringLiteral("https://tablora.example/")),
-                                          QUrl::fromLocalFile(QStringLiteral("/tmp/Samples")),
-                                          QUrl::fromLocalFile(QStringLiteral("/tmp/Samples"))}));
+    int failures = 0;
+    const auto failed = [&failures] { ++failures; };
+    shell.startCommand("explorer \"https://tablora.example/\"", failed);
+    shell.startCommand("explorer \"/tmp/Samples\"", failed);
+    shell.startCommand("explorer \"/tmp/nothing-opens.html\"", failed);
+    for (int i = 0; i < 500 && (opener.opened().size() < 3 || failures == 0); ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(10);
+    }
+    QStringList opened = opener.opened(); // the openers run side by side
+    opened.sort();
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("/tmp/Samples"), QStringLiteral("/tmp/nothing-opens.html"),
+                                   QStringLiteral("https://tablora.example/")}));
+    EXPECT_EQ(failures, 1) << "the opener that found no program is reported once, later";
     EXPECT_NO_THROW(shell.startCommand("true"));
     EXPECT_THROW(shell.startCommand("/nonexistent/program --x"), std::runtime_error);
     EXPECT_THROW(shell.startCommand("   "), std::runtime_error);
@@ -481,5 +501,3 @@ TEST_F(QtAdapters, OptionGroupTextBoxAndProgressBar) {
 }
 
 } // namespace
-
-#include "qt_adapters_test.moc"

@@ -59,6 +59,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Tablora"));
     QApplication::setApplicationVersion(QString::fromLatin1(TABLORA_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("com.quenwick.Tablora"));
+    // Every window of the program, the documents' and the dialogs' too, shows its icon.
+    QApplication::setWindowIcon(ui::applicationIcon());
     // Closing the main window ends the program; hidden windows (the splash) do not keep it alive.
     // Documents the user still has open in their own windows stay until they are closed, and an
     // import under way finishes first (Form1::PushButton2_Click), so its document shows too.
@@ -69,6 +71,7 @@ int main(int argc, char** argv) {
     platform::qt::QtSettingsStore settings;
     doc::window::DocumentWindows documents(nullptr, &settings);
     ui::Form1 form;
+    documents.setMainWindow(&form);
     platform::qt::QtHtmlReader html;
     platform::engine::ExcelEngine excel(form.clipboard());
     platform::engine::WordEngine word(form.clipboard(), documents, &html);

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,6 +22,8 @@
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
@@ -83,13 +86,18 @@ std::optional<std::string> QtDocumentWindowDialogs::askPdfPath(QWidget* parent,
 
 DocumentWindowDialogs::UnsavedAnswer QtDocumentWindowDialogs::askUnsaved(QWidget* parent,
                                                                          const std::string& documentName) {
-    const auto answer = QMessageBox::question(
-        parent, QStringLiteral("Tablora"),
-        QStringLiteral("Do you want to save the changes to %1?").arg(qs(documentName)),
-        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
-    return answer == QMessageBox::Save      ? UnsavedAnswer::Save
-           : answer == QMessageBox::Discard ? UnsavedAnswer::Discard
-                                            : UnsavedAnswer::Cancel;
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Tablora"),
+                    QStringLiteral("Do you want to save the changes to %1?").arg(qs(documentName)),
+                    QMessageBox::NoButton, parent);
+    // Alt+S and Alt+D answer from the keyboard; Escape cancels.
+    QPushButton* saveButton = box.addButton(QStringLiteral("&Save"), QMessageBox::AcceptRole);
+    QPushButton* discardButton = box.addButton(QStringLiteral("&Discard"), QMessageBox::DestructiveRole);
+    box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(saveButton);
+    box.exec();
+    return box.clickedButton() == saveButton      ? UnsavedAnswer::Save
+           : box.clickedButton() == discardButton ? UnsavedAnswer::Discard
+                                                  : UnsavedAnswer::Cancel;
 }
 
 bool QtDocumentWindowDialogs::askPrint(QWidget* parent, QPrinter& printer) {
@@ -111,6 +119,23 @@ void QtDocumentWindowDialogs::showError(QWidget* parent, const std::string& text
 bool QtDocumentWindowDialogs::openExternally(const std::string& path) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(qs(path)));
 }
+
+namespace {
+
+// Where the copies that "Open in Default Application" hands to other programs are kept.
+QString openedCopiesFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/opened");
+}
+
+void removeOldCopies(const QString& folder) {
+    const QDateTime dayAgo = QDateTime::currentDateTime().addDays(-1);
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QFileInfo& copy : entries)
+        if (!copy.isSymLink() && copy.lastModified() < dayAgo) QDir(copy.filePath()).removeRecursively();
+}
+
+} // namespace
 
 // --- window -------------------------------------------------------------------------------------
 
@@ -371,9 +396,12 @@ void DocumentWindow::exportAsPdf() {
 }
 
 void DocumentWindow::openInDefaultApplication() {
-    // A copy in a folder of its own under the temporary folder; it is left for the application
-    // that opens it.
-    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/tablora-XXXXXX"));
+    // A copy in a folder of its own in the user's cache, left for the application that opens it;
+    // copies made more than a day ago are cleared away first.
+    const QString copies = openedCopiesFolder();
+    removeOldCopies(copies);
+    QDir().mkpath(copies);
+    QTemporaryDir dir(copies + QStringLiteral("/XXXXXX"));
     if (!dir.isValid()) {
         dialogs_.showError(this, "Cannot create a temporary folder for the document.");
         return;
@@ -419,6 +447,7 @@ DocumentWindows::DocumentWindows(DocumentWindowDialogs* dialogs, platform::Setti
     , settings_(settings ? settings : ownSettings_.get()) {}
 
 DocumentWindows::~DocumentWindows() {
+    removeOldCopies(openedCopiesFolder());
     // Windows still open outlive nothing they need but the dialogs: close them without asking
     // only when the presenter itself goes (the program is ending).
     for (const QPointer<DocumentWindow>& w : windows_)
@@ -436,6 +465,18 @@ void DocumentWindows::present(std::shared_ptr<Document> document) {
     };
     std::erase_if(windows_, [](const QPointer<DocumentWindow>& p) { return p.isNull(); });
     windows_.emplace_back(w);
+    if (mainWindow_ && mainWindow_->isVisible()) {
+        QRect frame(QPoint(), w->size());
+        frame.moveCenter(mainWindow_->frameGeometry().center());
+        if (const QScreen* screen = mainWindow_->screen()) {
+            const QRect room = screen->availableGeometry();
+            frame.moveLeft(
+                std::clamp(frame.left(), room.left(), std::max(room.left(), room.right() - frame.width())));
+            frame.moveTop(
+                std::clamp(frame.top(), room.top(), std::max(room.top(), room.bottom() - frame.height())));
+        }
+        w->move(frame.topLeft());
+    }
     w->show();
     w->raise();
     w->activateWindow();

@@ -159,10 +159,15 @@ public:
     // Told when the user has closed a document's window (the word engine's documentClosed).
     void setDocumentClosed(std::function<void(const std::shared_ptr<Document>&)> handler);
 
+    // New windows open centred on this window (the program's main window) while it shows;
+    // otherwise where the desktop puts them. Not owned.
+    void setMainWindow(QWidget* window) { mainWindow_ = window; }
+
     // Windows open now.
     std::vector<DocumentWindow*> windows() const;
 
 private:
+    QPointer<QWidget> mainWindow_;
     std::unique_ptr<DocumentWindowDialogs> ownDialogs_;
     DocumentWindowDialogs* dialogs_;
     std::unique_ptr<platform::SettingsStore> ownSettings_;

@@ -93,7 +93,12 @@ class FakeShell : public Shell {
 public:
     std::vector<std::string> commands;
     std::vector<std::string> openedFolders;
-    void startCommand(const std::string& commandLine) override { commands.push_back(commandLine); }
+    // What each command asked to be told of a late failure (empty when it asked nothing).
+    std::vector<std::function<void()>> lateFailures;
+    void startCommand(const std::string& commandLine, std::function<void()> failedLater = {}) override {
+        commands.push_back(commandLine);
+        lateFailures.push_back(std::move(failedLater));
+    }
     void openFolder(const std::string& path) override { openedFolders.push_back(path); }
 };
 

@@ -9,8 +9,15 @@
 #include <QProcess>
 #include <QScreen>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QStyle>
+#include <QTimer>
+#include <memory>
+#include <spawn.h>
 #include <stdexcept>
+#include <sys/wait.h>
+
+extern char** environ;
 
 namespace tablora::platform::qt {
 
@@ -64,9 +71,51 @@ QUrl addressUrl(const std::string& address) {
     return QUrl::fromLocalFile(a);
 }
 
-void QtShell::startCommand(const std::string& commandLine) {
+namespace {
+
+// Waits for a started opener from the event loop, never blocking it: often at first, then
+// seldom, until it ends (so it is never left a zombie). A failure reaches `failed`.
+void watchOpener(pid_t pid, std::function<void()> failed) {
+    auto* timer = new QTimer(QCoreApplication::instance());
+    auto polls = std::make_shared<int>(0);
+    timer->setInterval(100);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, pid, polls, failed = std::move(failed)] {
+        int status = 0;
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == 0) {
+            if (++*polls == 100) timer->setInterval(2000); // still running after 10 s: a browser
+            return;
+        }
+        timer->deleteLater();
+        timer->stop();
+        const bool ok = done == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (!ok && failed) failed();
+    });
+    timer->start();
+}
+
+// Opens the address with xdg-open, the desktop's opener, whose exit status says whether a
+// program could open it. False when there is no xdg-open to start.
+bool openWithDesktopOpener(const QUrl& url, std::function<void()> failedLater) {
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty() || !QCoreApplication::instance()) return false;
+    const QByteArray program = opener.toLocal8Bit();
+    const QByteArray argument = url.isLocalFile() ? url.toLocalFile().toLocal8Bit() : url.toEncoded();
+    char* argv[] = {const_cast<char*>(program.constData()), const_cast<char*>(argument.constData()), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.constData(), nullptr, nullptr, argv, environ) != 0)
+        throw std::runtime_error("File not found");
+    watchOpener(pid, std::move(failedLater));
+    return true;
+}
+
+} // namespace
+
+void QtShell::startCommand(const std::string& commandLine, std::function<void()> failedLater) {
     if (const auto address = explorerAddress(commandLine)) {
-        if (!QDesktopServices::openUrl(addressUrl(*address))) throw std::runtime_error("File not found");
+        const QUrl url = addressUrl(*address);
+        if (openWithDesktopOpener(url, std::move(failedLater))) return;
+        if (!QDesktopServices::openUrl(url)) throw std::runtime_error("File not found");
         return;
     }
     QStringList args = QProcess::splitCommand(q(commandLine));

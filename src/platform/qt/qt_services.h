@@ -27,11 +27,13 @@ std::optional<std::string> explorerAddress(const std::string& commandLine);
 // A page address as it is ("scheme:..."), anything else as a local file or folder.
 QUrl addressUrl(const std::string& address);
 
-// Opens addresses with the desktop's handler and starts programs detached; never waits.
-// Throws std::runtime_error("File not found") when nothing could be started.
+// Opens addresses with the desktop's opener (xdg-open, or Qt's desktop services where there is
+// none) and starts programs detached; never waits. Throws std::runtime_error("File not found")
+// when nothing could be started. The opener's exit status is watched from the event loop, so a
+// desktop that finds nothing to open an address with is reported through `failedLater`.
 class QtShell : public Shell {
 public:
-    void startCommand(const std::string& commandLine) override;
+    void startCommand(const std::string& commandLine, std::function<void()> failedLater = {}) override;
     void openFolder(const std::string& path) override;
 };
 
