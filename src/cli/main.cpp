@@ -267,7 +267,7 @@ int runImport(const std::vector<std::string>& args) {
     Tally tally;
     SaveToFile saver(output, tally, fitWidth);
     platform::engine::WordEngine word(clipboard, saver);
-    word.setOutputFormat(doc::formatForPath(output));
+    word.setOutputFormat(pdfOutput ? std::nullopt : doc::namedFormat(output));
     platform::engine::ExcelEngine excel(clipboard);
     cli::TerminalProgress progress;
     cli::StderrMessageBox box(/*quiet=*/true, &progress);
