@@ -211,6 +211,8 @@ int runImport(const std::vector<std::string>& args) {
         } else if (a == "-o" || a == "--output") {
             const std::string* v = value();
             if (!v) return usageError("-o needs a file name");
+            if (!output.empty())
+                return usageError("more than one output file: '" + output + "' and '" + *v + "'");
             output = *v;
         } else if (a == "--") {
             paths.insert(paths.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
