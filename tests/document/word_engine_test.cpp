@@ -325,7 +325,8 @@ TEST(ExcelEngine, ACopyAfterAFailedOpenSaysTheOpenFailed) {
         app->copyActiveSheetUsedRange();
         FAIL();
     } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "The workbook could not be copied because it could not be opened.");
+        EXPECT_STREQ(e.what(),
+                     "'/nonexistent/book.xlsx' could not be copied because it could not be opened.");
     }
 }
 
