@@ -92,8 +92,7 @@ std::string temporaryStem(const std::string& name) {
 }
 
 // The stem followed by six characters of the suffix's alphabet.
-bool isTemporaryOf(const char* entry, const std::string& name) {
-    const std::string stem = temporaryStem(name);
+bool isTemporaryOf(const char* entry, const std::string& stem) {
     std::size_t length = std::strlen(entry);
     if (length != stem.size() + kSuffixLength || stem.compare(0, stem.size(), entry, stem.size()) != 0)
         return false;
@@ -179,8 +178,9 @@ int removeStaleTemporaries(const std::string& folder, const std::string& name, i
     if (!dir) return 0;
     int removed = 0;
     const std::time_t now = std::time(nullptr);
+    const std::string stem = temporaryStem(name);
     while (const dirent* entry = ::readdir(dir)) {
-        if (!isTemporaryOf(entry->d_name, name)) continue;
+        if (!isTemporaryOf(entry->d_name, stem)) continue;
         struct stat st {};
         if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
