@@ -1,16 +1,32 @@
 #include "cli/cli_platform.h"
 
-#include "platform/failure_trap.h"
-
+#include <string_view>
 #include <unistd.h>
 
 namespace tablora::cli {
 
+std::string StderrMessageBox::failureLine(const std::string& file, const std::string& reason) {
+    // A reason that begins with the file's name says it once; line breaks become spaces.
+    std::string_view why = reason;
+    if (!file.empty()) {
+        const std::string quoted = "'" + file + "'";
+        if (why.starts_with(quoted + ": ") || why.starts_with(quoted + " ")) why.remove_prefix(quoted.size());
+        if (why.starts_with(":")) why.remove_prefix(1);
+        while (why.starts_with(" ")) why.remove_prefix(1);
+    }
+    std::string line = "tablora-cli: " + (file.empty() ? std::string() : file + ": ");
+    for (char c : why) line.push_back(c == '\r' || c == '\n' ? ' ' : c);
+    return line;
+}
+
+void StderrMessageBox::showReport(const std::string&, const std::string& file, const std::string& reason) {
+    ++errorReports_;
+    print(failureLine(file, reason));
+}
+
 platform::Answer StderrMessageBox::showResolved(const std::string& text, platform::Buttons buttons,
-                                                platform::Icon, const std::string& title) {
-    bool report = title == platform::FailureTrap::kReportTitle;
-    if (report) ++errorReports_;
-    if (report || !quiet_) {
+                                                platform::Icon, const std::string&) {
+    if (!quiet_) {
         // A lone CR would send the terminal back to the start of the line: show line ends as LF.
         std::string shown;
         for (std::size_t i = 0; i < text.size(); ++i) {
@@ -21,11 +37,15 @@ platform::Answer StderrMessageBox::showResolved(const std::string& text, platfor
                 shown.push_back(text[i]);
             }
         }
-        if (progress_) progress_->hide();
-        std::fprintf(stderr, "%s\n", shown.c_str());
-        if (progress_) progress_->show();
+        print(shown);
     }
     return buttons == platform::Buttons::YesNo ? platform::Answer::Yes : platform::Answer::Ok;
+}
+
+void StderrMessageBox::print(const std::string& text) {
+    if (progress_) progress_->hide();
+    std::fprintf(stderr, "%s\n", text.c_str());
+    if (progress_) progress_->show();
 }
 
 namespace {

@@ -13,7 +13,9 @@ namespace tablora::cli {
 
 class TerminalProgress;
 
-// Prints every message on standard error; questions are answered Yes (nothing to ask in a batch).
+// Prints messages on standard error; questions are answered Yes (nothing to ask in a batch). A
+// failure is one line, as command-line tools word them: "tablora-cli: FILE: REASON", or
+// "tablora-cli: REASON" when no workbook is concerned. Other messages are printed unless quiet.
 // A progress bar on the same terminal is taken off its line while a message is printed.
 class StderrMessageBox : public platform::MessageBox {
 public:
@@ -21,12 +23,18 @@ public:
         : quiet_(quiet)
         , progress_(progress) {}
     int errorReports() const { return errorReports_; }
+    void showReport(const std::string& text, const std::string& file, const std::string& reason) override;
+
+    // The line a failure is reported with.
+    static std::string failureLine(const std::string& file, const std::string& reason);
 
 protected:
     platform::Answer showResolved(const std::string& text, platform::Buttons buttons, platform::Icon icon,
                                   const std::string& title) override;
 
 private:
+    void print(const std::string& line);
+
     bool quiet_;
     TerminalProgress* progress_;
     int errorReports_ = 0;

@@ -58,8 +58,10 @@ import   Imports the used range of the active sheet of every workbook, in the or
                             the window lays it out, text kept as text; made without a display);
                             any other name is refused. OUT must not be one of the PATHs (also
                             not through a link). An existing OUT is replaced only when the new
-                            one is complete; a symbolic link is written through to the file it
-                            names, which is created if need be.
+                            one is complete, and not when it is read-only; a symbolic link is
+                            written through to the file it names, which is created if need be,
+                            except another user's link in a sticky folder everybody may write to
+                            (/tmp). Given once.
          --fit-width        scales every table wider than the page's text area down to fit it
                             (without it, tables keep the sheets' column widths); a .docx splits a
                             table of more than 63 columns into tables of 63 columns at most
@@ -84,9 +86,10 @@ extract  Prints to standard output exactly the plain text that copying FILE's us
 
 --help, -h prints this text; --version prints the program's name and version.
 
-Reports go to standard error, with the texts the program shows in its message boxes.
+Reports go to standard error, one line for each failure: "tablora-cli: FILE: REASON".
 Exit status: 0 success; 1 a workbook, the saving of OUT or the writing of the output failed, or
-nothing was imported; 2 wrong usage (including an OUT of another extension or that is a PATH).
+nothing was imported; 2 wrong usage (including an OUT of another extension or that is a PATH,
+and a second -o).
 Workbooks: .xlsx .xlsm .xltx .xltm .xlsb .xls .ods .csv .txt .tsv, recognised by their content.
 )";
 
@@ -227,6 +230,8 @@ int runImport(const std::vector<std::string>& args) {
         } else if (a == "-o" || a == "--output") {
             const std::string* v = value();
             if (!v) return usageError("-o needs a file name");
+            if (!output.empty())
+                return usageError("more than one output file: '" + output + "' and '" + *v + "'");
             output = *v;
         } else if (a == "--") {
             paths.insert(paths.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
@@ -283,7 +288,7 @@ int runImport(const std::vector<std::string>& args) {
     Tally tally;
     SaveToFile saver(output, tally, fitWidth);
     platform::engine::WordEngine word(clipboard, saver);
-    word.setOutputFormat(doc::formatForPath(output));
+    word.setOutputFormat(pdfOutput ? std::nullopt : doc::namedFormat(output));
     const doc::PageSetup page = doc::pageSetupFor(paper.value_or(doc::localePaper()), landscape);
     word.setPageSetup([page] { return page; });
     platform::engine::ExcelEngine excel(clipboard);

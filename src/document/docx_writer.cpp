@@ -462,11 +462,6 @@ std::string coreXml() {
            "</dcterms:modified></cp:coreProperties>";
 }
 
-std::string sizeText(std::uint64_t limit) {
-    if ((limit + 1) % (std::uint64_t{1} << 30) == 0) return std::to_string((limit + 1) >> 30) + " GB";
-    return std::to_string(limit) + " bytes";
-}
-
 } // namespace
 
 DocxLimits& docxLimits() {

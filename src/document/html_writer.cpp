@@ -1,6 +1,7 @@
 #include "document/html_writer.h"
 
 #include "document/atomic_file.h"
+#include "document/save.h"
 #include "document/table_walk.h"
 #include "document/xml_out.h"
 #include "sheet/range_html.h"
@@ -109,6 +110,7 @@ void generate(const Document& doc, const std::function<void(std::string_view)>& 
 
 void writeHtml(const Document& doc, const std::string& path) {
     AtomicFile file(path);
+    file.limitSize(saveLimits().maxHtmlBytes, "an HTML page");
     generate(doc, [&](std::string_view chunk) { file.write(chunk); });
     file.commit();
 }

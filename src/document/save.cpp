@@ -21,6 +21,11 @@ std::optional<SaveFormat> namedFormat(const std::string& path) {
     return std::nullopt;
 }
 
+SaveLimits& saveLimits() {
+    static SaveLimits limits;
+    return limits;
+}
+
 SaveFormat formatForPath(const std::string& path) {
     return namedFormat(path).value_or(SaveFormat::Docx);
 }

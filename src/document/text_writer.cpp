@@ -1,6 +1,7 @@
 #include "document/text_writer.h"
 
 #include "document/atomic_file.h"
+#include "document/save.h"
 #include "document/table_walk.h"
 
 #include <functional>
@@ -65,6 +66,7 @@ void generate(const Document& doc, const std::function<void(std::string_view)>& 
 
 void writeText(const Document& doc, const std::string& path) {
     AtomicFile file(path);
+    file.limitSize(saveLimits().maxTextBytes, "a text file");
     generate(doc, [&](std::string_view chunk) { file.write(chunk); });
     file.commit();
 }

@@ -8,8 +8,8 @@ class WordServer;
 
 namespace tablora::import {
 
-inline constexpr const char* kWordMissingMessage =
-    "Word is not installed on this computer. You need to have it installed to use this software.";
+// Defined in its own file (availability_message.cpp).
+extern const char kWordMissingMessage[];
 
 // Creates an instance and quits it; shows kWordMissingMessage when creation fails. Every failing
 // step is skipped silently.

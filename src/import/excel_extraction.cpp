@@ -18,6 +18,7 @@ platform::ExcelApplication& require(const std::shared_ptr<platform::ExcelApplica
 bool CopyExcelFileToClipboard(const std::string& path, platform::ExcelServer& excel,
                               platform::MessageBox& box) {
     platform::FailureTrap trap(&box, platform::trapLocation("Excel1", "CopyExcelFileToClipboard"));
+    trap.setFile(path);
     std::shared_ptr<platform::ExcelApplication> app;
     trap.step(100, [&] { app = excel.createObject(); });
     trap.step(102, [&] { require(app).setDisplayAlerts(false); });

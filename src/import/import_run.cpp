@@ -69,6 +69,7 @@ void ImportRun::walk(platform::WordApplication& word, FailureTrap& trap) {
 
     std::string path;
     for (int i = 1; i <= limit; ++i) {
+        trap.setFile({});
         trap.step(112, [&] { c_.events.doEvents(); });
         trap.step(114, [&] {
             int count = c_.list.count();
@@ -79,6 +80,7 @@ void ImportRun::walk(platform::WordApplication& word, FailureTrap& trap) {
         // workbook's content nor whatever else the clipboard holds is inserted in its place. An
         // entry that cannot be read is not extracted either.
         if (!trap.step(116, [&] { path = c_.list.text(c_.list.item(i)); })) continue;
+        trap.setFile(path);
         bool copied = false;
         trap.step(118, [&] { copied = CopyExcelFileToClipboard(path, c_.excel, c_.box); });
         auto done = [&](bool inserted) {
@@ -114,6 +116,7 @@ void ImportRun::walk(platform::WordApplication& word, FailureTrap& trap) {
         done(inserted);
         // 144: next workbook.
     }
+    trap.setFile({});
 }
 
 } // namespace tablora::import

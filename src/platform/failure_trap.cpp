@@ -22,8 +22,10 @@ std::string FailureTrap::reportText(const std::string& description, const std::s
 
 void FailureTrap::report(const std::string& description, int line) {
     ++failures_;
-    if (box_)
-        box_->show(reportText(description, location_, line), Buttons::Ok, Icon::Exclamation, kReportTitle);
+    if (!box_) return;
+    const bool named = file_.empty() || description.find(file_) != std::string::npos;
+    box_->showReport(reportText(named ? description : "'" + file_ + "': " + description, location_, line),
+                     file_, description);
 }
 
 bool FailureTrap::step(int line, const std::function<void()>& body) {

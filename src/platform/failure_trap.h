@@ -24,6 +24,10 @@ public:
     // Evaluates a test. A test that throws is reported and counts as true.
     bool test(int line, const std::function<bool()>& condition);
 
+    // The workbook the steps that follow work on (empty: none). Each report names it: the
+    // window's text begins with it when the failure's description does not say it already.
+    void setFile(std::string file) { file_ = std::move(file); }
+
     // Number of failures reported so far.
     int failures() const { return failures_; }
     const std::string& location() const { return location_; }
@@ -37,6 +41,7 @@ private:
 
     MessageBox* box_;
     std::string location_;
+    std::string file_;
     int failures_ = 0;
 };
 

@@ -14,6 +14,10 @@ public:
     virtual ~MessageBox() = default;
     Answer show(const std::string& text, Buttons buttons = Buttons::Ok, Icon icon = Icon::None,
                 const std::string& title = {});
+    // A failure trap's report: `text` as the window shows it (FailureTrap::reportText), `file` the
+    // workbook that failed (empty when none) and `reason` the failure's own description. Shown as
+    // `text` with the report's title and an exclamation mark unless a box words it otherwise.
+    virtual void showReport(const std::string& text, const std::string& file, const std::string& reason);
 
 protected:
     virtual Answer showResolved(const std::string& text, Buttons buttons, Icon icon,

@@ -78,6 +78,21 @@ TEST(CliPdf, APdfThatCannotBeWrittenFailsAndLeavesNothing) {
     EXPECT_FALSE(std::filesystem::exists(out));
 }
 
+TEST(CliPdf, ARangeTooLargeForADocxStillMakesAPdf) {
+    TempDir dir;
+    // 3,300 rows by 16,384 columns shown: past the 4 GB a .docx holds, a few pages of a PDF.
+    writeFile(dir.file("wide.csv"), "1\n" + std::string(3298, '\n') + std::string(16383, ',') + "2\n");
+    ProcessResult docx =
+        runHeadless("import -o " + quote(dir.file("out.docx")) + " " + quote(dir.file("wide.csv")));
+    EXPECT_EQ(docx.exitCode, 1) << docx.output;
+    EXPECT_NE(docx.output.find("cannot go into a .docx document"), std::string::npos) << docx.output;
+    ProcessResult pdf =
+        runHeadless("import -o " + quote(dir.file("out.pdf")) + " " + quote(dir.file("wide.csv")));
+    EXPECT_EQ(pdf.exitCode, 0) << pdf.output;
+    EXPECT_EQ(pdf.output.find(".docx"), std::string::npos) << pdf.output;
+    EXPECT_EQ(readFile(dir.file("out.pdf")).rfind("%PDF", 0), 0u);
+}
+
 TEST(CliPdf, EveryCellOfTheMediumWorkloadIsInThePdfInOrder) {
     const std::string bench = sharedBench();
     if (bench.empty()) GTEST_SKIP() << "the shared benchmark tools (../shared/bench) are not here";

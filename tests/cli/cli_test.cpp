@@ -227,26 +227,40 @@ TEST(CliExtract, CommittedFixturesPrintWhatTheEngineCopies) {
     }
 }
 
-TEST(CliExtract, FailuresGoToStandardErrorWithTheReportText) {
+// Every line of `text` is "tablora-cli: FILE: REASON": the file, then why, as command-line tools
+// report; the window's report (its location and the request to email it) stays in the window.
+void expectOneLinePerFailure(const std::string& text, const std::string& file, std::size_t lines) {
+    std::istringstream in(text);
+    std::size_t n = 0;
+    for (std::string line; std::getline(in, line); ++n) {
+        EXPECT_EQ(line.rfind("tablora-cli: " + file + ": ", 0), 0u) << line;
+        EXPECT_GT(line.size(), file.size() + 16) << line;
+        EXPECT_EQ(line.find(file, 13 + file.size()), std::string::npos) << "the file named twice: " << line;
+    }
+    EXPECT_EQ(n, lines) << text;
+    EXPECT_EQ(text.find("Tablorix"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Please email"), std::string::npos) << text;
+}
+
+TEST(CliExtract, EachFailureIsOneLineNamingTheFileThenTheReason) {
     TempDir dir;
     Result missing = run({kCli, "extract", dir.file("missing.xlsx")});
-    EXPECT_NE(missing.status, 0);
+    EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.out, "");
-    EXPECT_NE(missing.err.find("in Tablorix11/7/2013.Excel1.CopyExcelFileToClipboard at line 104"),
-              std::string::npos)
+    // The open fails, then the copy of what could not be opened.
+    expectOneLinePerFailure(missing.err, dir.file("missing.xlsx"), 2);
+    EXPECT_NE(missing.err.find(": could not be copied because it could not be opened.\n"), std::string::npos)
         << missing.err;
-    EXPECT_NE(missing.err.find("at line 116"), std::string::npos);
-    EXPECT_NE(missing.err.find("missing.xlsx"), std::string::npos);
 
     ASSERT_EQ(mkfifo(dir.file("pipe.xlsx").c_str(), 0600), 0);
     Result fifo = run({kCli, "extract", dir.file("pipe.xlsx")}); // must not block
-    EXPECT_NE(fifo.status, 0);
-    EXPECT_NE(fifo.err.find("pipe.xlsx"), std::string::npos);
+    EXPECT_EQ(fifo.status, 1);
+    expectOneLinePerFailure(fifo.err, dir.file("pipe.xlsx"), 2);
 
     std::ofstream(dir.file("garbage.xlsx"), std::ios::binary) << "PK\x03\x04 this is not a workbook";
     Result bad = run({kCli, "extract", dir.file("garbage.xlsx")});
-    EXPECT_NE(bad.status, 0);
-    EXPECT_NE(bad.err.find("garbage.xlsx"), std::string::npos);
+    EXPECT_EQ(bad.status, 1);
+    expectOneLinePerFailure(bad.err, dir.file("garbage.xlsx"), 2);
 }
 
 TEST(CliImport, PasteWritesOneTablePerWorkbookInOrder) {
@@ -315,7 +329,7 @@ TEST(CliImport, AMissingWorkbookIsReportedAndContributesNothing) {
     Result r = run({kCli, "import", "--format", "comma", "-o", dir.file("out.docx"), dir.file("a.xlsx"),
                     dir.file("gone.xlsx"), dir.file("b.xlsx")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("CopyExcelFileToClipboard at line 104"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.rfind("tablora-cli: " + dir.file("gone.xlsx") + ": ", 0), 0u) << r.err;
     std::string body = dumpDocx(dir.file("out.docx"));
     std::size_t headers = 0;
     for (auto at = body.find("Who,Qty"); at != std::string::npos; at = body.find("Who,Qty", at + 1))
@@ -348,6 +362,18 @@ TEST(CliUsage, WrongUsageSaysSoAndFails) {
     EXPECT_NE(badPaper.err.find("unknown paper 'a6' (a4, letter, legal, a3 or a5)"), std::string::npos)
         << badPaper.err;
     EXPECT_EQ(run({kCli, "import", "-o", "x.docx", "x.xlsx", "--paper"}).status, 2);
+    TempDir dir;
+    writeText(dir.file("a.csv"), "x,1\r\n");
+    Result twice =
+        run({kCli, "import", "-o", dir.file("a1.txt"), "--output", dir.file("a2.txt"), dir.file("a.csv")});
+    EXPECT_EQ(twice.status, 2);
+    EXPECT_EQ(twice.err.rfind("tablora-cli: more than one output file: '" + dir.file("a1.txt") + "' and '" +
+                                  dir.file("a2.txt") + "'\n",
+                              0),
+              0u)
+        << twice.err;
+    EXPECT_FALSE(fs::exists(dir.file("a1.txt")));
+    EXPECT_FALSE(fs::exists(dir.file("a2.txt")));
     Result help = run({kCli, "--help"});
     EXPECT_EQ(help.status, 0);
     for (const char* word : {"import", "extract", "--format", "--separator", "-o", "paste", "space", "comma",
@@ -488,6 +514,57 @@ TEST(CliImport, ADanglingLinkAsTheOutputIsWrittenThrough) {
     EXPECT_EQ(slurp(dir.file("nowhere.txt")), "x,1\n\n");
 }
 
+// Runs the command as the user nobody; a status of -1 and `err` saying why when it cannot.
+Result runAsNobody(std::vector<std::string> args) {
+    if (geteuid() != 0) return {-1, "", "running as another user takes root"};
+    args.insert(args.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    return run(args);
+}
+
+TEST(CliImport, AFileTheUserMayNotWriteIsNotReplaced) {
+    TempDir dir;
+    fs::permissions(dir.file(""), fs::perms::all); // a folder everybody may write to, not sticky
+    writeText(dir.file("a.csv"), "x,1\r\n");
+    writeText(dir.file("ro.txt"), "kept");
+    fs::permissions(dir.file("ro.txt"),
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    Result own = run({kCli, "import", "-o", dir.file("ro.txt"), dir.file("a.csv")});
+    EXPECT_EQ(own.status, 1) << own.err;
+    EXPECT_EQ(own.err, "tablora-cli: Cannot save \"" + dir.file("ro.txt") + "\": it is read-only.\n");
+    EXPECT_EQ(slurp(dir.file("ro.txt")), "kept");
+
+    // Another user's file that this user may not write, in a folder this user may write to: the
+    // rename would replace it.
+    writeText(dir.file("theirs.txt"), "theirs");
+    Result other = runAsNobody({kCli, "import", "-o", dir.file("theirs.txt"), dir.file("a.csv")});
+    if (other.status == -1) GTEST_SKIP() << other.err;
+    EXPECT_EQ(other.status, 1) << other.err;
+    EXPECT_NE(other.err.find("it is read-only."), std::string::npos) << other.err;
+    EXPECT_EQ(slurp(dir.file("theirs.txt")), "theirs");
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.file(""))) ++entries;
+    EXPECT_EQ(entries, 3u); // no temporary left
+}
+
+TEST(CliImport, AnotherUsersLinkInASharedFolderIsNotFollowed) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving a link to another user takes root";
+    TempDir dir;
+    writeText(dir.file("a.csv"), "x,1\r\n");
+    writeText(dir.file("bashrc"), "mine");
+    fs::create_directory(dir.file("tmp"));
+    fs::permissions(dir.file("tmp"), fs::perms::all | fs::perms::sticky_bit);
+    const std::string link = dir.file("tmp/report.txt");
+    fs::create_symlink(dir.file("bashrc"), link);
+    ASSERT_EQ(lchown(link.c_str(), 65534, 65534), 0);
+    Result r = run({kCli, "import", "-o", link, dir.file("a.csv")});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err,
+              "tablora-cli: Cannot save \"" + link +
+                  "\": it is another user's symbolic link in a shared folder, which is not followed.\n");
+    EXPECT_EQ(slurp(dir.file("bashrc")), "mine");
+    EXPECT_TRUE(fs::is_symlink(link));
+}
+
 TEST(CliImport, PathsThatNameNoWorkbookSayNoFilesAdded) {
     TempDir dir;
     fs::create_directories(dir.file("empty/deeper"));
@@ -556,7 +633,7 @@ TEST(CliImport, OnATerminalTheBarAndTheReportsKeepToLinesOfTheirOwn) {
             EXPECT_TRUE(std::regex_match(line, bar)) << "a bar sharing its line: \"" << line << "\"";
             ++bars;
         }
-        if (line.find("CopyExcelFileToClipboard at line") != std::string::npos) ++reports;
+        if (line.rfind("tablora-cli: " + dir.file("gone.csv") + ": ", 0) == 0) ++reports;
     }
     EXPECT_GT(reports, 0u) << r.out;
     EXPECT_GT(bars, 0u) << r.out;

@@ -1,5 +1,6 @@
-// Saving beyond the writers: the formats names call for, links that lead nowhere yet, the
-// temporaries an interrupted or killed save leaves, and the signals that end a process mid-save.
+// Saving beyond the writers: the formats names call for, links that lead nowhere yet or that
+// another user planted, read-only files, the new file's mode, the temporaries an interrupted or
+// killed save leaves (long names included), and the signals that end a process mid-save.
 #include "document/atomic_file.h"
 #include "document/save.h"
 #include "test_support.h"
@@ -13,6 +14,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace tablora::doc {
@@ -98,6 +100,111 @@ TEST(AtomicFileLinks, ALinkLoopFailsClearlyAndCreatesNothing) {
     EXPECT_EQ(names(dir.path()), (std::set<std::string>{"loop1.docx", "loop2.docx"}));
 }
 
+// Runs a save that must be refused; returns its message.
+std::string refusedSave(const std::string& path) {
+    try {
+        saveText(path, "new");
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
+    return "saved";
+}
+
+constexpr uid_t kNobody = 65534;
+
+TEST(AtomicFileLinks, AnotherUsersLinkInAStickyFolderForAllIsNotFollowed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user takes root";
+    // The kernel's protected_symlinks rule: in a sticky folder that everybody may write to, a link
+    // is followed only when this user or the folder's owner owns it.
+    struct Case {
+        const char* what;
+        fs::perms folderMode;
+        uid_t folderOwner, linkOwner;
+        bool followed;
+    };
+    const auto shared = fs::perms::all | fs::perms::sticky_bit;
+    const Case cases[] = {
+        {"another user's link in a shared folder", shared, 0, kNobody, false},
+        {"this user's link there", shared, 0, 0, true},
+        {"the folder owner's link", shared, kNobody, kNobody, true},
+        {"another user's link in a folder that is not sticky", fs::perms::all, 0, kNobody, true},
+        {"in a sticky folder not everybody may write to",
+         fs::perms::owner_all | fs::perms::group_all | fs::perms::sticky_bit, 0, kNobody, true},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string victim = dir.file("victim.rc"), folder = dir.file("shared");
+        writeFile(victim, "mine");
+        fs::create_directory(folder);
+        fs::permissions(folder, c.folderMode);
+        ASSERT_EQ(::chown(folder.c_str(), c.folderOwner, c.folderOwner), 0);
+        const std::string link = folder + "/report.txt";
+        fs::create_symlink(victim, link);
+        ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+        const std::string message = refusedSave(link);
+        if (c.followed) {
+            EXPECT_EQ(message, "saved") << c.what;
+            EXPECT_EQ(readFile(victim), "new") << c.what;
+        } else {
+            EXPECT_EQ(message, "Cannot save \"" + link +
+                                   "\": it is another user's symbolic link in a shared folder, which is "
+                                   "not followed.")
+                << c.what;
+            EXPECT_EQ(readFile(victim), "mine") << c.what;
+            EXPECT_EQ(names(folder), std::set<std::string>{"report.txt"}) << c.what;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- permissions
+
+TEST(AtomicFilePermissions, AReadOnlyFileOfTheUserIsNotReplaced) {
+    TempDir dir;
+    const std::string path = dir.file("ro.txt");
+    writeFile(path, "kept");
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    // Root may write anything; the owner's write bit still decides, as it does for anyone else.
+    EXPECT_EQ(refusedSave(path), "Cannot save \"" + path + "\": it is read-only.");
+    EXPECT_EQ(readFile(path), "kept");
+    EXPECT_EQ(names(dir.path()), std::set<std::string>{"ro.txt"});
+    EXPECT_EQ(fs::status(path).permissions(),
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+}
+
+// Sets the folder's default access list to read and write for the owner alone.
+bool restrictNewFilesToOwner(const std::string& folder) {
+    struct Entry {
+        std::uint16_t tag, perm;
+        std::uint32_t id;
+    };
+    struct {
+        std::uint32_t version = 2;
+        Entry entries[3] = {{0x01, 6, ~0u}, {0x04, 0, ~0u}, {0x20, 0, ~0u}}; // user, group, other
+    } acl;
+    return ::setxattr(folder.c_str(), "system.posix_acl_default", &acl, sizeof acl, 0) == 0;
+}
+
+TEST(AtomicFilePermissions, ANewFileHasTheModeEveryNewFileGetsAndAReplacedOneKeepsItsMode) {
+    TempDir dir;
+    const mode_t before = ::umask(027);
+    saveText(dir.file("new.txt"), "x");
+    writeFile(dir.file("old.txt"), "x");
+    fs::permissions(dir.file("old.txt"), fs::perms(0604));
+    saveText(dir.file("old.txt"), "y");
+    EXPECT_EQ(::umask(before), 027u);
+    EXPECT_EQ(fs::status(dir.file("new.txt")).permissions(), fs::perms(0640));
+    EXPECT_EQ(fs::status(dir.file("old.txt")).permissions(), fs::perms(0604));
+
+    // A folder's default access list decides a new file's mode in place of the umask.
+    fs::create_directory(dir.file("private"));
+    if (!restrictNewFilesToOwner(dir.file("private")))
+        GTEST_SKIP() << "the file system takes no access lists";
+    ::umask(022);
+    saveText(dir.file("private/new.txt"), "x");
+    ::umask(before);
+    EXPECT_EQ(fs::status(dir.file("private/new.txt")).permissions(), fs::perms(0600));
+}
+
 // ---------------------------------------------------------------- stale temporaries
 
 TEST(AtomicFileStaleTemporaries, ASaveRemovesOnlyItsOwnTemporariesOlderThanAMinute) {
@@ -147,6 +254,37 @@ TEST(AtomicFileStaleTemporaries, TheAgeIsAParameter) {
     EXPECT_EQ(removeStaleTemporaries(dir.path().string(), "a.txt", 10), 1);
     EXPECT_EQ(test::entryCount(dir.path()), 0);
     EXPECT_EQ(removeStaleTemporaries(dir.file("missing"), "a.txt"), 0);
+}
+
+// The temporary of a save to `target` under way: its name.
+std::string temporaryName(const std::string& target) {
+    AtomicFile file(target);
+    for (const auto& name : names(fs::path(target).parent_path()))
+        if (name.front() == '.') return name;
+    return {};
+}
+
+TEST(AtomicFileStaleTemporaries, AnyNameTheFileSystemTakesCanBeSavedAndItsTemporariesCleared) {
+    TempDir dir;
+    for (std::size_t length : {247u, 248u, 250u, 255u}) {
+        const std::string name = std::string(length - 5, 'n') + ".docx";
+        const std::string other = std::string(length - 5, 'n') + ".DOCX"; // the same start
+        const std::string stale = temporaryName(dir.file(name));
+        const std::string otherStale = temporaryName(dir.file(other));
+        ASSERT_LE(stale.size(), 255u) << length;
+        ASSERT_NE(stale, otherStale) << length;
+        writeFile(dir.file(stale), "left by a killed save");
+        writeFile(dir.file(otherStale), "another target's");
+        age(dir.file(stale), 120);
+        age(dir.file(otherStale), 120);
+
+        saveText(dir.file(name), "saved");
+
+        EXPECT_EQ(readFile(dir.file(name)), "saved") << length;
+        EXPECT_EQ(names(dir.path()), (std::set<std::string>{name, otherStale})) << length;
+        fs::remove(dir.file(name));
+        fs::remove(dir.file(otherStale));
+    }
 }
 
 // ---------------------------------------------------------------- signals during a save

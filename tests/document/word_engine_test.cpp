@@ -302,14 +302,20 @@ TEST_F(WordEngineTest, APasteThatTheOutputFormatCannotHoldIsRefusedAndChangesNot
         else
             EXPECT_NE(refusal.find(c.refusal), std::string::npos) << c.scenario << ": " << refusal;
     }
-    // A document saved as HTML or text holds any of them.
-    engine.setOutputFormat(doc::SaveFormat::Html);
-    auto app = engine.createObject();
-    app->documentsAdd();
-    auto content = std::make_shared<RangeContent>();
-    content->r = wide;
-    clipboard.setContent(content);
-    EXPECT_NO_THROW(app->selectionPaste());
+    // A document saved as HTML, text or a PDF is not bound by a .docx's size: its writer has its own.
+    for (auto format : {std::optional(doc::SaveFormat::Html), std::optional(doc::SaveFormat::Text),
+                        std::optional<doc::SaveFormat>()}) {
+        engine.setOutputFormat(format);
+        auto app = engine.createObject();
+        app->documentsAdd();
+        for (const auto& r : cases.back().ranges) {
+            auto content = std::make_shared<RangeContent>();
+            content->r = r;
+            clipboard.setContent(content);
+            EXPECT_NO_THROW(app->selectionPaste());
+        }
+        EXPECT_EQ(shape(*show(*app)), "[T10] [T10] [T1] \"\"");
+    }
 }
 
 TEST(ExcelEngine, ACopyOffersItsHtmlAsTheHtmlWriterLaysItOut) {
@@ -334,7 +340,8 @@ TEST(ExcelEngine, ACopyAfterAFailedOpenSaysTheOpenFailed) {
         app->copyActiveSheetUsedRange();
         FAIL();
     } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "The workbook could not be copied because it could not be opened.");
+        EXPECT_STREQ(e.what(),
+                     "'/nonexistent/book.xlsx' could not be copied because it could not be opened.");
     }
 }
 

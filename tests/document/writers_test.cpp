@@ -1,3 +1,4 @@
+#include "document/atomic_file.h"
 #include "document/html_writer.h"
 #include "document/save.h"
 #include "document/text_writer.h"
@@ -47,6 +48,43 @@ TEST(SaveFormat, TheExtensionChoosesTheFormat) {
     EXPECT_EQ(formatForPath("b.HTM"), SaveFormat::Html);
     EXPECT_EQ(formatForPath("b.html"), SaveFormat::Html);
     EXPECT_EQ(formatForPath("/x/b.Txt"), SaveFormat::Text);
+}
+
+TEST(SaveLimits, HtmlAndTextPastTheirLimitAreRefusedAsTheyGrowAndTheOldFileStays) {
+    Document d("D");
+    d.pasteRange(smallRange());
+    const std::uint64_t html = documentHtml(d).size(), text = documentText(d).size();
+    struct Case {
+        const char* name;
+        std::uint64_t SaveLimits::*limit;
+        std::uint64_t size;
+        const char* format;
+    };
+    TempDir dir;
+    const SaveLimits defaults = saveLimits();
+    for (const auto& c : {Case{"a.html", &SaveLimits::maxHtmlBytes, html, "an HTML page"},
+                          Case{"a.txt", &SaveLimits::maxTextBytes, text, "a text file"}}) {
+        const std::string path = dir.file(c.name);
+        writeFile(path, "before");
+        saveLimits().*c.limit = c.size;
+        EXPECT_NO_THROW(save(d, path)) << c.name; // the limit itself is allowed
+        saveLimits().*c.limit = c.size - 1;
+        try {
+            save(d, path);
+            ADD_FAILURE() << c.name << " saved past its limit";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), "Cannot save \"" + path + "\": the document is too large for " +
+                                                 c.format + " (more than " + std::to_string(c.size - 1) +
+                                                 " bytes).");
+        }
+        saveLimits() = defaults;
+        EXPECT_EQ(readFile(path).size(), c.size) << c.name; // the save within the limit, kept
+        EXPECT_EQ(entryCount(dir.path()), 1) << c.name;
+        std::filesystem::remove(path);
+    }
+    EXPECT_EQ(sizeText(defaults.maxHtmlBytes), "4 GB");
+    EXPECT_EQ(sizeText(defaults.maxTextBytes), "4 GB");
+    EXPECT_EQ(sizeText(defaults.maxPdfBytes), "2 GB");
 }
 
 TEST(TextWriter, ParagraphsAreLinesAndTablesTabSeparatedRows) {

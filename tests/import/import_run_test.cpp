@@ -302,6 +302,12 @@ TEST(ImportRun, FailedInsertionIsReportedAndTheWalkGoesOn) {
     h.addWorkbook("/b.xlsx", "b\r\n");
     h.run.PushButton2_Click();
     EXPECT_EQ(h.runReports(), (std::vector<int>{124, 124}));
+    // Each report names the workbook that did not go in; the report after the walk names none.
+    ASSERT_EQ(h.box.shown.size(), 3u);
+    EXPECT_EQ(h.box.shown[0].text.rfind("'/a.xlsx': Paste failed.\r\nin Tablorix", 0), 0u)
+        << h.box.shown[0].text;
+    EXPECT_EQ(h.box.shown[1].text.rfind("'/b.xlsx': Paste failed.\r\nin Tablorix", 0), 0u)
+        << h.box.shown[1].text;
     EXPECT_EQ(h.messages().back(), "Done.");
 }
 

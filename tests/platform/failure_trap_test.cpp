@@ -32,6 +32,41 @@ TEST(FailureTrap, FailingStepIsReportedAndTheRoutineGoesOn) {
     EXPECT_EQ(trap.failures(), 1);
 }
 
+// A box that keeps what each report was made of.
+class ReportBox : public fake::FakeMessageBox {
+public:
+    struct Report {
+        std::string text, file, reason;
+    };
+    std::vector<Report> reports;
+    void showReport(const std::string& text, const std::string& file, const std::string& reason) override {
+        reports.push_back({text, file, reason});
+    }
+};
+
+TEST(FailureTrap, AReportNamesTheWorkbookTheStepsWorkOn) {
+    struct Case {
+        const char* file;
+        const char* description;
+        const char* shown; // the start of the window's text
+    };
+    const Case cases[] = {
+        {"", "Permission denied", "Permission denied\r\nin X at line 1"},
+        {"/d/a.xlsx", "Paste failed.", "'/d/a.xlsx': Paste failed.\r\nin X at line 1"},
+        {"/d/a.xlsx", "'/d/a.xlsx' cannot be opened.", "'/d/a.xlsx' cannot be opened.\r\nin X at line 1"},
+    };
+    for (const auto& c : cases) {
+        ReportBox box;
+        FailureTrap trap(&box, "in X ");
+        trap.setFile(c.file);
+        trap.step(1, [&] { throw std::runtime_error(c.description); });
+        ASSERT_EQ(box.reports.size(), 1u);
+        EXPECT_EQ(box.reports[0].text.rfind(c.shown, 0), 0u) << box.reports[0].text;
+        EXPECT_EQ(box.reports[0].file, c.file);
+        EXPECT_EQ(box.reports[0].reason, c.description);
+    }
+}
+
 TEST(FailureTrap, FailedTestCountsAsPassed) {
     fake::FakeMessageBox box;
     FailureTrap trap(&box, "in X ");

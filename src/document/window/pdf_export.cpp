@@ -1,6 +1,7 @@
 #include "document/window/pdf_export.h"
 
 #include "document/atomic_file.h"
+#include "document/save.h"
 #include "document/window/page_settings.h"
 #include "document/window/pdf_pages.h"
 
@@ -48,6 +49,7 @@ private:
 
 void writePdf(const PageSource& source, const std::string& path, const std::string& title) {
     AtomicFile file(path);
+    file.limitSize(saveLimits().maxPdfBytes, "a PDF");
     std::string error;
     {
         AtomicDevice device(file);

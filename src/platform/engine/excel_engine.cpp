@@ -6,6 +6,7 @@
 #include "sheet/range_codec.h"
 #include "sheet/workbook.h"
 
+#include <optional>
 #include <stdexcept>
 
 namespace tablora::platform::engine {
@@ -35,13 +36,14 @@ public:
         : clipboard_(clipboard) {}
     void setDisplayAlerts(bool) override {} // the engine never asks anything
     void workbooksOpen(const std::string& path) override {
-        openFailed_ = true;
+        failedOpen_ = path;
         workbook_ = sheet::Workbook::open(path);
-        openFailed_ = false;
+        failedOpen_.reset();
     }
     void copyActiveSheetUsedRange() override {
-        if (!workbook_ && openFailed_)
-            throw std::runtime_error("The workbook could not be copied because it could not be opened.");
+        if (!workbook_ && failedOpen_)
+            throw std::runtime_error("'" + *failedOpen_ +
+                                     "' could not be copied because it could not be opened.");
         if (!workbook_) throw std::runtime_error("There is no open workbook to copy from.");
         clipboard_.setContent(rangeClipboardContent(workbook_->copyActiveSheetUsedRange()));
     }
@@ -50,7 +52,7 @@ public:
 private:
     Clipboard& clipboard_;
     std::unique_ptr<sheet::Workbook> workbook_;
-    bool openFailed_ = false;
+    std::optional<std::string> failedOpen_; // the path of an open that failed
 };
 
 } // namespace

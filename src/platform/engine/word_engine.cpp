@@ -22,7 +22,7 @@ struct WordEngine::Shared {
     Clipboard& clipboard;
     DocumentPresenter& presenter;
     HtmlReader* html;
-    doc::SaveFormat outputFormat = doc::SaveFormat::Docx;
+    std::optional<doc::SaveFormat> outputFormat = doc::SaveFormat::Docx;
     std::function<doc::PageSetup()> pageSetup;
     std::mutex mutex;
     std::uint64_t nextDocument = 1;
@@ -223,7 +223,7 @@ private:
 WordEngine::WordEngine(Clipboard& clipboard, DocumentPresenter& presenter, HtmlReader* html)
     : shared_(std::make_shared<Shared>(clipboard, presenter, html)) {}
 
-void WordEngine::setOutputFormat(doc::SaveFormat format) {
+void WordEngine::setOutputFormat(std::optional<doc::SaveFormat> format) {
     std::lock_guard lock(shared_->mutex);
     shared_->outputFormat = format;
 }

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace tablora::platform::engine {
@@ -37,10 +38,11 @@ public:
     // document its instance showed, the instance ends.
     void documentClosed(const std::shared_ptr<doc::Document>& document);
 
-    // The format the documents are to be saved in. A pasted range that it cannot hold (see
-    // doc::checkDocxCanHold) is refused at the paste, and the document stays as it was.
-    // Docx unless set.
-    void setOutputFormat(doc::SaveFormat format);
+    // The format the documents are to be saved in: nothing for one that save() does not write (a
+    // PDF). A pasted range that a .docx cannot hold (see doc::checkDocxCanHold) is refused at the
+    // paste when it is Docx, and the document stays as it was; the other formats' writers refuse
+    // a document past their own limits (doc::saveLimits()) as they write it. Docx unless set.
+    void setOutputFormat(std::optional<doc::SaveFormat> format);
     // Gives each new document its page: the one `page` returns when the document is made (the
     // user's last choice, the locale's paper). Letter portrait unless set.
     void setPageSetup(std::function<doc::PageSetup()> page);
