@@ -89,6 +89,15 @@ void appendSeparated(std::string& out, std::string_view t, std::string_view sepa
     }
 }
 
+// The bytes appendCellText() writes for `t`.
+std::uint64_t cellTextBytes(std::string_view t, std::string_view separator) {
+    std::uint64_t size = t.size();
+    if (separator.size() > 1) // a cell's own tabs grow too
+        size += std::count(t.begin(), t.end(), '\t') * (separator.size() - 1);
+    if (hasLineBreak(t)) size += 2 + std::count(t.begin(), t.end(), '"'); // quoted, quotes doubled
+    return size;
+}
+
 void appendCellText(std::string& out, std::string_view t, std::string_view separator) {
     if (!hasLineBreak(t)) {
         appendSeparated(out, t, separator);
@@ -121,12 +130,7 @@ std::string CopiedRange::plainText(std::string_view separator) const try {
     std::string out;
     // Every cell separator and row end, plus the text itself.
     std::uint64_t size = 0;
-    for (const RangeCell& c : cells) {
-        const std::string_view t = text(c);
-        size += t.size();
-        if (separator.size() > 1) // a cell's own tabs grow too
-            size += std::count(t.begin(), t.end(), '\t') * (separator.size() - 1);
-    }
+    for (const RangeCell& c : cells) size += cellTextBytes(text(c), separator);
     if (cols > 0) size += std::uint64_t{rows} * ((cols - 1) * std::uint64_t{separator.size()} + 2);
     if (size > maxCopyTextBytes())
         throw Error("The range (" + std::to_string(rows) + " rows by " + std::to_string(cols) +

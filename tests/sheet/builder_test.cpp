@@ -173,6 +173,29 @@ TEST(CopiedRange, PlainTextQuotesCellsWithLineBreaks) {
     EXPECT_EQ(r.plainText(), "\"one\ntwo\"\t\tsay \"hi\"\r\n\t\"a \"\"q\"\"\r\nb\"\t\r\n");
 }
 
+// The limit on a copy's text holds for the text as written: quotes around a cell with a line
+// break, its own quotes doubled, and its tabs turned into a longer separator.
+TEST(CopiedRange, TheCopyLimitCountsEveryByteTheTextTakes) {
+    struct Case {
+        const char* cell;
+        const char* separator;
+    };
+    const Case cases[] = {{"plain", "\t"}, {"\"\"\"\n\"\"", "\t"}, {"a\tb\n\"c\"", " | "}, {"a\tb", ", "}};
+    const std::uint64_t was = maxCopyTextBytes();
+    for (const Case& c : cases) {
+        maxCopyTextBytes() = was;
+        CopiedRange r;
+        r.rows = 1;
+        r.cols = 2;
+        r.addCell(0, 0, c.cell, 0, CellKind::Text);
+        maxCopyTextBytes() = r.plainText(c.separator).size();
+        EXPECT_NO_THROW(r.plainText(c.separator)) << c.cell;
+        --maxCopyTextBytes();
+        EXPECT_THROW(r.plainText(c.separator), Error) << c.cell;
+    }
+    maxCopyTextBytes() = was;
+}
+
 TEST(SheetBuilder, RepeatedValuesRenderAlikeInEachFormat) {
     SheetBuilder b("S");
     const auto red = b.addFormat(CellStyle{}, "0.00;[Red]-0.00");
