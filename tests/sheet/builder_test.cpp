@@ -299,6 +299,7 @@ TEST(SheetBuilder, ACellWrittenAgainKeepsOnlyItsLastText) {
 TEST(SheetBuilder, CellsWrittenAgainNeverAddUpToTheTextLimit) {
     // 600 MB of text written in all, more than a sheet may hold; 2 MB of it is shown.
     const std::string big(1 << 20, 'x');
+    const long before = peakRssKb();
     for (bool alternate : {false, true}) {
         SheetBuilder b("S");
         for (std::uint32_t i = 0; i < 600; ++i)
@@ -307,7 +308,32 @@ TEST(SheetBuilder, CellsWrittenAgainNeverAddUpToTheTextLimit) {
         ASSERT_EQ(r->cells.size(), alternate ? 2u : 1u);
         EXPECT_EQ(textAt(*r, 0, 0), big + (alternate ? "598" : "599"));
         EXPECT_LT(r->textPool.size(), std::size_t{3} << 20);
+        // One cell written again and again takes the memory of one cell all along, not only at the end.
+        if (!alternate) {
+            EXPECT_LT(peakRssKb() - before, 32 * 1024);
+        }
     }
+}
+
+TEST(SheetBuilder, ASheetOfMoreCellsThanASheetMayHoldIsRefused) {
+    struct Limit {
+        std::size_t was = maxSheetCells();
+        Limit() { maxSheetCells() = 1000; }
+        ~Limit() { maxSheetCells() = was; }
+    } limit;
+    SheetBuilder b("S");
+    for (std::uint32_t i = 0; i < 1000; ++i) b.numberCell(i / 10, i % 10, i, 0);
+    // Cells written again, out of order, take the place of the earlier ones and count once.
+    for (std::uint32_t i = 0; i < 1000; ++i) b.textCell(99 - i / 10, i % 10, "again", 0);
+    try {
+        b.blankCell(100, 0, b.addFormat(CellStyle{}, "0.00"));
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "The sheet holds more cells than can be read (over 1000).");
+    }
+    SheetBuilder full("S");
+    for (std::uint32_t i = 0; i < 1000; ++i) full.textCell(i, 0, "x", 0);
+    EXPECT_EQ(full.finish()->cells.size(), 1000u);
 }
 
 TEST(SheetBuilder, CellsShowingOneSharedStringShareItsText) {
