@@ -1,5 +1,6 @@
 #include "sheet/range.h"
 
+#include "sheet/memory_limits.h"
 #include "sheet/workbook.h"
 
 #include <algorithm>
@@ -114,7 +115,7 @@ void appendCellText(std::string& out, std::string_view t, std::string_view separ
 } // namespace
 
 std::uint64_t& maxCopyTextBytes() {
-    static std::uint64_t limit = std::uint64_t{256} << 20;
+    static std::uint64_t limit = kMaxCopyTextBytes;
     return limit;
 }
 

@@ -1,5 +1,6 @@
 #include "sheet/sheet_builder.h"
 
+#include "sheet/memory_limits.h"
 #include "sheet/numfmt.h"
 #include "sheet/numfmt_decimal.h"
 #include "sheet/workbook.h"
@@ -22,8 +23,6 @@ namespace {
 // Excel's default column: 8.43 characters of Calibri 11, 64 pixels.
 constexpr double kDefaultColumnWidthPt = 48.0;
 constexpr double kDefaultRowHeightPt = 15.0;
-// No sheet a document can take holds more displayed text than this.
-constexpr std::size_t kMaxTextBytes = std::size_t{512} << 20;
 // The number-format codes of one sheet and their compiled forms: a workbook holds a few hundred
 // codes of a few kilobytes at most. Codes beyond this show in General.
 constexpr std::size_t kMaxFormatBytes = std::size_t{64} << 20;
@@ -206,14 +205,14 @@ struct SheetBuilder::Impl {
                 // The same cell again: the later one wins, its text in place of the earlier.
                 again();
                 deadText += range->dropText(last);
-                if (range->textPool.size() + text.size() <= kMaxTextBytes) {
+                if (range->textPool.size() + text.size() <= kMaxSheetTextBytes) {
                     fill(last, kind, text, style, shared);
                     if (deadTextDue()) repackText();
                     return;
                 }
             }
         }
-        if (cells.size() >= maxSheetCells() || range->textPool.size() + text.size() > kMaxTextBytes)
+        if (cells.size() >= maxSheetCells() || range->textPool.size() + text.size() > kMaxSheetTextBytes)
             [[unlikely]] {
             if (RangeCell* earlier = makeRoom(row, col, text.size())) {
                 fill(*earlier, kind, text, style, shared);
@@ -254,11 +253,11 @@ struct SheetBuilder::Impl {
             deadText += range->dropText(*at);
             earlier = &*at;
         }
-        if (range->textPool.size() + bytes > kMaxTextBytes) {
+        if (range->textPool.size() + bytes > kMaxSheetTextBytes) {
             if (deadText > 0) repackText();
-            if (range->textPool.size() + bytes > kMaxTextBytes)
+            if (range->textPool.size() + bytes > kMaxSheetTextBytes)
                 throw Error("The sheet holds more text than can be copied (over " +
-                            std::to_string(kMaxTextBytes >> 20) + " MB).");
+                            std::to_string(kMaxSheetTextBytes >> 20) + " MB).");
         }
         return earlier;
     }

@@ -519,12 +519,12 @@ TEST(SheetCommon, QuotedInputIsShortAndOnOneLine) {
     EXPECT_EQ(cellName(0, 26), "AA1");
 }
 
-// Copies a range whose text takes some 400 MB with 256 MB of memory in all; exits with 0 and the
+// Copies a range whose text takes some 190 MB with 160 MB of memory in all; exits with 0 and the
 // message when that gives an Error.
 [[noreturn]] void copyLargeRangeWithLittleMemory() {
     CopiedRange r;
     r.rows = kMaxRows;
-    r.cols = 200; // under the limit on the text of one copy, over the memory left
+    r.cols = 180; // under the limit on the text of one copy, over the memory left
     rlimit limit{};
     limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(160) << 20;
     setrlimit(RLIMIT_AS, &limit);
@@ -542,7 +542,7 @@ TEST(CopiedRange, RunningOutOfMemoryIsReportedInASentence) {
     GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
 #else
     EXPECT_EXIT(copyLargeRangeWithLittleMemory(), ::testing::ExitedWithCode(0),
-                "^There is not enough memory to copy the range \\(1048576 rows by 200 columns\\) as text\\.");
+                "^There is not enough memory to copy the range \\(1048576 rows by 180 columns\\) as text\\.");
 #endif
 }
 
