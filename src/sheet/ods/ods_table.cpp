@@ -301,7 +301,7 @@ void TableReader::rowEnd() {
             put(c, r1, c1);
             continue;
         }
-        if (c.blank) blankBudget_ -= count; // values past the cells a sheet may hold the builder refuses
+        if (c.blank) blankBudget_ -= count; // the builder refuses values past the cells a sheet may hold
         for (std::uint32_t r = r0;; ++r) {
             for (std::uint32_t col = c0;; ++col) {
                 put(c, r, col);
