@@ -1,8 +1,8 @@
 #pragma once
-// What reading one sheet and copying it may hold at once, sized together so that no workbook
-// takes much more than 450 MB: the displayed text of the sheet's cells (held until the document
-// is made), the text of the values formulas read and give while they are worked out (freed before
-// the copy is made), and the text of one copy, made while the cells' text is still held.
+// The text reading one sheet and copying it may hold at once, sized together to stay under 400 MB
+// (the cells themselves, at most maxSheetCells() of 20 bytes, come on top): the displayed text of
+// the sheet's cells (held until the document is made), the text of the values formulas read and
+// give while they are worked out, and the text of one copy, made while the cells' text is held.
 #include <cstddef>
 
 namespace tablora::sheet {
