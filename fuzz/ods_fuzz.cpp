@@ -2,6 +2,7 @@
 // content.xml of an otherwise valid archive, so the XML handling is reached directly.
 #include "document/html_writer.h"
 #include "sheet/ods/ods_reader.h"
+#include "sheet/sheet_builder.h"
 
 #include <cstdint>
 #include <string>
@@ -43,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tablora::sheet::OdsLimits limits;
     limits.maxPartBytes = 32u << 20;
     limits.maxTotalBytes = 64u << 20;
-    limits.maxCells = 200'000;
+    tablora::sheet::maxSheetCells() = 200'000;
     limits.maxBlankCells = 50'000;
     std::string bytes = size >= 2 && data[0] == 'P' && data[1] == 'K'
                             ? std::string(reinterpret_cast<const char*>(data), size)

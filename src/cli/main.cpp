@@ -12,6 +12,7 @@
 #include "platform/engine/word_engine.h"
 #include "platform/memory.h"
 #include "platform/posix_file_system.h"
+#include "sheet/sheet_common.h"
 
 #ifdef TABLORA_CLI_PDF
 #include "document/window/document_pdf.h"
@@ -25,6 +26,7 @@
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
+#include <functional>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -293,6 +295,16 @@ int runImport(const std::vector<std::string>& args) {
     word.setPageSetup([page] { return page; });
     platform::engine::ExcelEngine excel(clipboard);
     cli::TerminalProgress progress;
+    // What a reader says of a file it reads all the same goes above the bar, as reports do.
+    struct Restore {
+        std::function<void(const std::string&)> was;
+        ~Restore() { sheet::readingNotice() = std::move(was); }
+    } notice{sheet::readingNotice()};
+    sheet::readingNotice() = [&](const std::string& text) {
+        progress.hide();
+        notice.was(text);
+        progress.show();
+    };
     cli::StderrMessageBox box(/*quiet=*/true, &progress);
     cli::NoWindow window;
     cli::NoEvents events;

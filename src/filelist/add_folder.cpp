@@ -2,7 +2,10 @@
 
 #include "filelist/file_list.h"
 
+#include <memory>
+#include <optional>
 #include <set>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -39,18 +42,41 @@ bool firstVisit(platform::FileSystem& fs, const std::string& folder, SeenFolders
     return seen.emplace(id->device, id->inode).second;
 }
 
+// Runs `body`; a failure is handed to `skipped` when there is one, and thrown otherwise.
+template <typename F> bool examined(const SkippedFolder& skipped, F body) {
+    if (!skipped) {
+        body();
+        return true;
+    }
+    try {
+        body();
+        return true;
+    } catch (const std::runtime_error& e) {
+        skipped(e.what());
+        return false;
+    }
+}
+
 void collect(platform::FileSystem& fs, platform::EventPump& events, FolderList& list, bool recurse,
-             const WalkedTrees& trees, SeenFolders& seen) {
+             const WalkedTrees& trees, SeenFolders& seen, const SkippedFolder& skipped, bool below) {
     FolderList found;
+    std::vector<bool> unread(list.size(), false);
     for (std::size_t i = 0; i < list.size(); ++i) {
         const std::string folder = list[i];
-        auto listing = fs.list(folder, kDirectory);
+        std::unique_ptr<platform::DirectoryListing> listing;
+        // The folders the walk started from are the caller's to report; a subfolder that cannot
+        // be listed is reported once and left out, its files with it.
+        if (!examined(below ? skipped : SkippedFolder{}, [&] { listing = fs.list(folder, kDirectory); })) {
+            unread[i] = true;
+            continue;
+        }
         events.doEvents();
         while (auto name = listing->next()) {
             events.doEvents();
             if (*name == "." || *name == "..") continue;
             const std::string path = folder + *name;
-            auto bits = fs.attributes(path);
+            std::optional<std::uint32_t> bits;
+            if (!examined(skipped, [&] { bits = fs.attributes(path); })) continue;
             if (!bits || !(*bits & kDirectory)) continue;
             if (*bits & platform::attr::kLink) {
                 auto real = fs.realPath(path);
@@ -60,7 +86,14 @@ void collect(platform::FileSystem& fs, platform::EventPump& events, FolderList& 
             found.push_back(path + "/");
         }
     }
-    if (!found.empty() && recurse) collect(fs, events, found, true, trees, seen);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (unread[i]) continue;
+        if (kept != i) list[kept] = std::move(list[i]);
+        ++kept;
+    }
+    list.resize(kept);
+    if (!found.empty() && recurse) collect(fs, events, found, true, trees, seen, skipped, true);
 
     const std::size_t before = list.size();
     try {
@@ -83,12 +116,12 @@ std::string BrowseForFolder(platform::FolderDialog& dialog, const std::string& p
     return path;
 }
 
-void CollectSubfolders(platform::FileSystem& fs, platform::EventPump& events, FolderList& list,
-                       bool recurse) {
+void CollectSubfolders(platform::FileSystem& fs, platform::EventPump& events, FolderList& list, bool recurse,
+                       const SkippedFolder& skipped) {
     SeenFolders seen;
     for (const auto& folder : list) firstVisit(fs, folder, seen);
     const WalkedTrees trees(fs, list);
-    collect(fs, events, list, recurse, trees, seen);
+    collect(fs, events, list, recurse, trees, seen, skipped, false);
 }
 
 std::size_t NextNameListCapacity(std::size_t capacity) {

@@ -25,8 +25,11 @@ std::string BrowseForFolder(platform::FolderDialog& dialog, const std::string& p
 // folder is walked at most once, so cycles of links end. Pending window events run once after
 // each folder is listed, before each entry, and before each found folder is appended.
 // A failure (a folder whose listing fails, a path longer than the system allows) throws and
-// leaves `list` as it was.
-void CollectSubfolders(platform::FileSystem& fs, platform::EventPump& events, FolderList& list, bool recurse);
+// leaves `list` as it was; given `skipped`, a failure below the listed folders is handed to it
+// instead, with what went wrong, and the walk passes over that folder and goes on.
+using SkippedFolder = std::function<void(const std::string& why)>;
+void CollectSubfolders(platform::FileSystem& fs, platform::EventPump& events, FolderList& list, bool recurse,
+                       const SkippedFolder& skipped = {});
 
 // The names (no folder part) of the files in `folder` (with or without a trailing "/") that match
 // `pattern`, hidden and system files included, folders never, in listing order.

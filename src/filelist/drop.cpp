@@ -36,7 +36,7 @@ std::string withoutTrailingSlashes(std::string path) {
 
 // Appends the dropped paths; `line` follows the step in progress, for the report of a failure.
 void appendDropped(platform::FileSystem& fs, platform::EventPump& events, platform::ListControl& list,
-                   const std::vector<std::string>& paths, int& line) {
+                   const std::vector<std::string>& paths, int& line, const SkippedFolder& skipped = {}) {
     StepRunner run = [&](int stepLine, const std::function<void()>& body) {
         line = stepLine;
         body();
@@ -46,7 +46,7 @@ void appendDropped(platform::FileSystem& fs, platform::EventPump& events, platfo
         if (IsDroppedFolder(fs, path)) {
             FolderList folders;
             run(104, [&] { folders = {path + "/"}; });
-            run(106, [&] { CollectSubfolders(fs, events, folders, true); });
+            run(106, [&] { CollectSubfolders(fs, events, folders, true, skipped); });
             AppendFolderTreeFiles(fs, list, folders, "*.*", run);
         } else {
             run(108, [&] { list.append(path); });
@@ -186,7 +186,7 @@ std::vector<std::string> ExpandPathArguments(platform::FileSystem& fs, const std
     for (const auto& a : args) {
         int line = 100;
         try {
-            appendDropped(fs, events, list, {withoutTrailingSlashes(a)}, line);
+            appendDropped(fs, events, list, {withoutTrailingSlashes(a)}, line, report);
         } catch (const std::exception& e) {
             report(e.what());
         }

@@ -60,7 +60,8 @@ bool IsDroppedFolder(platform::FileSystem& fs, const std::string& path);
 
 // The command line's PATH arguments expanded exactly as a drop: files unchanged, folders walked.
 // A trailing "/" typed after a folder name is dropped first. A folder that cannot be walked is
-// reported with what went wrong, and the other arguments are expanded all the same.
+// reported with what went wrong, and the other arguments are expanded all the same; a subfolder
+// that cannot be walked is reported and passed over, and the rest of its tree expanded.
 std::vector<std::string> ExpandPathArguments(platform::FileSystem& fs, const std::vector<std::string>& args,
                                              const std::function<void(const std::string&)>& report);
 

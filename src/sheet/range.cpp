@@ -1,5 +1,6 @@
 #include "sheet/range.h"
 
+#include "sheet/memory_limits.h"
 #include "sheet/workbook.h"
 
 #include <algorithm>
@@ -89,6 +90,15 @@ void appendSeparated(std::string& out, std::string_view t, std::string_view sepa
     }
 }
 
+// The bytes appendCellText() writes for `t`.
+std::uint64_t cellTextBytes(std::string_view t, std::string_view separator) {
+    std::uint64_t size = t.size();
+    if (separator.size() > 1) // a cell's own tabs grow too
+        size += std::count(t.begin(), t.end(), '\t') * (separator.size() - 1);
+    if (hasLineBreak(t)) size += 2 + std::count(t.begin(), t.end(), '"'); // quoted, quotes doubled
+    return size;
+}
+
 void appendCellText(std::string& out, std::string_view t, std::string_view separator) {
     if (!hasLineBreak(t)) {
         appendSeparated(out, t, separator);
@@ -105,7 +115,7 @@ void appendCellText(std::string& out, std::string_view t, std::string_view separ
 } // namespace
 
 std::uint64_t& maxCopyTextBytes() {
-    static std::uint64_t limit = std::uint64_t{256} << 20;
+    static std::uint64_t limit = kMaxCopyTextBytes;
     return limit;
 }
 
@@ -121,12 +131,7 @@ std::string CopiedRange::plainText(std::string_view separator) const try {
     std::string out;
     // Every cell separator and row end, plus the text itself.
     std::uint64_t size = 0;
-    for (const RangeCell& c : cells) {
-        const std::string_view t = text(c);
-        size += t.size();
-        if (separator.size() > 1) // a cell's own tabs grow too
-            size += std::count(t.begin(), t.end(), '\t') * (separator.size() - 1);
-    }
+    for (const RangeCell& c : cells) size += cellTextBytes(text(c), separator);
     if (cols > 0) size += std::uint64_t{rows} * ((cols - 1) * std::uint64_t{separator.size()} + 2);
     if (size > maxCopyTextBytes())
         throw Error("The range (" + std::to_string(rows) + " rows by " + std::to_string(cols) +

@@ -179,10 +179,10 @@ private:
     void setPooledText(RangeCell& c, std::string_view text);
 };
 
-// The largest text a copy makes, plain or column-separated: 256 MiB, far beyond what a document
-// holds. Tests lower it.
+// The largest text a copy makes, plain or column-separated: kMaxCopyTextBytes (192 MiB), far
+// beyond what a document holds. Tests lower it.
 std::uint64_t& maxCopyTextBytes();
-// Why a text of `bytes` is refused: "it would take N bytes, more than the 256 MB ...".
+// Why a text of `bytes` is refused: "it would take N bytes, more than the 192 MB ...".
 std::string copyTextSizeReason(std::uint64_t bytes);
 
 } // namespace tablora::sheet

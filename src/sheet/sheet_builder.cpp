@@ -1,5 +1,6 @@
 #include "sheet/sheet_builder.h"
 
+#include "sheet/memory_limits.h"
 #include "sheet/numfmt.h"
 #include "sheet/numfmt_decimal.h"
 #include "sheet/workbook.h"
@@ -22,8 +23,6 @@ namespace {
 // Excel's default column: 8.43 characters of Calibri 11, 64 pixels.
 constexpr double kDefaultColumnWidthPt = 48.0;
 constexpr double kDefaultRowHeightPt = 15.0;
-// No sheet a document can take holds more displayed text than this.
-constexpr std::size_t kMaxTextBytes = std::size_t{512} << 20;
 // The number-format codes of one sheet and their compiled forms: a workbook holds a few hundred
 // codes of a few kilobytes at most. Codes beyond this show in General.
 constexpr std::size_t kMaxFormatBytes = std::size_t{64} << 20;
@@ -31,6 +30,9 @@ constexpr std::size_t kMaxFormatBytes = std::size_t{64} << 20;
 // whenever their number doubles, or the text pool does, past these.
 constexpr std::size_t kMinTidyEntries = 4096;
 constexpr std::size_t kMinTidyTextBytes = std::size_t{64} << 20;
+// Text that cells written again left behind is dropped once there is this much of it (and more,
+// in proportion, in a large range).
+constexpr std::size_t kMinDeadTextBytes = std::size_t{1} << 20;
 // A cell, row or merged area declared again replaces the earlier declaration. No writer does this
 // on purpose; a sheet that does it this often is damaged, and reading it on would only cost time.
 constexpr std::uint64_t kMaxDeclaredAgain = 1048576;
@@ -103,6 +105,11 @@ inline void checkAddress(std::uint32_t row, std::uint32_t col) {
 }
 
 } // namespace
+
+std::size_t& maxSheetCells() {
+    static std::size_t limit = 10'000'000;
+    return limit;
+}
 
 struct SheetBuilder::Impl {
     std::string sheetName;
@@ -191,26 +198,29 @@ struct SheetBuilder::Impl {
              std::uint32_t* shared = nullptr) {
         checkAddress(row, col);
         auto& cells = range->cells;
-        if (!follows(row, col)) [[unlikely]] {
+        bool inOrder = follows(row, col);
+        if (!inOrder) [[unlikely]] {
             RangeCell& last = cells.back();
             if (last.row == row && last.col == col) {
                 // The same cell again: the later one wins, its text in place of the earlier.
                 again();
                 deadText += range->dropText(last);
-                if (range->textPool.size() + text.size() <= kMaxTextBytes) {
+                if (range->textPool.size() + text.size() <= kMaxSheetTextBytes) {
                     fill(last, kind, text, style, shared);
+                    if (deadTextDue()) repackText();
                     return;
                 }
             }
-            cellsSorted = false;
         }
-        if (range->textPool.size() + text.size() > kMaxTextBytes) [[unlikely]] {
-            tidyCells(); // cells written again may have left text behind
-            if (range->textPool.size() + text.size() > kMaxTextBytes)
-                throw Error("The sheet holds more text than can be copied (over " +
-                            std::to_string(kMaxTextBytes >> 20) + " MB).");
-            if (!follows(row, col)) cellsSorted = false;
+        if (cells.size() >= maxSheetCells() || range->textPool.size() + text.size() > kMaxSheetTextBytes)
+            [[unlikely]] {
+            if (RangeCell* earlier = makeRoom(row, col, text.size())) {
+                fill(*earlier, kind, text, style, shared);
+                return;
+            }
+            inOrder = follows(row, col);
         }
+        if (!inOrder) cellsSorted = false;
         firstCol = std::min(firstCol, col);
         lastCol = std::max(lastCol, col);
         RangeCell& c = cells.emplace_back();
@@ -222,6 +232,50 @@ struct SheetBuilder::Impl {
             tidyCells();
     }
 
+    // Room for a cell with `bytes` of text, once the cells written again are dropped: the cell
+    // already at that address when the sheet holds all the cells it may (its text dropped), or
+    // nullptr for a new one. Throws when the sheet holds more cells or text than a sheet may.
+    [[gnu::cold, gnu::noinline]] RangeCell* makeRoom(std::uint32_t row, std::uint32_t col,
+                                                     std::size_t bytes) {
+        tidyCells();
+        auto& cells = range->cells;
+        RangeCell* earlier = nullptr;
+        if (cells.size() >= maxSheetCells()) {
+            const auto at =
+                std::lower_bound(cells.begin(), cells.end(), std::pair{row, col},
+                                 [](const RangeCell& c, const std::pair<std::uint32_t, std::uint32_t>& a) {
+                                     return c.row != a.first ? c.row < a.first : c.col < a.second;
+                                 });
+            if (at == cells.end() || at->row != row || at->col != col)
+                throw Error("The sheet holds more cells than can be read (over " +
+                            std::to_string(maxSheetCells()) + ").");
+            again();
+            deadText += range->dropText(*at);
+            earlier = &*at;
+        }
+        if (range->textPool.size() + bytes > kMaxSheetTextBytes) {
+            if (deadText > 0) repackText();
+            if (range->textPool.size() + bytes > kMaxSheetTextBytes)
+                throw Error("The sheet holds more text than can be copied (over " +
+                            std::to_string(kMaxSheetTextBytes >> 20) + " MB).");
+        }
+        return earlier;
+    }
+
+    // Whether the text no cell shows any more has passed a quarter of what the range holds. Dropping
+    // it then costs no more than the dead bytes written since the last time, so a cell written again
+    // and again holds the pool to the size its last text needs.
+    bool deadTextDue() const {
+        return deadText >= kMinDeadTextBytes &&
+               deadText >= (range->textPool.size() + range->cells.size() * sizeof(RangeCell)) / 4;
+    }
+
+    void repackText() {
+        range->repackText();
+        std::fill(sharedAt.begin(), sharedAt.end(), 0);
+        deadText = 0;
+    }
+
     // Whether a cell at `row`, `col` comes after every cell so far.
     bool follows(std::uint32_t row, std::uint32_t col) const {
         const auto& cells = range->cells;
@@ -229,7 +283,7 @@ struct SheetBuilder::Impl {
     }
 
     // Puts the cells in order, keeps the last one written at each address, and drops the text no
-    // cell refers to any more once it is a third of the pool.
+    // cell refers to any more once it is due.
     void tidyCells() {
         auto& cells = range->cells;
         std::string& pool = range->textPool;
@@ -251,11 +305,7 @@ struct SheetBuilder::Impl {
             cells.resize(out);
             cellsSorted = true;
         }
-        if (deadText > 0 && deadText >= pool.size() / 3) {
-            range->repackText();
-            std::fill(sharedAt.begin(), sharedAt.end(), 0);
-            deadText = 0;
-        }
+        if (deadTextDue()) repackText();
         tidyCellsAt = std::max(kMinTidyEntries, 2 * cells.size());
         tidyTextAt = std::max(kMinTidyTextBytes, 2 * pool.size());
     }
@@ -400,7 +450,7 @@ void SheetBuilder::setRow(std::uint32_t row, double heightPt, bool hidden) {
 }
 
 void SheetBuilder::reserveCells(std::size_t count) {
-    count = std::min<std::size_t>(count, std::size_t{1} << 24);
+    count = std::min<std::size_t>(count, maxSheetCells());
     auto& cells = impl_->range->cells;
     auto& pool = impl_->range->textPool;
     if (count > cells.capacity()) {
@@ -526,7 +576,8 @@ void SheetBuilder::setPrintTitleRows(std::uint32_t firstRow, std::uint32_t lastR
 
 std::shared_ptr<CopiedRange> SheetBuilder::finish() {
     Impl& d = *impl_;
-    if (!d.cellsSorted || d.deadText > 0) d.tidyCells();
+    if (!d.cellsSorted) d.tidyCells();
+    if (d.deadText > 0) d.repackText();
     d.tidyMerges();
     std::shared_ptr<CopiedRange> range = std::move(d.range);
     d.range = std::make_shared<CopiedRange>();

@@ -15,6 +15,10 @@ namespace tablora::sheet {
 inline constexpr std::uint32_t kMaxRows = 1048576;
 inline constexpr std::uint32_t kMaxCols = 16384;
 
+// The most cells one sheet may store (values and formatted blanks): 10 million, some 200 MB, far
+// beyond what a document can take. A sheet holding more is refused. Tests and fuzzers lower it.
+std::size_t& maxSheetCells();
+
 class SheetBuilder {
 public:
     explicit SheetBuilder(std::string sheetName);
@@ -35,7 +39,8 @@ public:
     void setColumns(std::uint32_t firstCol, std::uint32_t lastCol, double widthPt, bool hidden);
     void setRow(std::uint32_t row, double heightPt, bool hidden);
 
-    // Cells, 0-based absolute; any order (row-major is fastest). Out-of-limit addresses throw.
+    // Cells, 0-based absolute; any order (row-major is fastest). Out-of-limit addresses throw, as
+    // does a cell past maxSheetCells() or past the text a sheet may hold.
     void numberCell(std::uint32_t row, std::uint32_t col, double value, std::uint32_t format);
     void textCell(std::uint32_t row, std::uint32_t col, std::string_view value, std::uint32_t format);
     // A text cell showing the workbook's shared string number `index` (`value`): cells showing the

@@ -2,9 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace tablora::sheet {
+
+std::function<void(const std::string&)>& readingNotice() {
+    static std::function<void(const std::string&)> notice = [](const std::string& text) {
+        std::fprintf(stderr, "%s\n", text.c_str());
+    };
+    return notice;
+}
 
 double decodeRk(std::uint32_t rk) {
     double v;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,11 @@ private:
 // (with "..." after the cut, never inside a UTF-8 sequence), line breaks and other control
 // characters shown as spaces, so that no message grows with the input.
 std::string quotedInput(std::string_view text);
+
+// Where a reader says what it changed in a file's content that it reads all the same (a text cut
+// to the longest a cell holds), in a sentence naming the file: standard error, unless the program
+// or a test puts something else in its place.
+std::function<void(const std::string&)>& readingNotice();
 
 // A cell's name in A1 notation from its 0-based row and column ("B12").
 std::string cellName(std::uint32_t row, std::uint32_t col);

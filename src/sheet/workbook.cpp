@@ -98,18 +98,6 @@ Format zipFormat(const std::string& path) {
     return underXl ? Format::Xlsx : Format::Unknown;
 }
 
-// Whether the first bytes of a file read as text: UTF-16 after its byte-order mark (the
-// spreadsheet's "Unicode Text"), otherwise bytes without a NUL (UTF-8 or a single-byte code page).
-bool looksLikeText(std::string_view bytes) {
-    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
-        for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
-            if (bytes[i] == '\0' && bytes[i + 1] == '\0') return false;
-        }
-        return true;
-    }
-    return bytes.find('\0') == std::string_view::npos;
-}
-
 std::string why(const std::string& path) {
     const std::string h = head(path, 8);
     if (h.empty()) return "the file is empty";
@@ -122,7 +110,7 @@ std::string why(const std::string& path) {
 
 Format detectFormat(const std::string& path) {
     if (!notAFile(path).empty()) return Format::Unknown;
-    const std::string h = head(path, 4096);
+    const std::string h = head(path, 8);
     if (h.size() >= 4 && h.compare(0, 2, "PK") == 0 && (h[2] == 3 || h[2] == 5) && (h[3] == 4 || h[3] == 6))
         return zipFormat(path);
     if (h.size() >= 8 && std::memcmp(h.data(), kOleMagic, 8) == 0) return Format::Xls;
@@ -132,7 +120,8 @@ Format detectFormat(const std::string& path) {
         ((h[7] == 0 && (h[6] == 0x10 || h[6] == 0x20 || h[6] == 0x40)) || (h[7] == 1 && h[6] == 0)))
         return Format::Xls;
     const std::string name = lower(path);
-    if ((endsWith(name, ".csv") || endsWith(name, ".txt") || endsWith(name, ".tsv")) && looksLikeText(h))
+    // Any bytes can be text: a NUL is dropped wherever it stands, as spreadsheets drop it.
+    if (endsWith(name, ".csv") || endsWith(name, ".txt") || endsWith(name, ".tsv"))
         return Format::DelimitedText;
     return Format::Unknown;
 }

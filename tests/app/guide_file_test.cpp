@@ -57,7 +57,7 @@ TEST(GuideFile, CoversWhatAUserMeets) {
                             ".xlsx", ".xlsm", ".xltx", ".xltm", ".xlsb", ".xls<", ".ods", ".csv", ".tsv",
                             "Unicode Text",
                             // the limits
-                            "256 MB", "63 columns", "4 GB", "F1"};
+                            "192 MB", "63 columns", "4 GB", "F1"};
     for (const char* topic : topics) EXPECT_NE(guide.find(topic), std::string::npos) << topic;
 }
 

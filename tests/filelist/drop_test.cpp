@@ -175,11 +175,23 @@ TEST(CommandLinePaths, ExpandedAsADrop) {
               (Texts{"/F/Sub/./z.xls", "/F/Sub/../x.xlsx", "/F/Sub/../y.csv", "/F/Sub/../Sub/z.xls"}));
     EXPECT_TRUE(reports.empty());
     // A folder that cannot be walked is reported; the arguments around it are still expanded.
-    d.fs.failListing("/F/Sub");
+    d.fs.failListing("/F");
     EXPECT_EQ(expand({"/files/b.txt", "/F", "/B"}), (Texts{"/files/b.txt", "/B/b1.xlsx"}));
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0], "Input/output error");
     d.fs.denyReading("/B");
     EXPECT_EQ(expand({"/B", "/A"}), (Texts{"/B", "/A/a1.xlsx", "/A/Deep/a2.xlsx"}));
     EXPECT_EQ(reports.size(), 1u);
+}
+
+TEST(CommandLinePaths, ASubfolderThatCannotBeWalkedIsReportedAndTheRestExpanded) {
+    Drop d;
+    d.fs.failListing("/F/Sub");
+    d.fs.pathLimit = 20;
+    d.fs.addFile("/A/Deep/a-much-longer-name/far.xlsx");
+    Texts reports;
+    EXPECT_EQ(
+        ExpandPathArguments(d.fs, {"/F", "/A"}, [&](const std::string& why) { reports.push_back(why); }),
+        (Texts{"/F/x.xlsx", "/F/y.csv", "/A/a1.xlsx", "/A/Deep/a2.xlsx"}));
+    EXPECT_EQ(reports, (Texts{"Input/output error", "File name too long"}));
 }

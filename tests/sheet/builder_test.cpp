@@ -173,6 +173,29 @@ TEST(CopiedRange, PlainTextQuotesCellsWithLineBreaks) {
     EXPECT_EQ(r.plainText(), "\"one\ntwo\"\t\tsay \"hi\"\r\n\t\"a \"\"q\"\"\r\nb\"\t\r\n");
 }
 
+// The limit on a copy's text holds for the text as written: quotes around a cell with a line
+// break, its own quotes doubled, and its tabs turned into a longer separator.
+TEST(CopiedRange, TheCopyLimitCountsEveryByteTheTextTakes) {
+    struct Case {
+        const char* cell;
+        const char* separator;
+    };
+    const Case cases[] = {{"plain", "\t"}, {"\"\"\"\n\"\"", "\t"}, {"a\tb\n\"c\"", " | "}, {"a\tb", ", "}};
+    const std::uint64_t was = maxCopyTextBytes();
+    for (const Case& c : cases) {
+        maxCopyTextBytes() = was;
+        CopiedRange r;
+        r.rows = 1;
+        r.cols = 2;
+        r.addCell(0, 0, c.cell, 0, CellKind::Text);
+        maxCopyTextBytes() = r.plainText(c.separator).size();
+        EXPECT_NO_THROW(r.plainText(c.separator)) << c.cell;
+        --maxCopyTextBytes();
+        EXPECT_THROW(r.plainText(c.separator), Error) << c.cell;
+    }
+    maxCopyTextBytes() = was;
+}
+
 TEST(SheetBuilder, RepeatedValuesRenderAlikeInEachFormat) {
     SheetBuilder b("S");
     const auto red = b.addFormat(CellStyle{}, "0.00;[Red]-0.00");
@@ -276,6 +299,7 @@ TEST(SheetBuilder, ACellWrittenAgainKeepsOnlyItsLastText) {
 TEST(SheetBuilder, CellsWrittenAgainNeverAddUpToTheTextLimit) {
     // 600 MB of text written in all, more than a sheet may hold; 2 MB of it is shown.
     const std::string big(1 << 20, 'x');
+    const long before = peakRssKb();
     for (bool alternate : {false, true}) {
         SheetBuilder b("S");
         for (std::uint32_t i = 0; i < 600; ++i)
@@ -284,7 +308,32 @@ TEST(SheetBuilder, CellsWrittenAgainNeverAddUpToTheTextLimit) {
         ASSERT_EQ(r->cells.size(), alternate ? 2u : 1u);
         EXPECT_EQ(textAt(*r, 0, 0), big + (alternate ? "598" : "599"));
         EXPECT_LT(r->textPool.size(), std::size_t{3} << 20);
+        // One cell written again and again takes the memory of one cell all along, not only at the end.
+        if (!alternate) {
+            EXPECT_LT(peakRssKb() - before, 32 * 1024);
+        }
     }
+}
+
+TEST(SheetBuilder, ASheetOfMoreCellsThanASheetMayHoldIsRefused) {
+    struct Limit {
+        std::size_t was = maxSheetCells();
+        Limit() { maxSheetCells() = 1000; }
+        ~Limit() { maxSheetCells() = was; }
+    } limit;
+    SheetBuilder b("S");
+    for (std::uint32_t i = 0; i < 1000; ++i) b.numberCell(i / 10, i % 10, i, 0);
+    // Cells written again, out of order, take the place of the earlier ones and count once.
+    for (std::uint32_t i = 0; i < 1000; ++i) b.textCell(99 - i / 10, i % 10, "again", 0);
+    try {
+        b.blankCell(100, 0, b.addFormat(CellStyle{}, "0.00"));
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "The sheet holds more cells than can be read (over 1000).");
+    }
+    SheetBuilder full("S");
+    for (std::uint32_t i = 0; i < 1000; ++i) full.textCell(i, 0, "x", 0);
+    EXPECT_EQ(full.finish()->cells.size(), 1000u);
 }
 
 TEST(SheetBuilder, CellsShowingOneSharedStringShareItsText) {
@@ -470,12 +519,12 @@ TEST(SheetCommon, QuotedInputIsShortAndOnOneLine) {
     EXPECT_EQ(cellName(0, 26), "AA1");
 }
 
-// Copies a range whose text takes some 400 MB with 256 MB of memory in all; exits with 0 and the
+// Copies a range whose text takes some 190 MB with 160 MB of memory in all; exits with 0 and the
 // message when that gives an Error.
 [[noreturn]] void copyLargeRangeWithLittleMemory() {
     CopiedRange r;
     r.rows = kMaxRows;
-    r.cols = 200; // under the limit on the text of one copy, over the memory left
+    r.cols = 180; // under the limit on the text of one copy, over the memory left
     rlimit limit{};
     limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(160) << 20;
     setrlimit(RLIMIT_AS, &limit);
@@ -493,7 +542,7 @@ TEST(CopiedRange, RunningOutOfMemoryIsReportedInASentence) {
     GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
 #else
     EXPECT_EXIT(copyLargeRangeWithLittleMemory(), ::testing::ExitedWithCode(0),
-                "^There is not enough memory to copy the range \\(1048576 rows by 200 columns\\) as text\\.");
+                "^There is not enough memory to copy the range \\(1048576 rows by 180 columns\\) as text\\.");
 #endif
 }
 

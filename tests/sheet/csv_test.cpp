@@ -4,6 +4,7 @@
 #include "sheet/csv/delimited_parser.h"
 #include "sheet/readers.h"
 #include "sheet/sheet_builder.h"
+#include "sheet/sheet_common.h"
 #include "sheet/text_width.h"
 
 #include <atomic>
@@ -233,10 +234,32 @@ TEST(DelimitedText, LimitsGiveClearErrors) {
         Error);
 }
 
-TEST(DelimitedText, LongFieldIsCutAtTheCellLimit) {
+TEST(DelimitedText, LongFieldIsCutAtTheCellLimitAndSaidSoOnce) {
+    std::vector<std::string> notices;
+    const auto was = readingNotice();
+    readingNotice() = [&](const std::string& text) { notices.push_back(text); };
     std::string longText(40000, 'y');
-    auto r = parse("\"" + longText + "\"\n" + std::string(40000, '\xC3') + "\n");
-    EXPECT_EQ(textAt(*r, 0, 0).size(), kMaxCellChars);
+    auto r = parse("a,\"" + longText + "\"\n" + std::string(40000, '\xC3') + "\n");
+    EXPECT_EQ(textAt(*r, 0, 1).size(), kMaxCellChars);
+    EXPECT_EQ(notices,
+              (std::vector<std::string>{"'x.csv': text longer than 32,767 characters, the most a cell "
+                                        "holds, was cut to that length (the first such cell is B1)."}));
+    notices.clear();
+    parse(std::string(kMaxCellChars, 'z'));
+    EXPECT_TRUE(notices.empty());
+    readingNotice() = was;
+}
+
+// A NUL byte is dropped wherever it stands, as the spreadsheet drops it.
+TEST(DelimitedText, NulBytesAreDroppedWherever) {
+    const std::string before(5000, '\n');
+    for (const std::string& lead : {std::string(), before}) {
+        auto r = parse(lead + std::string("a\0b,\0\0c\0\n", 9));
+        EXPECT_EQ(textAt(*r, r->rows - 1, 0), "ab");
+        EXPECT_EQ(textAt(*r, r->rows - 1, 1), "c");
+    }
+    auto r = parse("\xFF\xFE" + std::string("x\0\0\0y\0,\0z\0", 10));
+    EXPECT_EQ(textAt(*r, 0, 0), "xy");
 }
 
 TEST(DelimitedText, ColumnsAreAsWideAsTheirWidestText) {
@@ -290,6 +313,16 @@ std::string openError(const std::string& path) {
         return e.what();
     }
     return "";
+}
+
+TEST(DelimitedText, Utf32TextIsNamedForWhatItIs) {
+    for (const std::string& bom : {std::string("\xFF\xFE\0\0", 4), std::string("\0\0\xFE\xFF", 4)}) {
+        TempFile f("wide.csv", bom + std::string("a\0\0\0", 4));
+        EXPECT_EQ(openError(f.path.string()),
+                  "'" + f.path.string() +
+                      "' cannot be opened: it is UTF-32 text, which cannot be read: save "
+                      "it as UTF-8 or UTF-16.");
+    }
 }
 
 TEST(DelimitedText, WhatIsNoRegularFileIsRefused) {
@@ -357,6 +390,7 @@ TEST(DelimitedText, OpenedThroughWorkbookOpen) {
          "unicode", "name\tvalue\r\nh\xC3\xA9llo\t1\r\n\xF0\x9F\x98\x80\t2\r\n"},
         {"le.csv", "\xFF\xFE" + utf16(u"x,y\n", false), "le", "x\ty\r\n"},
         {"be.csv", "\xFE\xFF" + utf16(u"x,\u20AC\n", true), "be", "x\t\xE2\x82\xAC\r\n"},
+        {"nul.csv", std::string("a\0b,1\n", 7), "nul", "ab\t1\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

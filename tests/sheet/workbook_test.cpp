@@ -42,7 +42,7 @@ TEST(DetectFormat, ByContentThenByName) {
         {"data.csv", "a,b\r\n1,2\r\n", Format::DelimitedText},
         {"DATA.TXT", "a\tb\n", Format::DelimitedText},
         {"data.tsv", "a\tb\n", Format::DelimitedText},
-        {"binary.csv", std::string("a\0b", 3), Format::Unknown},
+        {"nul.csv", std::string("a\0b", 3), Format::DelimitedText},
         {"unicode.txt", std::string("\xFF\xFEn\0a\0\t\0v\0\r\0\n\0", 14), Format::DelimitedText},
         {"le.csv",
          std::string("\xFF\xFE"
@@ -50,12 +50,12 @@ TEST(DetectFormat, ByContentThenByName) {
                      9),
          Format::DelimitedText},
         {"be.csv", std::string("\xFE\xFF\0a\0,\0b", 8), Format::DelimitedText},
-        {"utf16-binary.csv",
+        {"utf16-nul.csv",
          std::string("\xFF\xFE"
                      "a\0\0\0b\0",
                      8),
-         Format::Unknown},
-        {"utf32.txt", std::string("\xFF\xFE\0\0a\0\0\0", 8), Format::Unknown},
+         Format::DelimitedText},
+        {"utf32.txt", std::string("\xFF\xFE\0\0a\0\0\0", 8), Format::DelimitedText}, // which says what it is
         {"notes.doc", "hello", Format::Unknown},
         {"empty.xlsx", "", Format::Unknown},
     };

@@ -1,5 +1,6 @@
 // Formula cells saved without their values (as writers that cannot calculate save them), worked
 // out by the OOXML reader as the spreadsheet does when it opens the file.
+#include "memory_cap.h"
 #include "sheet/formula/formula.h"
 #include "sheet/workbook.h"
 #include "xlsx_test_support.h"
@@ -349,6 +350,23 @@ TEST(XlsxFormulas, RunawayWorkStopsAndLeavesTheRestBlank) {
     EXPECT_EQ(shownAt(*r, 1, 1), "20101"); // the first ones are worked out
     EXPECT_EQ(shownAt(*r, 199, 1), "<none>");
     EXPECT_EQ(shownAt(*r, 199, 0), "200");
+}
+
+// The text the cells show, the values formulas work out and the text of the copy are each
+// limited, and the limits together leave a workbook well under 500 MB.
+TEST(XlsxFormulas, CopiesOfALongTextStayWithinTheMemoryOfOneWorkbook) {
+    if (!kMemoryCapWorks)
+        GTEST_SKIP() << "the address sanitizer needs more address space than the cap leaves";
+    TempDir dir;
+    std::string longest;
+    for (int i = 0; i < 32767; ++i) longest += "\xE4\xB8\x80"; // the longest text a cell holds, 96 KB
+    std::string rows = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" + longest + "</t></is></c></row>";
+    for (int i = 2; i <= 3001; ++i) {
+        const std::string n = std::to_string(i);
+        rows += "<row r=\"" + n + "\">" + formulaCell("A" + n, "A1") + "</row>";
+    }
+    EXPECT_EQ(errorUnderMemoryCap([&] { (void)readSheet(dir, rows)->plainText(); }, std::size_t{450} << 20),
+              "");
 }
 
 TEST(XlsxFormulas, OnlyPlainFormulasOfATolerableSizeAreWorkedOut) {

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QTimer>
+#include <cstdio>
 #include <memory>
 #include <unistd.h>
 
@@ -16,28 +18,40 @@ constexpr char kTaken = 'k';
 constexpr int kConnectMs = 300;
 constexpr int kWriteMs = 300;
 constexpr int kAnswerMs = 300;
+// A later start sends its hand-over at once; a connection still open after this is dropped.
+constexpr int kReadMs = 10000;
+// What the running instance reads at one time: a few hand-overs, however many are sent.
+constexpr int kMaxConnections = 16;
+constexpr std::size_t kMaxPendingBytes = 2 * kHandOverMaxBytes;
 
-// True when an instance answers on the socket (a connection is accepted).
-bool someoneListens(const QString& path) {
-    QLocalSocket probe;
-    probe.connectToServer(path);
-    const bool connected = probe.waitForConnected(kConnectMs);
-    probe.abort();
-    return connected;
+std::string local(const QString& path) {
+    return QFile::encodeName(path).toStdString();
 }
 
-// A socket file of another user (in a shared temporary folder) is never talked to or replaced.
-bool ownedBySomeoneElse(const QString& path) {
-    const QFileInfo file(path);
-    return file.exists() && file.ownerId() != ::getuid();
+// True when an instance of the user's own answers on the socket.
+bool someoneListens(const QString& path) {
+    const int fd = connectToOwnSocket(local(path), kConnectMs);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
 }
 
 } // namespace
 
 QString instanceSocketPath() {
-    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::tempPath();
-    return folder + QStringLiteral("/tablora-%1.socket").arg(static_cast<qulonglong>(::getuid()));
+    const QString name = QStringLiteral("tablora-%1").arg(static_cast<qulonglong>(::getuid()));
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && !privateFolderProblem(local(runtime), ::getuid()))
+        return runtime + QLatin1Char('/') + name + QStringLiteral(".socket");
+    std::string why;
+    const auto folder = privateFolder(local(QDir::tempPath()), name.toStdString(), ::getuid(), why);
+    if (!folder) {
+        std::fprintf(stderr, "tablora: %s, so a later start cannot hand its files to this window.\n",
+                     why.c_str());
+        return {};
+    }
+    return QFile::decodeName(QByteArray::fromStdString(*folder)) + QLatin1Char('/') + name +
+           QStringLiteral(".socket");
 }
 
 QtInstanceChannel::QtInstanceChannel(QString socketPath, QObject* parent)
@@ -47,10 +61,14 @@ QtInstanceChannel::QtInstanceChannel(QString socketPath, QObject* parent)
 QtInstanceChannel::~QtInstanceChannel() = default;
 
 bool QtInstanceChannel::handOver(const std::vector<std::string>& paths) {
-    if (ownedBySomeoneElse(path_)) return false;
+    if (path_.isEmpty()) return false;
+    const int fd = connectToOwnSocket(local(path_), kConnectMs);
+    if (fd < 0) return false;
     QLocalSocket socket;
-    socket.connectToServer(path_);
-    if (!socket.waitForConnected(kConnectMs)) return false;
+    if (!socket.setSocketDescriptor(fd)) {
+        ::close(fd);
+        return false;
+    }
     const std::string bytes = encodeHandOver(paths);
     socket.write(bytes.data(), static_cast<qint64>(bytes.size()));
     while (socket.bytesToWrite() > 0)
@@ -65,13 +83,15 @@ bool QtInstanceChannel::handOver(const std::vector<std::string>& paths) {
 }
 
 bool QtInstanceChannel::listen(Received received) {
+    if (path_.isEmpty() || takenBySomethingElse(local(path_))) return false; // never replaced
     received_ = std::move(received);
     server_ = std::make_unique<QLocalServer>();
     // No socket options: with them the server would be bound elsewhere and renamed into place,
     // taking the name over from an instance that is running.
-    if (!ownedBySomeoneElse(path_) && !server_->listen(path_)) {
+    if (!server_->listen(path_)) {
         // A socket file nobody answers on is what an instance that ended abruptly leaves.
-        if (server_->serverError() != QAbstractSocket::AddressInUseError || someoneListens(path_)) {
+        if (server_->serverError() != QAbstractSocket::AddressInUseError || someoneListens(path_) ||
+            takenBySomethingElse(local(path_))) {
             server_.reset();
             return false;
         }
@@ -80,10 +100,6 @@ bool QtInstanceChannel::listen(Received received) {
             server_.reset();
             return false;
         }
-    }
-    if (!server_->isListening()) {
-        server_.reset();
-        return false;
     }
     QFile::setPermissions(path_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     connect(server_.get(), &QLocalServer::newConnection, this, [this] {
@@ -99,26 +115,52 @@ void QtInstanceChannel::close() {
 
 void QtInstanceChannel::serve(QLocalSocket* socket) {
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    const auto drop = [socket] {
+        socket->abort();
+        socket->deleteLater();
+    };
+    // Another user's program is not listened to, nor more connections than are read at a time.
+    if (connections_ >= kMaxConnections ||
+        peerUser(static_cast<int>(socket->socketDescriptor())) != ::getuid()) {
+        drop();
+        return;
+    }
     struct Reading {
-        std::string bytes;
+        HandOverDecoder decoder;
+        std::size_t pending = 0; // bytes counted in pendingBytes_
         bool done = false;
     };
     auto reading = std::make_shared<Reading>();
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket, reading] {
+    ++connections_;
+    const auto release = [this, reading] {
+        pendingBytes_ -= reading->pending;
+        reading->pending = 0;
+    };
+    connect(socket, &QObject::destroyed, this, [this, release] {
+        release();
+        --connections_;
+    });
+    QTimer::singleShot(kReadMs, socket, drop);
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket, reading, release, drop] {
         const QByteArray chunk = socket->readAll();
         if (reading->done) return; // one hand-over a connection
-        reading->bytes.append(chunk.constData(), static_cast<std::size_t>(chunk.size()));
-        HandOverRead read = decodeHandOver(reading->bytes);
-        if (read.state == HandOverRead::State::Incomplete) return;
+        const auto size = static_cast<std::size_t>(chunk.size());
+        HandOverRead::State state = HandOverRead::State::Malformed;
+        if (pendingBytes_ + size <= kMaxPendingBytes) {
+            pendingBytes_ += size;
+            reading->pending += size;
+            state = reading->decoder.feed(std::string_view(chunk.constData(), size));
+        }
+        if (state == HandOverRead::State::Incomplete) return;
         reading->done = true;
-        reading->bytes.clear();
-        if (read.state == HandOverRead::State::Malformed) {
-            socket->abort();
+        release();
+        if (state == HandOverRead::State::Malformed) {
+            drop();
             return;
         }
         socket->write(&kTaken, 1);
         socket->disconnectFromServer();
-        if (received_) received_(read.paths);
+        if (received_) received_(reading->decoder.takePaths());
     });
 }
 

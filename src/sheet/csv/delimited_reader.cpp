@@ -46,14 +46,20 @@ int utf8Sequence(const unsigned char* s, std::size_t avail) {
 }
 
 // Raw bytes to UTF-8: a UTF-8 or UTF-16 byte-order mark decides; without one the text is UTF-8,
-// and bytes that are not valid UTF-8 are read as Windows-1252.
+// and bytes that are not valid UTF-8 are read as Windows-1252. UTF-32 text, which spreadsheets
+// do not open either, is recognised by its mark and not decoded.
 class Decoder {
 public:
     void feed(std::string_view in, std::string& out, bool last) {
         pending_.append(in);
         if (mode_ == Mode::Undecided) {
-            if (pending_.size() < 3 && !last) return;
+            if (pending_.size() < 4 && !last) return;
             auto starts = [&](std::string_view bom) { return pending_.compare(0, bom.size(), bom) == 0; };
+            using namespace std::string_view_literals;
+            if (starts("\xFF\xFE\0\0"sv) || starts("\0\0\xFE\xFF"sv)) {
+                mode_ = Mode::Utf32;
+                return;
+            }
             if (starts("\xEF\xBB\xBF"))
                 mode_ = Mode::Utf8, pending_.erase(0, 3);
             else if (starts("\xFF\xFE"))
@@ -63,9 +69,11 @@ public:
             else
                 mode_ = Mode::Utf8;
         }
+        if (mode_ == Mode::Utf32) return;
         std::size_t used = mode_ == Mode::Utf8 ? decodeUtf8(out, last) : decodeUtf16(out, last);
         pending_.erase(0, used);
     }
+    bool utf32() const { return mode_ == Mode::Utf32; }
 
 private:
     std::size_t decodeUtf8(std::string& out, bool last) {
@@ -103,7 +111,7 @@ private:
         return i;
     }
 
-    enum class Mode { Undecided, Utf8, Utf16Le, Utf16Be } mode_ = Mode::Undecided;
+    enum class Mode { Undecided, Utf8, Utf16Le, Utf16Be, Utf32 } mode_ = Mode::Undecided;
     std::string pending_;
     Utf16Decoder utf16_;
 };
@@ -118,6 +126,8 @@ bool equalsNoCase(std::string_view a, std::string_view b) {
     }
     return true;
 }
+
+constexpr const char* kUtf32Text = "it is UTF-32 text, which cannot be read: save it as UTF-8 or UTF-16.";
 
 constexpr std::array<std::string_view, 7> kErrorCodes = {"#NULL!", "#DIV/0!", "#VALUE!", "#REF!",
                                                          "#NAME?", "#NUM!",   "#N/A"};
@@ -134,6 +144,7 @@ struct DelimitedParser::Impl {
     enum class State { FieldStart, Unquoted, Quoted, QuoteInQuoted } state = State::FieldStart;
     std::string field;
     std::size_t fieldChars = 0;
+    std::optional<std::string> firstCut; // the first cell cut to the longest text a cell holds
     std::size_t recordBytes = 0;
     bool recordOpen = false;
     bool skipLf = false;
@@ -167,6 +178,8 @@ struct DelimitedParser::Impl {
         if (starts) {
             if (fieldChars >= kMaxCellChars) {
                 fieldChars = kMaxCellChars + 1; // cut: drop this and its continuation bytes
+                if (!firstCut && row < kMaxRows && col < kMaxCols)
+                    firstCut = cellName(static_cast<std::uint32_t>(row), col);
                 return;
             }
             ++fieldChars;
@@ -216,6 +229,7 @@ struct DelimitedParser::Impl {
 
     void consume(std::string_view text) {
         for (char ch : text) {
+            if (ch == '\0') continue; // dropped wherever it stands, as spreadsheets drop it
             if (skipLf) {
                 skipLf = false;
                 if (ch == '\n') continue;
@@ -275,14 +289,20 @@ DelimitedParser::~DelimitedParser() = default;
 void DelimitedParser::feed(std::string_view bytes) {
     impl_->utf8.clear();
     impl_->decoder.feed(bytes, impl_->utf8, false);
+    if (impl_->decoder.utf32()) impl_->fail(kUtf32Text);
     impl_->consume(impl_->utf8);
 }
 
 std::shared_ptr<CopiedRange> DelimitedParser::finish() {
     impl_->utf8.clear();
     impl_->decoder.feed({}, impl_->utf8, true);
+    if (impl_->decoder.utf32()) impl_->fail(kUtf32Text);
     impl_->consume(impl_->utf8);
     if (impl_->recordOpen) impl_->endRecord();
+    if (impl_->firstCut)
+        readingNotice()(impl_->what +
+                        ": text longer than 32,767 characters, the most a cell holds, was cut to " +
+                        "that length (the first such cell is " + *impl_->firstCut + ").");
     // The file keeps no column widths: each column is as wide as its text, as AutoFit makes it.
     std::shared_ptr<CopiedRange> range = impl_->builder.finish();
     fitColumnsToText(*range);

@@ -1,13 +1,13 @@
 #include "sheet/formula/sheet_formulas.h"
 
+#include "sheet/memory_limits.h"
+
 #include <algorithm>
 
 namespace tablora::sheet::formula {
 
 namespace {
 
-// The text of the values formulas read and of their results; past it, none is worked out.
-constexpr std::size_t kMaxPoolBytes = std::size_t{256} << 20;
 // More areas than this are read as the one rectangle around them all.
 constexpr std::size_t kMaxAreas = 64;
 
@@ -96,7 +96,8 @@ bool SheetFormulas::wanted(std::uint32_t row, std::uint32_t col) const {
 bool SheetFormulas::pack(const Value& v, Packed& out) {
     out = {v.number, 0, 0, v.kind};
     if (v.kind != Value::Kind::Text && v.kind != Value::Kind::Error) return true;
-    if (valuePool_.size() + v.text.size() > kMaxPoolBytes) return false;
+    // The text of the values formulas read and of their results; past it, none is worked out.
+    if (valuePool_.size() + v.text.size() > kMaxFormulaValueBytes) return false;
     out.offset = static_cast<std::uint32_t>(valuePool_.size());
     out.length = static_cast<std::uint32_t>(v.text.size());
     valuePool_ += v.text;

@@ -12,7 +12,6 @@ namespace tablora::sheet {
 struct OdsLimits {
     std::uint64_t maxPartBytes = 1ull << 30;  // decompressed bytes of one XML part
     std::uint64_t maxTotalBytes = 2ull << 30; // decompressed bytes of all parts read
-    std::uint64_t maxCells = 10'000'000;      // cells with a value, repeats expanded
     std::uint64_t maxBlankCells = 1'000'000;  // formatted empty cells expanded before only the
                                               // corners of a repeated block are kept
 };

@@ -30,7 +30,6 @@ TableReader::TableReader(std::string name, Styles& styles, SheetBuilder& builder
     , styles_(styles)
     , builder_(builder)
     , zip_(zip)
-    , cellBudget_(zip.limits().maxCells)
     , blankBudget_(zip.limits().maxBlankCells) {
     builder_.setDefaultColumnWidthPt(64.0);
     builder_.setDefaultRowHeightPt(12.8);
@@ -302,12 +301,7 @@ void TableReader::rowEnd() {
             put(c, r1, c1);
             continue;
         }
-        if (c.blank) {
-            blankBudget_ -= count;
-        } else {
-            if (count > cellBudget_) zip_.fail("it holds more cells than can be read");
-            cellBudget_ -= count;
-        }
+        if (c.blank) blankBudget_ -= count; // the builder refuses values past the cells a sheet may hold
         for (std::uint32_t r = r0;; ++r) {
             for (std::uint32_t col = c0;; ++col) {
                 put(c, r, col);

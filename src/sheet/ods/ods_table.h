@@ -102,7 +102,7 @@ private:
     std::string explicitStyle_;
     CellText cellText_;
 
-    std::uint64_t cellBudget_, blankBudget_;
+    std::uint64_t blankBudget_;
     std::uint64_t maxRow_ = 0, maxCol_ = 0;
     bool anyUsed_ = false;
     std::unordered_map<std::string, std::uint32_t> formatCache_;
