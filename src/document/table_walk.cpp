@@ -4,7 +4,7 @@
 
 namespace tablora::doc {
 
-TableWalk::TableWalk(const sheet::CopiedRange& range, bool joinBlanks, double fitWidthPt, ColumnBand band,
+TableWalk::TableWalk(const sheet::CopiedRange& range, bool joinBlanks, Fit fit, ColumnBand band,
                      const std::vector<sheet::Merge>* settled)
     : range_(range)
     , joinBlanks_(joinBlanks) {
@@ -12,15 +12,17 @@ TableWalk::TableWalk(const sheet::CopiedRange& range, bool joinBlanks, double fi
     visBefore_.resize(static_cast<std::size_t>(cols) + 1);
     widthBefore_.resize(static_cast<std::size_t>(cols) + 1);
     std::uint32_t lastCol = 0;
+    double rangeWidth = 0; // of all the visible columns
     for (std::uint32_t c = 0; c < cols; ++c) {
         visBefore_[c + 1] = visBefore_[c];
         widthBefore_[c + 1] = widthBefore_[c];
         if (c < range.hiddenCols.size() && range.hiddenCols[c]) continue;
         const std::uint32_t index = rangeVisibleCols_++;
-        if (index < band.first || index - band.first >= band.count) continue;
         double w = c < range.colWidthsPt.size() ? range.colWidthsPt[c] : kDefaultColumnWidthPt;
         if (!(w > 0) || w > 5000) w = kDefaultColumnWidthPt; // NaN, zero or absurd widths
         w += 2 * kCellPaddingPt;
+        rangeWidth += w;
+        if (index < band.first || index - band.first >= band.count) continue;
         if (visibleCols_.empty()) firstCol_ = c;
         lastCol = c;
         visibleCols_.push_back(c);
@@ -29,11 +31,11 @@ TableWalk::TableWalk(const sheet::CopiedRange& range, bool joinBlanks, double fi
         visBefore_[c + 1] += 1;
         widthBefore_[c + 1] += w;
     }
-    if (fitWidthPt > 0 && totalWidth_ > fitWidthPt) {
-        scale_ = fitWidthPt / totalWidth_;
+    if (fit.widthPt > 0 && rangeWidth > fit.widthPt) {
+        scale_ = std::max(fit.widthPt / rangeWidth, std::min(fit.minScale, 1.0));
         for (double& w : visibleWidths_) w *= scale_;
         for (double& w : widthBefore_) w *= scale_;
-        totalWidth_ = fitWidthPt;
+        totalWidth_ *= scale_;
     }
     std::uint64_t hidden = 0;
     for (std::uint32_t r = 0; r < range.rows && r < range.hiddenRows.size(); ++r)
@@ -86,7 +88,7 @@ std::vector<sheet::Merge> TableWalk::settledMerges(const sheet::CopiedRange& ran
 double TableWalk::rowHeightPt() const {
     double h = row_ < range_.rowHeightsPt.size() ? range_.rowHeightsPt[row_] : kDefaultRowHeightPt;
     if (!(h > 0) || h > 2000) h = kDefaultRowHeightPt;
-    return h;
+    return h * scale_;
 }
 
 const sheet::RangeCell* TableWalk::find(std::uint32_t r, std::uint32_t c) const {

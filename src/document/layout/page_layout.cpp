@@ -1,6 +1,7 @@
 #include "document/layout/page_layout.h"
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <utility>
 
@@ -53,18 +54,27 @@ void alignLines(PlacedCell& cell, sheet::VAlign align) {
 
 } // namespace
 
-struct PageLayout::TableInfo {
-    const sheet::CopiedRange* range = nullptr;
-    std::optional<TableWalk> fresh; // at the table's start
-    bool hasContent = false;
-    std::uint32_t snapshotStride = 1; // pages between two saved positions in the table
+// One column band of a table: its columns and print titles.
+struct PageLayout::Band {
+    ColumnBand columns;
+    bool made = false; // the print titles below are known
     // The print-title rows, when they repeat.
     std::vector<std::vector<GridCell>> headerCells;
     std::vector<double> headerSheetHeights;
     std::uint64_t headerVisibleRows = 0;
     double headerHeightPt = 0;
     bool repeatHeader = false;
-    // Per style, made when first needed.
+};
+
+struct PageLayout::TableInfo {
+    const sheet::CopiedRange* range = nullptr;
+    bool hasContent = false;
+    double scale = 1;                 // a fitted table's factor
+    std::vector<sheet::Merge> merges; // settled once for all the bands
+    std::vector<Band> bands;          // one when the table fits the page's text width
+    std::uint32_t snapshotStride = 1; // pages between two saved positions in the table
+    // Per style, made when first needed: the style's font scaled with the table, and its metrics.
+    mutable std::vector<sheet::Font> fonts;
     mutable std::vector<LineMetrics> metrics;
     mutable std::vector<bool> known;
 };
@@ -72,6 +82,7 @@ struct PageLayout::TableInfo {
 // A position inside a table: the walk has just produced row `row`, whose cells are `cells`.
 struct PageLayout::Snapshot {
     std::size_t block = 0;
+    std::uint32_t band = 0;
     TableWalk walk;
     std::vector<GridCell> cells;
     std::uint64_t row = 0;
@@ -86,6 +97,7 @@ struct PageLayout::Cursor {
     std::uint64_t line = 0;
     // In a table.
     TableInfo* table = nullptr;
+    std::uint32_t band = 0;
     std::optional<TableWalk> walk;
     std::vector<GridCell> cells;
     bool haveRow = false;
@@ -95,13 +107,23 @@ struct PageLayout::Cursor {
     double rowHeight = -1; // < 0: not measured yet
 };
 
+// A row split between pages: all its cells, placed once.
+struct PageLayout::SplitRow {
+    std::size_t block = std::numeric_limits<std::size_t>::max();
+    std::uint32_t band = 0;
+    std::uint64_t row = 0;
+    double heightPt = 0;
+    std::vector<PlacedCell> cells;
+};
+
 PageLayout::PageLayout(const Document& document, const TextMeasure& measure)
     : doc_(document)
     , measure_(measure)
     , page_(document.pageSetup())
     , body_(measure.lineMetrics(kBodyFont))
     , tables_(document.blocks().size())
-    , cursor_(std::make_unique<Cursor>()) {
+    , cursor_(std::make_unique<Cursor>())
+    , split_(std::make_unique<SplitRow>()) {
     if (!(page_.textHeightPt() > body_.heightPt)) page_ = PageSetup{}; // margins that leave no room
 }
 
@@ -115,36 +137,70 @@ PageLayout::TableInfo& PageLayout::table(std::size_t block) const {
     const auto& range = std::get<Table>(doc_.blocks()[block]);
     if (!range) return t;
     t.range = range.get();
-    t.fresh.emplace(*range, /*joinBlanks=*/true, doc_.fitWidthPt());
-    t.hasContent = t.fresh->hasContent();
-    t.metrics.resize(std::max<std::size_t>(1, range->styles.size()));
-    t.known.resize(t.metrics.size());
+    t.merges = TableWalk::settledMerges(*range);
+    const TableWalk whole(*range, /*joinBlanks=*/true, Fit{doc_.fitWidthPt(), kMinFitScale}, {}, &t.merges);
+    t.hasContent = whole.hasContent();
+    t.scale = whole.widthScale();
+    t.fonts.resize(std::max<std::size_t>(1, range->styles.size()));
+    t.metrics.resize(t.fonts.size());
+    t.known.resize(t.fonts.size());
     t.snapshotStride = 1 + static_cast<std::uint32_t>((range->cols + range->merges.size()) / 512);
-    if (t.hasContent && range->headerRows > 0) {
-        TableWalk walk = *t.fresh;
-        std::vector<GridCell> cells;
-        // Titles that would fill most of every page are shown once, like any rows: they are not
-        // kept past that.
-        const double most = page_.textHeightPt() / 2;
-        while (walk.nextRow(cells) && walk.row() < range->headerRows && t.headerHeightPt <= most) {
-            t.headerSheetHeights.push_back(walk.rowHeightPt());
-            t.headerHeightPt += rowHeight(t, cells, walk.rowHeightPt(), nullptr);
-            t.headerCells.push_back(cells);
+    // Column bands: greedily as many whole columns as fit the text width, at least one.
+    const double room = page_.textWidthPt() + kEpsilon;
+    const std::vector<double>& widths = whole.columnWidthsPt();
+    double width = 0;
+    for (std::uint32_t i = 0; i < widths.size(); ++i) {
+        if (t.bands.empty() || width + widths[i] > room) {
+            t.bands.push_back({});
+            t.bands.back().columns = {i, 0};
+            width = 0;
         }
-        t.headerVisibleRows = t.headerCells.size();
-        t.repeatHeader = t.headerVisibleRows > 0 && t.headerVisibleRows < t.fresh->visibleRowCount() &&
-                         t.headerHeightPt <= most;
+        ++t.bands.back().columns.count;
+        width += widths[i];
     }
+    if (t.bands.size() == 1) t.bands[0].columns = {}; // all of them, as a table that fits
     return t;
+}
+
+const PageLayout::Band& PageLayout::band(TableInfo& t, std::uint32_t index) const {
+    Band& b = t.bands.at(index);
+    if (b.made || t.range->headerRows == 0) return b;
+    b.made = true;
+    TableWalk walk = bandWalk(t, index);
+    std::vector<GridCell> cells;
+    // Titles that would fill most of every page are shown once, like any rows: they are not
+    // kept past that. Judged at full size, so that a fitted table repeats what an unfitted one does.
+    const double most = page_.textHeightPt() / 2 * t.scale;
+    while (walk.nextRow(cells) && walk.row() < t.range->headerRows && b.headerHeightPt <= most) {
+        b.headerSheetHeights.push_back(walk.rowHeightPt());
+        b.headerHeightPt += rowHeight(t, cells, walk.rowHeightPt(), nullptr);
+        b.headerCells.push_back(cells);
+    }
+    b.headerVisibleRows = b.headerCells.size();
+    b.repeatHeader =
+        b.headerVisibleRows > 0 && b.headerVisibleRows < walk.visibleRowCount() && b.headerHeightPt <= most;
+    return b;
+}
+
+TableWalk PageLayout::bandWalk(const TableInfo& t, std::uint32_t index) const {
+    return TableWalk(*t.range, /*joinBlanks=*/true, Fit{doc_.fitWidthPt(), kMinFitScale},
+                     t.bands.at(index).columns, &t.merges);
 }
 
 const LineMetrics& PageLayout::styleMetrics(const TableInfo& t, std::uint32_t style) const {
     if (style >= t.metrics.size()) style = 0;
     if (!t.known[style]) {
-        t.metrics[style] = measure_.lineMetrics(styleOf(*t.range, style).font);
+        t.fonts[style] = styleOf(*t.range, style).font;
+        t.fonts[style].sizePt *= t.scale;
+        t.metrics[style] = measure_.lineMetrics(t.fonts[style]);
         t.known[style] = true;
     }
     return t.metrics[style];
+}
+
+const sheet::Font& PageLayout::styleFont(const TableInfo& t, std::uint32_t style) const {
+    styleMetrics(t, style);
+    return t.fonts[style < t.fonts.size() ? style : 0];
 }
 
 double PageLayout::rowHeight(const TableInfo& t, const std::vector<GridCell>& cells, double sheetHeightPt,
@@ -152,15 +208,19 @@ double PageLayout::rowHeight(const TableInfo& t, const std::vector<GridCell>& ce
     double h = sheetHeightPt;
     double x = page_.marginLeftPt;
     if (placed) placed->clear();
-    for (const GridCell& g : cells) {
+    for (GridCell g : cells) {
+        g.widthPt = std::min(g.widthPt, page_.textWidthPt()); // a column band's one column too wide
         const double left = x;
         x += g.widthPt;
         std::string_view text;
         if (g.vmerge != GridCell::VMerge::Continue) text = cellText(*t.range, g.cell);
         if (text.empty() && !placed && g.vmerge != GridCell::VMerge::None) continue;
         const sheet::CellStyle& style = styleOf(*t.range, g.style);
+        // A hair of room, so that a fitted text that fits at full size fits, whatever the rounding.
         const double textWidth =
-            std::max(0.0, g.widthPt - 2 * kCellPaddingPt - kIndentPt * static_cast<double>(style.indent));
+            std::max(0.0, g.widthPt - (2 * kCellPaddingPt + kIndentPt * static_cast<double>(style.indent)) *
+                                          t.scale) +
+            kEpsilon;
         PlacedCell pc;
         // Even an empty cell holds a line of its font, as in a word processor's table.
         const LineMetrics& m = styleMetrics(t, g.style);
@@ -171,11 +231,12 @@ double PageLayout::rowHeight(const TableInfo& t, const std::vector<GridCell>& ce
             double width = 0;
             if (oneLine && surelyFits(text, m, textWidth)) {
                 if (placed) pc.lines.push_back({0, m.heightPt, m.ascentPt, text, 0});
-            } else if (oneLine && (width = measure_.advancePt(style.font, text)) <= textWidth) {
+            } else if (oneLine && (width = measure_.advancePt(styleFont(t, g.style), text)) <= textWidth) {
                 measured = true; // fits as a whole: no need to break it word by word
                 if (placed) pc.lines.push_back({0, m.heightPt, m.ascentPt, text, width});
             } else {
-                const std::vector<LineSpan> spans = breakLines(text, style.font, textWidth, measure_);
+                const std::vector<LineSpan> spans =
+                    breakLines(text, styleFont(t, g.style), textWidth, measure_);
                 content = static_cast<double>(spans.size()) * m.heightPt;
                 measured = true;
                 if (placed)
@@ -216,14 +277,33 @@ bool PageLayout::startBlock(Cursor& c) const {
     TableInfo& t = table(c.block);
     if (!t.hasContent) return false;
     c.table = &t;
-    c.walk.emplace(*t.fresh);
+    c.band = 0;
+    startBand(c);
+    c.inBlock = true;
+    return true;
+}
+
+void PageLayout::startBand(Cursor& c) const {
+    c.walk.emplace(bandWalk(*c.table, c.band));
     c.haveRow = c.walk->nextRow(c.cells);
     c.row = 0;
     c.offset = 0;
     c.sheetHeight = c.walk->rowHeightPt();
     c.rowHeight = -1;
-    c.inBlock = true;
-    return true;
+}
+
+const PageLayout::SplitRow& PageLayout::splitRow(const Cursor& c, std::vector<PlacedCell>* placed) const {
+    SplitRow& s = *split_;
+    if (s.block == c.block && s.band == c.band && s.row == c.row) return s;
+    if (placed)
+        s.cells = std::move(*placed);
+    else
+        rowHeight(*c.table, c.cells, c.sheetHeight, &s.cells);
+    s.block = c.block;
+    s.band = c.band;
+    s.row = c.row;
+    s.heightPt = s.cells.empty() ? c.rowHeight : s.cells.front().heightPt;
+    return s;
 }
 
 void PageLayout::fetchRow(Cursor& c) const {
@@ -236,24 +316,44 @@ void PageLayout::fetchRow(Cursor& c) const {
 
 namespace {
 
+// The first of a cell's lines (top to bottom) that reaches below `y` (row-relative).
+std::vector<PlacedLine>::const_iterator firstBelow(const std::vector<PlacedLine>& lines, double y) {
+    return std::partition_point(lines.begin(), lines.end(),
+                                [y](const PlacedLine& l) { return l.topPt + l.heightPt <= y + kEpsilon; });
+}
+
 // Where a row split at `limit` (row-relative) ends on this page: above the first line that the
 // limit would cut, so that every line shows whole on one page. `from` is where the part on this
-// page starts.
+// page starts. Each round looks up one line a cell, so the work follows the lines on the page.
 double splitPoint(const std::vector<PlacedCell>& cells, double from, double limit) {
     double cut = limit;
     for (bool changed = true; changed;) {
         changed = false;
         for (const PlacedCell& pc : cells) {
             if (pc.grid.vmerge != GridCell::VMerge::None) continue;
-            for (const PlacedLine& l : pc.lines)
-                if (l.topPt > from + kEpsilon && l.topPt < cut - kEpsilon &&
-                    l.topPt + l.heightPt > cut + kEpsilon) {
-                    cut = l.topPt;
-                    changed = true;
-                }
+            const auto l = firstBelow(pc.lines, cut);
+            if (l != pc.lines.end() && l->topPt > from + kEpsilon && l->topPt < cut - kEpsilon) {
+                cut = l->topPt;
+                changed = true;
+            }
         }
     }
     return cut > from + kEpsilon ? cut : limit;
+}
+
+// The part of a split row's cells between `from` and `to` (row-relative): their lines there.
+std::vector<PlacedCell> cellsBetween(const std::vector<PlacedCell>& cells, double from, double to) {
+    std::vector<PlacedCell> part;
+    part.reserve(cells.size());
+    for (const PlacedCell& pc : cells) {
+        part.push_back(
+            {pc.grid, pc.xPt, pc.heightPt, pc.textWidthPt, {}, pc.clipBottomPt, pc.measured, pc.continued});
+        const auto first = firstBelow(pc.lines, from);
+        const auto last = std::partition_point(first, pc.lines.end(),
+                                               [to](const PlacedLine& l) { return l.topPt < to - kEpsilon; });
+        part.back().lines.assign(first, last);
+    }
+    return part;
 }
 
 // The vertical merges open on the page being painted, by their top-left cell.
@@ -299,6 +399,7 @@ bool PageLayout::fillPage(Cursor& c, PageContent* out) const {
                               double clipBottom, bool header) {
         PlacedRow row;
         row.range = t.range;
+        row.scale = t.scale;
         row.topPt = rowTop;
         row.heightPt = height;
         row.clipTopPt = clipTop;
@@ -318,10 +419,12 @@ bool PageLayout::fillPage(Cursor& c, PageContent* out) const {
     };
 
     // The print titles of a table that goes on from an earlier page.
-    if (c.inBlock && c.table && c.haveRow && c.table->repeatHeader && c.row >= c.table->headerVisibleRows) {
+    if (c.inBlock && c.table && c.haveRow && band(*c.table, c.band).repeatHeader &&
+        c.row >= band(*c.table, c.band).headerVisibleRows) {
         const TableInfo& t = *c.table;
-        for (std::size_t i = 0; i < t.headerCells.size(); ++i) {
-            const double h = rowHeight(t, t.headerCells[i], t.headerSheetHeights[i], out ? &placed : nullptr);
+        const Band& b = band(*c.table, c.band);
+        for (std::size_t i = 0; i < b.headerCells.size(); ++i) {
+            const double h = rowHeight(t, b.headerCells[i], b.headerSheetHeights[i], out ? &placed : nullptr);
             if (out) placeRow(t, y, h, y, y + h, true);
             y += h;
         }
@@ -355,12 +458,25 @@ bool PageLayout::fillPage(Cursor& c, PageContent* out) const {
         } else {
             const TableInfo& t = *c.table;
             while (c.haveRow) {
-                if (c.rowHeight < 0 || out)
+                // A row split between pages is placed once, for all of them.
+                const SplitRow* split = nullptr;
+                if (split_->block == c.block && split_->band == c.band && split_->row == c.row)
+                    split = split_.get();
+                else if (c.offset > 0)
+                    split = &splitRow(c, nullptr);
+                if (split)
+                    c.rowHeight = split->heightPt;
+                else if (c.rowHeight < 0 || out)
                     c.rowHeight = rowHeight(t, c.cells, c.sheetHeight, out ? &placed : nullptr);
                 const double rest = c.rowHeight - c.offset;
                 const double room = bottom - y;
                 if (rest <= room + kEpsilon) {
-                    if (out) placeRow(t, y - c.offset, c.rowHeight, y, y + rest, false);
+                    if (out) {
+                        if (split)
+                            placed =
+                                cellsBetween(split->cells, c.offset, std::numeric_limits<double>::infinity());
+                        placeRow(t, y - c.offset, c.rowHeight, y, y + rest, false);
+                    }
                     y += rest;
                     empty = false;
                     fetchRow(c);
@@ -371,17 +487,23 @@ bool PageLayout::fillPage(Cursor& c, PageContent* out) const {
                     return false;
                 }
                 // Taller than a page: as much of it as fits, the rest on the next page.
-                if (!out) rowHeight(t, c.cells, c.sheetHeight, &placed);
-                const double cut = splitPoint(placed, c.offset, c.offset + room);
-                if (out)
+                if (!split) split = &splitRow(c, out ? &placed : nullptr);
+                const double cut = splitPoint(split->cells, c.offset, c.offset + room);
+                if (out) {
+                    placed = cellsBetween(split->cells, c.offset, cut);
                     placeRow(t, y - c.offset, c.rowHeight, y, y + (cut - c.offset), false);
-                else
-                    placed.clear();
+                }
                 c.offset = cut;
                 finishMerges();
                 return false;
             }
             finishMerges();
+            if (c.band + 1 < t.bands.size()) { // the next band from a new page
+                ++c.band;
+                startBand(c);
+                if (!empty) return false;
+                continue;
+            }
             c.afterTable = true;
         }
         c.inBlock = false;
@@ -402,12 +524,13 @@ bool PageLayout::layoutMore(std::size_t pages) {
             break;
         }
         PageRecord rec;
-        rec.start = {c.block, c.table ? c.row : c.line, c.table ? c.offset : 0};
+        rec.start = {c.block, c.table ? c.row : c.line, c.table ? c.offset : 0, c.table ? c.band : 0};
         if (c.table) {
-            const bool firstOfTable = snapshots_.empty() || snapshots_.back().block != c.block;
-            const std::size_t since = firstOfTable ? 0 : pages_.size() - lastSnapshotPage_;
-            if (firstOfTable || since >= c.table->snapshotStride) {
-                snapshots_.push_back({c.block, *c.walk, c.cells, c.row});
+            const bool firstOfBand =
+                snapshots_.empty() || snapshots_.back().block != c.block || snapshots_.back().band != c.band;
+            const std::size_t since = firstOfBand ? 0 : pages_.size() - lastSnapshotPage_;
+            if (firstOfBand || since >= c.table->snapshotStride) {
+                snapshots_.push_back({c.block, c.band, *c.walk, c.cells, c.row});
                 lastSnapshotPage_ = pages_.size();
             }
             rec.snapshot = static_cast<std::uint32_t>(snapshots_.size() - 1);
@@ -433,6 +556,7 @@ PageLayout::Cursor PageLayout::restore(std::size_t index) const {
     }
     const Snapshot& s = snapshots_.at(rec.snapshot);
     c.table = &table(c.block);
+    c.band = s.band;
     c.walk.emplace(s.walk);
     c.cells = s.cells;
     c.haveRow = true;
