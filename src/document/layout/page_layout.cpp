@@ -231,7 +231,8 @@ double PageLayout::rowHeight(const TableInfo& t, const std::vector<GridCell>& ce
             double width = 0;
             if (oneLine && surelyFits(text, m, textWidth)) {
                 if (placed) pc.lines.push_back({0, m.heightPt, m.ascentPt, text, 0});
-            } else if (oneLine && (width = measure_.advancePt(styleFont(t, g.style), text)) <= textWidth) {
+            } else if (oneLine && !startIsWiderThan(text, styleFont(t, g.style), textWidth, measure_) &&
+                       (width = measure_.advancePt(styleFont(t, g.style), text)) <= textWidth) {
                 measured = true; // fits as a whole: no need to break it word by word
                 if (placed) pc.lines.push_back({0, m.heightPt, m.ascentPt, text, width});
             } else {
@@ -526,10 +527,11 @@ bool PageLayout::layoutMore(std::size_t pages) {
         PageRecord rec;
         rec.start = {c.block, c.table ? c.row : c.line, c.table ? c.offset : 0, c.table ? c.band : 0};
         if (c.table) {
-            const bool firstOfBand =
-                snapshots_.empty() || snapshots_.back().block != c.block || snapshots_.back().band != c.band;
-            const std::size_t since = firstOfBand ? 0 : pages_.size() - lastSnapshotPage_;
-            if (firstOfBand || since >= c.table->snapshotStride) {
+            // A page of a band with no snapshot of its own starts the band's walk again: the band
+            // started fewer than a stride of pages before.
+            const bool firstOfTable = snapshots_.empty() || snapshots_.back().block != c.block;
+            const std::size_t since = firstOfTable ? 0 : pages_.size() - lastSnapshotPage_;
+            if (firstOfTable || since >= c.table->snapshotStride) {
                 snapshots_.push_back({c.block, c.band, *c.walk, c.cells, c.row});
                 lastSnapshotPage_ = pages_.size();
             }
@@ -556,13 +558,17 @@ PageLayout::Cursor PageLayout::restore(std::size_t index) const {
     }
     const Snapshot& s = snapshots_.at(rec.snapshot);
     c.table = &table(c.block);
-    c.band = s.band;
-    c.walk.emplace(s.walk);
-    c.cells = s.cells;
-    c.haveRow = true;
-    c.row = s.row;
-    c.sheetHeight = c.walk->rowHeightPt();
+    c.band = rec.start.band;
     c.inBlock = true;
+    if (s.band == c.band) {
+        c.walk.emplace(s.walk);
+        c.cells = s.cells;
+        c.haveRow = true;
+        c.row = s.row;
+        c.sheetHeight = c.walk->rowHeightPt();
+    } else {
+        startBand(c);
+    }
     while (c.haveRow && c.row < rec.start.row) fetchRow(c);
     c.offset = rec.start.offsetPt;
     return c;
