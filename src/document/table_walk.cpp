@@ -9,13 +9,9 @@ TableWalk::TableWalk(const sheet::CopiedRange& range, bool joinBlanks, Fit fit, 
     : range_(range)
     , joinBlanks_(joinBlanks) {
     const std::uint32_t cols = range.cols;
-    visBefore_.resize(static_cast<std::size_t>(cols) + 1);
-    widthBefore_.resize(static_cast<std::size_t>(cols) + 1);
     std::uint32_t lastCol = 0;
     double rangeWidth = 0; // of all the visible columns
     for (std::uint32_t c = 0; c < cols; ++c) {
-        visBefore_[c + 1] = visBefore_[c];
-        widthBefore_[c + 1] = widthBefore_[c];
         if (c < range.hiddenCols.size() && range.hiddenCols[c]) continue;
         const std::uint32_t index = rangeVisibleCols_++;
         double w = c < range.colWidthsPt.size() ? range.colWidthsPt[c] : kDefaultColumnWidthPt;
@@ -28,8 +24,19 @@ TableWalk::TableWalk(const sheet::CopiedRange& range, bool joinBlanks, Fit fit, 
         visibleCols_.push_back(c);
         visibleWidths_.push_back(w);
         totalWidth_ += w;
-        visBefore_[c + 1] += 1;
-        widthBefore_[c + 1] += w;
+    }
+    // Counts and widths before each column, over the band's columns alone: a walk of a narrow band
+    // of a wide table stays small.
+    const std::size_t span = visibleCols_.empty() ? 1 : std::size_t{lastCol} - firstCol_ + 2;
+    visBefore_.assign(span, 0);
+    widthBefore_.assign(span, 0);
+    for (std::size_t i = 0, k = 0; i + 1 < span; ++i) {
+        visBefore_[i + 1] = visBefore_[i];
+        widthBefore_[i + 1] = widthBefore_[i];
+        if (visibleCols_[k] == firstCol_ + i) {
+            visBefore_[i + 1] += 1;
+            widthBefore_[i + 1] += visibleWidths_[k++];
+        }
     }
     if (fit.widthPt > 0 && rangeWidth > fit.widthPt) {
         scale_ = std::max(fit.widthPt / rangeWidth, std::min(fit.minScale, 1.0));
@@ -150,8 +157,8 @@ bool TableWalk::nextRow(std::vector<GridCell>& cells) {
                 GridCell g;
                 g.row = act.m.firstRow;
                 g.col = act.anchorCol;
-                g.span = visBefore_[act.m.lastCol + 1] - visBefore_[c];
-                g.widthPt = widthBefore_[act.m.lastCol + 1] - widthBefore_[c];
+                g.span = visBefore(act.m.lastCol + 1) - visBefore(c);
+                g.widthPt = widthBefore(act.m.lastCol + 1) - widthBefore(c);
                 g.cell = find(act.m.firstRow, act.anchorCol);
                 g.style = g.cell ? g.cell->style : 0;
                 if (act.anchorCol != act.m.firstCol) g.cell = nullptr; // cut off from its content
@@ -163,7 +170,7 @@ bool TableWalk::nextRow(std::vector<GridCell>& cells) {
                     if (g.vmerge == GridCell::VMerge::Continue) g.cell = nullptr;
                 }
                 cells.push_back(g);
-                vi = visBefore_[act.m.lastCol + 1];
+                vi = visBefore(act.m.lastCol + 1);
                 continue;
             }
             while (cellCursor_ < all.size() && all[cellCursor_].row == r && all[cellCursor_].col < c)
@@ -181,10 +188,10 @@ bool TableWalk::nextRow(std::vector<GridCell>& cells) {
                 if (cellCursor_ < all.size() && all[cellCursor_].row == r)
                     end = std::min<std::uint32_t>(end, all[cellCursor_].col);
                 if (a < active_.size()) end = std::min(end, active_[a].m.firstCol);
-                g.span = visBefore_[end] - visBefore_[c];
-                g.widthPt = widthBefore_[end] - widthBefore_[c];
+                g.span = visBefore(end) - visBefore(c);
+                g.widthPt = widthBefore(end) - widthBefore(c);
                 cells.push_back(g);
-                vi = visBefore_[end];
+                vi = visBefore(end);
                 continue;
             }
             cells.push_back(g);

@@ -112,8 +112,11 @@ private:
     bool joinBlanks_;
     std::vector<std::uint32_t> visibleCols_;
     std::vector<double> visibleWidths_;
-    std::vector<std::uint32_t> visBefore_; // visible columns before column c (size cols + 1)
-    std::vector<double> widthBefore_;      // width of the visible columns before column c
+    // Of the band's visible columns before column c, for c from firstCol_ on.
+    std::uint32_t visBefore(std::uint32_t c) const { return visBefore_[c - firstCol_]; }
+    double widthBefore(std::uint32_t c) const { return widthBefore_[c - firstCol_]; }
+    std::vector<std::uint32_t> visBefore_; // how many
+    std::vector<double> widthBefore_;      // their width
     double totalWidth_ = 0;
     double scale_ = 1;
     std::uint32_t rangeVisibleCols_ = 0;

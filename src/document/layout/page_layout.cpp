@@ -158,8 +158,43 @@ PageLayout::TableInfo& PageLayout::table(std::size_t block) const {
         ++t.bands.back().columns.count;
         width += widths[i];
     }
-    if (t.bands.size() == 1) t.bands[0].columns = {}; // all of them, as a table that fits
+    if (t.bands.size() == 1)
+        t.bands[0].columns = {}; // all of them, as a table that fits
+    else
+        dropBlankBands(t);
     return t;
+}
+
+// Bands of columns with no cell and no merged area would print blank pages, which a spreadsheet
+// leaves out too: the far corner of a sparse used range does not cost thousands of pages. The first
+// band stays, so that a table without any cell still shows.
+void PageLayout::dropBlankBands(TableInfo& t) {
+    const sheet::CopiedRange& r = *t.range;
+    std::vector<std::uint32_t> before(std::size_t{r.cols} + 1); // visible columns before column c
+    for (std::uint32_t c = 0; c < r.cols; ++c)
+        before[c + 1] = before[c] + !(c < r.hiddenCols.size() && r.hiddenCols[c]);
+    const auto bandOf = [&](std::uint32_t visible) {
+        return static_cast<std::size_t>(
+            std::upper_bound(t.bands.begin() + 1, t.bands.end(), visible,
+                             [](std::uint32_t v, const Band& b) { return v < b.columns.first; }) -
+            t.bands.begin() - 1);
+    };
+    // The bands that the visible columns [from, to) fall in hold something.
+    std::vector<std::int64_t> marks(t.bands.size() + 1);
+    const auto mark = [&](std::uint32_t from, std::uint32_t to) {
+        if (to <= from) return;
+        ++marks[bandOf(from)];
+        --marks[bandOf(to - 1) + 1];
+    };
+    mark(0, 1);
+    for (const sheet::RangeCell& cell : r.cells)
+        if (cell.col < r.cols) mark(before[cell.col], before[cell.col + 1]);
+    for (const sheet::Merge& m : t.merges) mark(before[m.firstCol], before[std::min(m.lastCol + 1, r.cols)]);
+    std::size_t kept = 0;
+    std::int64_t depth = 0;
+    for (std::size_t b = 0; b < t.bands.size(); ++b)
+        if ((depth += marks[b]) > 0) t.bands[kept++] = std::move(t.bands[b]);
+    t.bands.resize(kept);
 }
 
 const PageLayout::Band& PageLayout::band(TableInfo& t, std::uint32_t index) const {

@@ -8,7 +8,8 @@
 //
 // Nothing runs off a page. A table wider than the page's text area is printed the way a
 // spreadsheet prints a range wider than its paper: in column bands, as many whole columns as fit
-// (at least one), all the rows of a band, then the next band from a new page on. A column wider
+// (at least one), all the rows of a band, then the next band from a new page on (bands without
+// any cell are left out, as blank pages are). A column wider
 // than the text area alone is narrowed to it. With the document's "fit wide tables", a wide table
 // is scaled down first, text, padding, indents and borders with its widths and heights, by one
 // factor (TableWalk's Fit, never below kMinFitScale): a text on one line at full size stays on
@@ -114,6 +115,7 @@ private:
     };
 
     TableInfo& table(std::size_t block) const;
+    static void dropBlankBands(TableInfo& t);
     const Band& band(TableInfo& t, std::uint32_t index) const;
     TableWalk bandWalk(const TableInfo& t, std::uint32_t index) const;
     bool startBlock(Cursor& c) const;
