@@ -58,9 +58,11 @@ import   Imports the used range of the active sheet of every workbook, in the or
                             not through a link). An existing OUT is replaced only when the new
                             one is complete; a symbolic link is written through to the file it
                             names, which is created if need be.
-         --fit-width        scales every table wider than the page's text area down to fit it
-                            (without it, tables keep the sheets' column widths); a .docx splits a
-                            table of more than 63 columns into tables of 63 columns at most
+         --fit-width        scales every table wider than the page's text area down to fit it,
+                            text and all, but not below 6/11 of its size (without it, tables keep
+                            the sheets' column widths); a PDF prints what is still wider in column
+                            bands; a .docx splits a table of more than 63 columns into tables of
+                            63 columns at most
          A workbook that cannot be read is reported and contributes nothing; the others are
          imported. When none can be imported, OUT is not written (an existing one stays as it
          was). Paths that name no workbook at all give "No files added.". At the end one line

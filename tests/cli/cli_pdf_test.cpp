@@ -11,7 +11,7 @@ using namespace tablora::doc::test;
 namespace {
 
 const std::string kCli = std::string(TABLORA_RUNTIME_DIR) + "/tablora-cli";
-const std::string kCheck = std::string(TABLORA_SOURCE_DIR) + "/tests/cli/pdf_cells_in_order.py";
+const std::string kCheck = std::string(TABLORA_SOURCE_DIR) + "/tests/cli/pdf_cells_whole.py";
 
 // Without any display, even when Qt is told to use X11: the PDF needs none.
 ProcessResult runHeadless(const std::string& args) {
@@ -27,14 +27,23 @@ std::string sharedBench() {
 }
 
 // Empty when every word of the PDF lies on its page and every cell without spaces shows whole (see
-// pdf_cells_in_order.py --whole); what went wrong otherwise.
+// pdf_cells_whole.py); what went wrong otherwise.
 std::string checkCellsWhole(const std::string& expectJson, const std::string& pdf) {
     const std::string bbox = pdf + ".html";
     ProcessResult t = run("pdftotext -bbox " + quote(pdf) + " " + quote(bbox));
     if (t.exitCode != 0) return t.output;
     ProcessResult check =
-        run("/usr/bin/python3 " + quote(kCheck) + " --whole " + quote(expectJson) + " " + quote(bbox));
+        run("/usr/bin/python3 " + quote(kCheck) + " " + quote(expectJson) + " " + quote(bbox));
     return check.exitCode == 0 && check.output.rfind("ok ", 0) == 0 ? "" : check.output;
+}
+
+// How tall pdftotext found the first word of a PDF checked by checkCellsWhole: its font's size.
+double firstWordHeight(const std::string& pdf) {
+    const std::string bbox = readFile(pdf + ".html");
+    const auto word = bbox.find("<word ");
+    const auto yMin = bbox.find("yMin=\"", word), yMax = bbox.find("yMax=\"", word);
+    return word == std::string::npos ? 0
+                                     : std::stod(bbox.substr(yMax + 6)) - std::stod(bbox.substr(yMin + 6));
 }
 
 int pdfPages(const std::string& pdf) {
@@ -67,7 +76,7 @@ TEST(CliPdf, APdfThatCannotBeWrittenFailsAndLeavesNothing) {
     EXPECT_FALSE(std::filesystem::exists(out));
 }
 
-TEST(CliPdf, EveryCellOfTheMediumWorkloadIsInThePdfInOrder) {
+TEST(CliPdf, EveryCellOfTheMediumWorkloadShowsWholeOnThePaper) {
     const std::string bench = sharedBench();
     if (bench.empty()) GTEST_SKIP() << "the shared benchmark tools (../shared/bench) are not here";
     TempDir dir;
@@ -116,6 +125,7 @@ TEST(CliPdf, AWideTableShowsEveryCellWholeOnThePaperFittedOrNot) {
                              quote(dir.file("wide.xlsx")) + " " + quote(dir.file("expect.json")));
     ASSERT_EQ(made.exitCode, 0) << made.output;
     int pages[2] = {};
+    double wordHeight[2] = {};
     for (bool fit : {false, true}) {
         const std::string out = dir.file(fit ? "fit.pdf" : "wide.pdf");
         ProcessResult r = runHeadless("import " + std::string(fit ? "--fit-width " : "") + "-o " +
@@ -123,7 +133,10 @@ TEST(CliPdf, AWideTableShowsEveryCellWholeOnThePaperFittedOrNot) {
         ASSERT_EQ(r.exitCode, 0) << r.output;
         EXPECT_EQ(checkCellsWhole(dir.file("expect.json"), out), "") << fit;
         pages[fit] = pdfPages(out);
+        wordHeight[fit] = firstWordHeight(out);
     }
+    // Fitted by 0.62: the text too.
+    EXPECT_NEAR(wordHeight[1] / wordHeight[0], 0.62, 0.02);
     // Unfitted: two column bands; fitted: one, and smaller rows.
     EXPECT_GT(pages[1], 0);
     EXPECT_LT(pages[1], pages[0]);
