@@ -4,6 +4,7 @@
 #include "document/document.h"
 #include "document/layout/page_layout.h"
 
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
@@ -407,6 +408,20 @@ TEST(PageLayout, ATableWiderThanThePageIsPrintedInColumnBands) {
     sparse.run();
     EXPECT_EQ(sparse.layout->pageCount(), 9u);
     EXPECT_EQ(sparse.layout->page(3).rows[0].cells[0].lines.at(0).text, "r0c8");
+}
+
+TEST(PageLayout, EveryPageOfAVeryWideTableLaysOutAloneAsInSequence) {
+    // 1100 columns: 123 bands of two pages, a saved position only every third page, so that many
+    // pages start their band's walk again.
+    Laid l;
+    l.paste(grid(50, 1100));
+    l.run();
+    ASSERT_EQ(l.layout->pageCount(), 246u);
+    const CellsOnPages shown = cellsOnPages(*l.layout, 0);
+    EXPECT_TRUE(shown.problems.empty());
+    EXPECT_EQ(shown.pages.size(), 50u * 1100u);
+    EXPECT_TRUE(
+        std::all_of(shown.pages.begin(), shown.pages.end(), [](const auto& p) { return p.second == 1; }));
 }
 
 TEST(PageLayout, FittingScalesAWideTableTextAndAllByOneFactor) {
