@@ -401,13 +401,18 @@ TEST(PageLayout, ATableWiderThanThePageIsPrintedInColumnBands) {
     EXPECT_EQ(l.layout->page(7).rows[1].cells[0].lines.at(0).text, "r43c8");
     EXPECT_DOUBLE_EQ(l.layout->page(6).rows[0].cells[0].grid.widthPt, 468);
 
-    // A band of columns without any cell would print blank pages: it is left out.
+    // Blank pages are left out: a band of columns without any cell, and the pages of a band whose
+    // rows there are blank.
     Laid sparse;
-    std::erase_if(r->cells, [](const sheet::RangeCell& c) { return c.col >= 4 && c.col < 8; });
+    std::erase_if(r->cells, [](const sheet::RangeCell& c) {
+        return (c.col >= 4 && c.col < 8) || (c.col == 8 && c.row >= 43);
+    });
     sparse.paste(r);
     sparse.run();
-    EXPECT_EQ(sparse.layout->pageCount(), 9u);
+    ASSERT_EQ(sparse.layout->pageCount(), 7u);
+    EXPECT_EQ(sparse.layout->page(3).rows.size(), 43u);
     EXPECT_EQ(sparse.layout->page(3).rows[0].cells[0].lines.at(0).text, "r0c8");
+    EXPECT_EQ(sparse.layout->page(4).rows[0].cells[0].lines.at(0).text, "r0c9");
 }
 
 TEST(PageLayout, EveryPageOfAVeryWideTableLaysOutAloneAsInSequence) {

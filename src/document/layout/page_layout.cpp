@@ -24,6 +24,14 @@ std::string_view cellText(const sheet::CopiedRange& r, const sheet::RangeCell* c
     return c ? r.text(*c) : std::string_view{};
 }
 
+// Whether a cell leaves a mark on the page: text, a fill or a border.
+bool inked(const sheet::CopiedRange& r, const sheet::RangeCell* cell, std::uint32_t style) {
+    if (cell && !r.text(*cell).empty()) return true;
+    const sheet::CellStyle& s = styleOf(r, style);
+    return s.fill || s.left.style != sheet::BorderStyle::None || s.right.style != sheet::BorderStyle::None ||
+           s.top.style != sheet::BorderStyle::None || s.bottom.style != sheet::BorderStyle::None;
+}
+
 bool hasBreaksOrTabs(std::string_view text) {
     return text.find_first_of("\r\n\v\t") != std::string_view::npos;
 }
@@ -92,6 +100,7 @@ struct PageLayout::Cursor {
     std::size_t block = 0;
     bool inBlock = false;
     bool afterTable = false; // the last block laid out was a table: a touching table keeps a gap
+    bool inked = false;      // the page being laid out shows something (see layoutMore)
     // In a paragraph.
     std::vector<LineSpan> lines;
     std::uint64_t line = 0;
@@ -165,9 +174,9 @@ PageLayout::TableInfo& PageLayout::table(std::size_t block) const {
     return t;
 }
 
-// Bands of columns with no cell and no merged area would print blank pages, which a spreadsheet
-// leaves out too: the far corner of a sparse used range does not cost thousands of pages. The first
-// band stays, so that a table without any cell still shows.
+// Bands of columns with no inked cell (nor part of an inked merged area) would print blank pages,
+// which a spreadsheet leaves out too: the far corner of a sparse used range does not cost
+// thousands of pages. The first band stays, so that a table without any cell still shows.
 void PageLayout::dropBlankBands(TableInfo& t) {
     const sheet::CopiedRange& r = *t.range;
     std::vector<std::uint32_t> before(std::size_t{r.cols} + 1); // visible columns before column c
@@ -188,8 +197,18 @@ void PageLayout::dropBlankBands(TableInfo& t) {
     };
     mark(0, 1);
     for (const sheet::RangeCell& cell : r.cells)
-        if (cell.col < r.cols) mark(before[cell.col], before[cell.col + 1]);
-    for (const sheet::Merge& m : t.merges) mark(before[m.firstCol], before[std::min(m.lastCol + 1, r.cols)]);
+        if (cell.col < r.cols && inked(r, &cell, cell.style)) mark(before[cell.col], before[cell.col + 1]);
+    // A merged area shows its text in its first band, its fill and borders in all.
+    for (const sheet::Merge& m : t.merges) {
+        const auto anchor =
+            std::lower_bound(r.cells.begin(), r.cells.end(), std::pair{m.firstRow, m.firstCol},
+                             [](const sheet::RangeCell& x, std::pair<std::uint32_t, std::uint32_t> k) {
+                                 return x.row != k.first ? x.row < k.first : x.col < k.second;
+                             });
+        if (anchor != r.cells.end() && anchor->row == m.firstRow && anchor->col == m.firstCol &&
+            inked(r, nullptr, anchor->style))
+            mark(before[m.firstCol], before[std::min(m.lastCol + 1, r.cols)]);
+    }
     std::size_t kept = 0;
     std::int64_t depth = 0;
     for (std::size_t b = 0; b < t.bands.size(); ++b)
@@ -429,6 +448,14 @@ bool PageLayout::fillPage(Cursor& c, PageContent* out) const {
     const double bottom = top + page_.textHeightPt();
     double y = top;
     bool empty = true;
+    c.inked = false;
+    // A page of a table in column bands shows something when a row on it has an inked cell (print
+    // titles aside); other pages always do.
+    const auto ink = [&c] {
+        c.inked = c.inked || c.table->bands.size() == 1 ||
+                  std::any_of(c.cells.begin(), c.cells.end(),
+                              [&c](const GridCell& g) { return inked(*c.table->range, g.cell, g.style); });
+    };
     OpenMerges open;
     std::vector<PlacedCell> placed;
     const auto placeRow = [&](const TableInfo& t, double rowTop, double height, double clipTop,
@@ -489,6 +516,7 @@ bool PageLayout::fillPage(Cursor& c, PageContent* out) const {
                 }
                 y += body_.heightPt;
                 empty = false;
+                c.inked = true;
             }
             c.afterTable = false;
         } else {
@@ -515,6 +543,7 @@ bool PageLayout::fillPage(Cursor& c, PageContent* out) const {
                     }
                     y += rest;
                     empty = false;
+                    ink();
                     fetchRow(c);
                     continue;
                 }
@@ -530,6 +559,7 @@ bool PageLayout::fillPage(Cursor& c, PageContent* out) const {
                     placeRow(t, y - c.offset, c.rowHeight, y, y + (cut - c.offset), false);
                 }
                 c.offset = cut;
+                ink();
                 finishMerges();
                 return false;
             }
@@ -565,18 +595,22 @@ bool PageLayout::layoutMore(std::size_t pages) {
             // A page of a band with no snapshot of its own starts the band's walk again: the band
             // started fewer than a stride of pages before.
             const bool firstOfTable = snapshots_.empty() || snapshots_.back().block != c.block;
-            const std::size_t since = firstOfTable ? 0 : pages_.size() - lastSnapshotPage_;
+            const std::size_t since = firstOfTable ? 0 : laid_ - lastSnapshotPage_;
             if (firstOfTable || since >= c.table->snapshotStride) {
                 snapshots_.push_back({c.block, c.band, *c.walk, c.cells, c.row});
-                lastSnapshotPage_ = pages_.size();
+                lastSnapshotPage_ = laid_;
             }
             rec.snapshot = static_cast<std::uint32_t>(snapshots_.size() - 1);
         }
         pages_.push_back(rec);
+        ++laid_;
         if (fillPage(c, nullptr)) {
             finished_ = true;
             // Whatever followed the last page's start was blocks without content.
         }
+        // A blank page of a band, the empty rows of a sparse range, is left out as a spreadsheet
+        // leaves it out of a printout.
+        if (!c.inked && pages_.size() > 1) pages_.pop_back();
     }
     return finished_;
 }

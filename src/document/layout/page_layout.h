@@ -9,7 +9,8 @@
 // Nothing runs off a page. A table wider than the page's text area is printed the way a
 // spreadsheet prints a range wider than its paper: in column bands, as many whole columns as fit
 // (at least one), all the rows of a band, then the next band from a new page on (bands without
-// any cell are left out, as blank pages are). A column wider
+// any cell and pages of a band without any are left out, as a spreadsheet leaves out blank
+// pages). A column wider
 // than the text area alone is narrowed to it. With the document's "fit wide tables", a wide table
 // is scaled down first, text, padding, indents and borders with its widths and heights, by one
 // factor (TableWalk's Fit, never below kMinFitScale): a text on one line at full size stays on
@@ -135,7 +136,8 @@ private:
     LineMetrics body_;
     std::vector<PageRecord> pages_;
     std::vector<Snapshot> snapshots_;
-    std::size_t lastSnapshotPage_ = 0;
+    std::size_t laid_ = 0;                                   // pages laid out, blank ones left out included
+    std::size_t lastSnapshotPage_ = 0;                       // of those
     mutable std::vector<std::unique_ptr<TableInfo>> tables_; // per block, made when first reached
     std::unique_ptr<Cursor> cursor_;
     std::unique_ptr<SplitRow> split_; // the placed cells of the last row split between pages
