@@ -31,7 +31,7 @@ std::shared_ptr<tablora::sheet::CopiedRange> table(std::uint32_t rows, std::uint
     r->rows = rows;
     r->cols = cols;
     r->headerRows = 1;
-    r->colWidthsPt.assign(cols, 44);
+    r->colWidthsPt.assign(cols, 43); // ten columns as wide as the page's text area holds
     r->rowHeightsPt.assign(rows, 15);
     CellStyle body;
     body.top = body.bottom = body.left = body.right = {BorderStyle::Thin, std::nullopt};

@@ -6,8 +6,11 @@ For each workload set: `tablora-cli import -o SET.pdf` (wall time, peak memory) 
 the conversion alone); then the page count of both PDFs and their difference, and the ratio of the
 times. LibreOffice needs about 20 s for wide-format here and more than ten minutes for medium.
 
+With --fit-width, our PDF of each set with and without --fit-width instead (wall time, peak memory,
+pages): what fitting wide tables to the page costs and saves; LibreOffice is left out.
+
 Usage: pdf_vs_libreoffice.py --cli build/bin/tablora-cli [--shared ../shared] [--data /tmp/perf-data]
-                             [--sets wide-format,many-small] [--out /tmp/tablora-pdf-bench]
+                             [--sets wide-format,many-small] [--out /tmp/tablora-pdf-bench] [--fit-width]
 """
 import argparse
 import os
@@ -28,6 +31,31 @@ def pages(pdf):
     return int(m.group(1)) if m else -1
 
 
+def set_paths(args, sets):
+    """Makes the workload sets; yields each one's name and files."""
+    bench = os.path.join(os.path.abspath(args.shared), "bench")
+    subprocess.run(["/usr/bin/python3", os.path.join(bench, "workloads.py"), "--out", args.data, "--sets",
+                    ",".join(sets)], check=True, stdout=subprocess.DEVNULL)
+    os.makedirs(args.out, exist_ok=True)
+    for name in sets:
+        with open(os.path.join(args.data, name, "files.txt")) as f:
+            yield name, [line.strip() for line in f if line.strip()]
+
+
+def fitted_or_not(args):
+    print(f"{'set':<12} {'s':>8} {'MiB':>6} {'pages':>6} | {'fitted s':>8} {'MiB':>6} {'pages':>6}")
+    failed = False
+    for name, paths in set_paths(args, args.sets.split(",")):
+        row = []
+        for options in ([], ["--fit-width"]):
+            pdf = os.path.join(args.out, f"{name}{''.join(options)}.pdf")
+            code, wall, rss = measured([args.cli, "import", *options, "-o", pdf, *paths])
+            failed = failed or code != 0
+            row.append(f"{wall:8.2f} {rss:6.0f} {pages(pdf) if code == 0 else -1:6d}")
+        print(f"{name:<12} {row[0]} | {row[1]}")
+    return 1 if failed else 0
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--cli", required=True)
@@ -35,22 +63,18 @@ def main():
     ap.add_argument("--data", default="/tmp/perf-data")
     ap.add_argument("--sets", default="wide-format,many-small")
     ap.add_argument("--out", default="/tmp/tablora-pdf-bench")
+    ap.add_argument("--fit-width", action="store_true", help="ours with and without --fit-width, no LibreOffice")
     args = ap.parse_args()
+    if args.fit_width:
+        return fitted_or_not(args)
 
     soffice = shutil.which("soffice") or shutil.which("libreoffice")
     if not soffice:
         sys.exit("LibreOffice (soffice) is not installed")
-    bench = os.path.join(os.path.abspath(args.shared), "bench")
-    sets = args.sets.split(",")
-    subprocess.run(["/usr/bin/python3", os.path.join(bench, "workloads.py"), "--out", args.data, "--sets",
-                    ",".join(sets)], check=True, stdout=subprocess.DEVNULL)
-    os.makedirs(args.out, exist_ok=True)
     print(f"{'set':<12} {'ours s':>8} {'MiB':>6} {'pages':>6} | {'LibreOffice s':>13} {'pages':>6} | "
           f"{'speed-up':>8} {'pages off':>9}")
     failed = False
-    for name in sets:
-        with open(os.path.join(args.data, name, "files.txt")) as f:
-            paths = [line.strip() for line in f if line.strip()]
+    for name, paths in set_paths(args, args.sets.split(",")):
         ours = os.path.join(args.out, f"{name}.pdf")
         docx = os.path.join(args.out, f"{name}.docx")
         code, wall, rss = measured([args.cli, "import", "-o", ours, *paths])

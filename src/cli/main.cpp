@@ -64,9 +64,11 @@ import   Imports the used range of the active sheet of every workbook, in the or
                             written through to the file it names, which is created if need be,
                             except another user's link in a sticky folder everybody may write to
                             (/tmp). Given once.
-         --fit-width        scales every table wider than the page's text area down to fit it
-                            (without it, tables keep the sheets' column widths); a .docx splits a
-                            table of more than 63 columns into tables of 63 columns at most
+         --fit-width        scales every table wider than the page's text area down to fit it,
+                            text and all, but not below 6/11 of its size (without it, tables keep
+                            the sheets' column widths); a PDF prints what is still wider in column
+                            bands; a .docx splits a table of more than 63 columns into tables of
+                            63 columns at most
          --paper PAPER      the page of the document (.docx, .pdf): a4, letter, legal, a3 or a5
                             (any case), with one-inch margins; without it, the paper of the
                             locale (LC_ALL, else LC_PAPER, else LANG): Letter in the United

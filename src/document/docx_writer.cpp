@@ -47,7 +47,9 @@ void appendNumber(std::string& out, long v) {
     out += std::to_string(v);
 }
 
-std::string runProperties(const sheet::Font& f, std::optional<sheet::Rgb> color) {
+// The run properties of text in `f`, its size times `scale` (a fitted table's): rounded down to a
+// half point, so that fitted text is never wider than its fitted column.
+std::string runProperties(const sheet::Font& f, std::optional<sheet::Rgb> color, double scale = 1) {
     std::string p;
     if (!f.name.empty() && f.name != kDefaultFont.name) {
         std::string name;
@@ -63,7 +65,10 @@ std::string runProperties(const sheet::Font& f, std::optional<sheet::Rgb> color)
         appendHex(p, *color & 0xFFFFFF);
         p += "\"/>";
     }
-    long half = std::isfinite(f.sizePt) ? std::lround(f.sizePt * 2.0) : 22;
+    long half = 22;
+    if (std::isfinite(f.sizePt))
+        half = scale < 1 ? static_cast<long>(std::floor(f.sizePt * scale * 2.0 + 1e-9))
+                         : std::lround(f.sizePt * 2.0);
     if (half < 2) half = 2;
     if (half > 3276) half = 3276;
     if (half != 22) {
@@ -104,9 +109,10 @@ std::pair<const char*, int> borderLine(BorderStyle s) {
     return {nullptr, 0};
 }
 
-void appendBorder(std::string& out, const char* side, const sheet::Border& b) {
+void appendBorder(std::string& out, const char* side, const sheet::Border& b, double scale) {
     auto [val, sz] = borderLine(b.style);
     if (!val) return;
+    if (scale < 1) sz = std::max(2, static_cast<int>(std::lround(sz * scale))); // 2: the thinnest line
     out += "<w:";
     out += side;
     out += " w:val=\"";
@@ -142,13 +148,14 @@ struct StyleXml {
     std::array<std::string, 4> pPr{}; // per KindClass
 };
 
-StyleXml styleXml(const sheet::CellStyle& s) {
+// A cell style's markup in a table scaled by `scale`: its fonts, borders and indents scaled too.
+StyleXml styleXml(const sheet::CellStyle& s, double scale) {
     StyleXml x;
     std::string borders;
-    appendBorder(borders, "top", s.top);
-    appendBorder(borders, "left", s.left);
-    appendBorder(borders, "bottom", s.bottom);
-    appendBorder(borders, "right", s.right);
+    appendBorder(borders, "top", s.top, scale);
+    appendBorder(borders, "left", s.left, scale);
+    appendBorder(borders, "bottom", s.bottom, scale);
+    appendBorder(borders, "right", s.right, scale);
     if (!borders.empty()) x.tail += "<w:tcBorders>" + borders + "</w:tcBorders>";
     if (s.fill) {
         x.tail += "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"";
@@ -162,12 +169,12 @@ StyleXml styleXml(const sheet::CellStyle& s) {
     case VAlign::Justify:
     case VAlign::Distributed: x.tail += "<w:vAlign w:val=\"both\"/>"; break;
     }
-    x.rPr = runProperties(s.font, s.font.color);
+    x.rPr = runProperties(s.font, s.font.color, scale);
     // Only the font and its size make a line taller; the rest of the run's look is left out.
     sheet::Font markFont;
     markFont.name = s.font.name;
     markFont.sizePt = s.font.sizePt;
-    const std::string markProps = runProperties(markFont, std::nullopt);
+    const std::string markProps = runProperties(markFont, std::nullopt, scale);
     for (int k = 0; k < 4; ++k) {
         const char* jc = nullptr;
         bool indentRight = false;
@@ -189,7 +196,7 @@ StyleXml styleXml(const sheet::CellStyle& s) {
         if (s.indent > 0) {
             // One indent level is about three characters of the standard font: 9 pt.
             p += indentRight ? "<w:ind w:right=\"" : "<w:ind w:left=\"";
-            appendNumber(p, static_cast<long>(s.indent) * 180);
+            appendNumber(p, std::lround(s.indent * 180 * scale));
             p += "\"/>";
         }
         if (jc) {
@@ -262,7 +269,7 @@ void writeSection(XmlOut& out, const PageSetup& page) {
 // A walk for the table's size alone: its merged areas are left out.
 TableWalk sizeWalk(const sheet::CopiedRange& range) {
     static const std::vector<sheet::Merge> none;
-    return TableWalk(range, false, 0, {}, &none);
+    return TableWalk(range, false, {}, {}, &none);
 }
 
 // Writes one band of columns of the table as a table of its own.
@@ -278,13 +285,17 @@ void writeBand(XmlOut& out, const sheet::CopiedRange& range, const std::vector<S
         edge.push_back(twips(sum));
     }
     const long total = edge.back();
+    const long padding = twips(kCellPaddingPt * walk.widthScale());
     out.raw("<w:tbl><w:tblPr><w:tblW w:w=\"");
     out.number(total);
     out.raw("\" w:type=\"dxa\"/><w:tblBorders><w:top w:val=\"nil\"/><w:left w:val=\"nil\"/>"
             "<w:bottom w:val=\"nil\"/><w:right w:val=\"nil\"/><w:insideH w:val=\"nil\"/>"
             "<w:insideV w:val=\"nil\"/></w:tblBorders><w:tblLayout w:type=\"fixed\"/>"
-            "<w:tblCellMar><w:top w:w=\"0\" w:type=\"dxa\"/><w:left w:w=\"29\" w:type=\"dxa\"/>"
-            "<w:bottom w:w=\"0\" w:type=\"dxa\"/><w:right w:w=\"29\" w:type=\"dxa\"/></w:tblCellMar>"
+            "<w:tblCellMar><w:top w:w=\"0\" w:type=\"dxa\"/><w:left w:w=\"");
+    out.number(padding);
+    out.raw("\" w:type=\"dxa\"/><w:bottom w:w=\"0\" w:type=\"dxa\"/><w:right w:w=\"");
+    out.number(padding);
+    out.raw("\" w:type=\"dxa\"/></w:tblCellMar>"
             "<w:tblLook w:val=\"0000\" w:firstRow=\"0\" w:lastRow=\"0\" w:firstColumn=\"0\" "
             "w:lastColumn=\"0\" w:noHBand=\"1\" w:noVBand=\"1\"/></w:tblPr><w:tblGrid>");
     for (std::size_t i = 1; i < edge.size(); ++i) {
@@ -346,13 +357,13 @@ void writeTable(XmlOut& out, const sheet::CopiedRange& range, double fitWidthPt,
     if (columns > bandWidth) merges = TableWalk::settledMerges(range);
     std::vector<StyleXml> styles;
     for (std::uint32_t first = 0; first < columns; first += bandWidth) {
-        TableWalk walk(range, false, fitWidthPt, ColumnBand{first, bandWidth},
+        TableWalk walk(range, false, Fit{fitWidthPt, kMinFitScale}, ColumnBand{first, bandWidth},
                        columns > bandWidth ? &merges : nullptr);
         if (!walk.hasContent()) return;
-        if (styles.empty()) {
+        if (styles.empty()) { // the same for every band: the whole table is scaled alike
             styles.reserve(range.styles.size());
-            for (const auto& s : range.styles) styles.push_back(styleXml(s));
-            if (styles.empty()) styles.push_back(styleXml(sheet::CellStyle{}));
+            for (const auto& s : range.styles) styles.push_back(styleXml(s, walk.widthScale()));
+            if (styles.empty()) styles.push_back(styleXml(sheet::CellStyle{}, walk.widthScale()));
         }
         if (afterTable) out.raw(kTableSeparator);
         writeBand(out, range, styles, walk);

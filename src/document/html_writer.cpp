@@ -36,7 +36,7 @@ static_assert(kCellPaddingPt == 1.45);
 // writer uses, so a saved page and a paste look the same. One row's markup is held at a time.
 // With `fitWidthPt` > 0, a table wider than that is scaled down to it.
 void writeTable(XmlOut& out, const sheet::CopiedRange& range, double fitWidthPt = 0) {
-    TableWalk walk(range, /*joinBlanks=*/true, fitWidthPt);
+    TableWalk walk(range, /*joinBlanks=*/true, Fit{fitWidthPt});
     if (!walk.hasContent()) return;
     const sheet::HtmlTableMarkup markup(range);
     std::string row;

@@ -4,36 +4,45 @@
 
 namespace tablora::doc {
 
-TableWalk::TableWalk(const sheet::CopiedRange& range, bool joinBlanks, double fitWidthPt, ColumnBand band,
+TableWalk::TableWalk(const sheet::CopiedRange& range, bool joinBlanks, Fit fit, ColumnBand band,
                      const std::vector<sheet::Merge>* settled)
     : range_(range)
     , joinBlanks_(joinBlanks) {
     const std::uint32_t cols = range.cols;
-    visBefore_.resize(static_cast<std::size_t>(cols) + 1);
-    widthBefore_.resize(static_cast<std::size_t>(cols) + 1);
     std::uint32_t lastCol = 0;
+    double rangeWidth = 0; // of all the visible columns
     for (std::uint32_t c = 0; c < cols; ++c) {
-        visBefore_[c + 1] = visBefore_[c];
-        widthBefore_[c + 1] = widthBefore_[c];
         if (c < range.hiddenCols.size() && range.hiddenCols[c]) continue;
         const std::uint32_t index = rangeVisibleCols_++;
-        if (index < band.first || index - band.first >= band.count) continue;
         double w = c < range.colWidthsPt.size() ? range.colWidthsPt[c] : kDefaultColumnWidthPt;
         if (!(w > 0) || w > 5000) w = kDefaultColumnWidthPt; // NaN, zero or absurd widths
         w += 2 * kCellPaddingPt;
+        rangeWidth += w;
+        if (index < band.first || index - band.first >= band.count) continue;
         if (visibleCols_.empty()) firstCol_ = c;
         lastCol = c;
         visibleCols_.push_back(c);
         visibleWidths_.push_back(w);
         totalWidth_ += w;
-        visBefore_[c + 1] += 1;
-        widthBefore_[c + 1] += w;
     }
-    if (fitWidthPt > 0 && totalWidth_ > fitWidthPt) {
-        scale_ = fitWidthPt / totalWidth_;
+    // Counts and widths before each column, over the band's columns alone: a walk of a narrow band
+    // of a wide table stays small.
+    const std::size_t span = visibleCols_.empty() ? 1 : std::size_t{lastCol} - firstCol_ + 2;
+    visBefore_.assign(span, 0);
+    widthBefore_.assign(span, 0);
+    for (std::size_t i = 0, k = 0; i + 1 < span; ++i) {
+        visBefore_[i + 1] = visBefore_[i];
+        widthBefore_[i + 1] = widthBefore_[i];
+        if (visibleCols_[k] == firstCol_ + i) {
+            visBefore_[i + 1] += 1;
+            widthBefore_[i + 1] += visibleWidths_[k++];
+        }
+    }
+    if (fit.widthPt > 0 && rangeWidth > fit.widthPt) {
+        scale_ = std::max(fit.widthPt / rangeWidth, std::min(fit.minScale, 1.0));
         for (double& w : visibleWidths_) w *= scale_;
         for (double& w : widthBefore_) w *= scale_;
-        totalWidth_ = fitWidthPt;
+        totalWidth_ *= scale_;
     }
     std::uint64_t hidden = 0;
     for (std::uint32_t r = 0; r < range.rows && r < range.hiddenRows.size(); ++r)
@@ -86,7 +95,7 @@ std::vector<sheet::Merge> TableWalk::settledMerges(const sheet::CopiedRange& ran
 double TableWalk::rowHeightPt() const {
     double h = row_ < range_.rowHeightsPt.size() ? range_.rowHeightsPt[row_] : kDefaultRowHeightPt;
     if (!(h > 0) || h > 2000) h = kDefaultRowHeightPt;
-    return h;
+    return h * scale_;
 }
 
 const sheet::RangeCell* TableWalk::find(std::uint32_t r, std::uint32_t c) const {
@@ -148,8 +157,8 @@ bool TableWalk::nextRow(std::vector<GridCell>& cells) {
                 GridCell g;
                 g.row = act.m.firstRow;
                 g.col = act.anchorCol;
-                g.span = visBefore_[act.m.lastCol + 1] - visBefore_[c];
-                g.widthPt = widthBefore_[act.m.lastCol + 1] - widthBefore_[c];
+                g.span = visBefore(act.m.lastCol + 1) - visBefore(c);
+                g.widthPt = widthBefore(act.m.lastCol + 1) - widthBefore(c);
                 g.cell = find(act.m.firstRow, act.anchorCol);
                 g.style = g.cell ? g.cell->style : 0;
                 if (act.anchorCol != act.m.firstCol) g.cell = nullptr; // cut off from its content
@@ -161,7 +170,7 @@ bool TableWalk::nextRow(std::vector<GridCell>& cells) {
                     if (g.vmerge == GridCell::VMerge::Continue) g.cell = nullptr;
                 }
                 cells.push_back(g);
-                vi = visBefore_[act.m.lastCol + 1];
+                vi = visBefore(act.m.lastCol + 1);
                 continue;
             }
             while (cellCursor_ < all.size() && all[cellCursor_].row == r && all[cellCursor_].col < c)
@@ -179,10 +188,10 @@ bool TableWalk::nextRow(std::vector<GridCell>& cells) {
                 if (cellCursor_ < all.size() && all[cellCursor_].row == r)
                     end = std::min<std::uint32_t>(end, all[cellCursor_].col);
                 if (a < active_.size()) end = std::min(end, active_[a].m.firstCol);
-                g.span = visBefore_[end] - visBefore_[c];
-                g.widthPt = widthBefore_[end] - widthBefore_[c];
+                g.span = visBefore(end) - visBefore(c);
+                g.widthPt = widthBefore(end) - widthBefore(c);
                 cells.push_back(g);
-                vi = visBefore_[end];
+                vi = visBefore(end);
                 continue;
             }
             cells.push_back(g);

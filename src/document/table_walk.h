@@ -20,6 +20,18 @@ inline constexpr double kDefaultRowHeightPt = 15.0;
 // The space between a cell's text and its left and right edges (the .docx's 29-twip cell margins).
 inline constexpr double kCellPaddingPt = 1.45;
 
+// Fitting scales a table's text with its widths (see the page layout and the .docx), never below
+// this factor: the standard 11 pt font stays at 6 pt or more, still readable. A table that would
+// need more is scaled this much and stays wider than the width it was to fit.
+inline constexpr double kMinFitScale = 6.0 / 11.0;
+
+// How a walk fits a wide table to a width: by one factor for all its visible columns, whatever
+// the band, so that every band of the table is scaled alike.
+struct Fit {
+    double widthPt = 0;  // > 0: a table wider than this is scaled down to it
+    double minScale = 0; // but by no less than this factor
+};
+
 // Some of a table's visible columns: `count` of them from the `first`-th (0-based) on.
 struct ColumnBand {
     std::uint32_t first = 0;
@@ -47,16 +59,17 @@ public:
     // comes as one cell (null, not merged) spanning its visible columns, so a row costs what its
     // cells cost, not its width. Without it every visible column has a cell of its own.
     //
-    // With `fitWidthPt` > 0, a table wider than that has all its column widths scaled down in
-    // proportion so that it is exactly that wide.
+    // With a `fit`, a table whose visible columns are wider than its width has all its column
+    // widths and row heights scaled down by one factor (widthScale()).
     //
-    // With a `band`, only those visible columns are walked, as a table of their own: widths,
-    // fitting and cells are the band's, and a merged area that crosses the band's edge is cut
-    // there (the part without the area's top-left cell comes empty, with the area's style).
+    // With a `band`, only those visible columns are walked, as a table of their own: widths and
+    // cells are the band's (scaled as the whole table is), and a merged area that crosses the
+    // band's edge is cut there (the part without the area's top-left cell comes empty, with the
+    // area's style).
     //
     // `settled`: the range's settledMerges(), when the caller walks several bands of it and
     // settles its merged areas once for all of them.
-    explicit TableWalk(const sheet::CopiedRange& range, bool joinBlanks = false, double fitWidthPt = 0,
+    explicit TableWalk(const sheet::CopiedRange& range, bool joinBlanks = false, Fit fit = {},
                        ColumnBand band = {}, const std::vector<sheet::Merge>* settled = nullptr);
 
     // The range's merged areas as every walk keeps them: inside the range, more than one cell,
@@ -76,7 +89,7 @@ public:
 
     // Advances to the next visible row and fills `cells` with its cells. False at the end.
     bool nextRow(std::vector<GridCell>& cells);
-    // The range row of the row nextRow last produced, and its height.
+    // The range row of the row nextRow last produced, and its height (scaled as the widths are).
     std::uint32_t row() const { return row_; }
     double rowHeightPt() const;
 
@@ -99,8 +112,11 @@ private:
     bool joinBlanks_;
     std::vector<std::uint32_t> visibleCols_;
     std::vector<double> visibleWidths_;
-    std::vector<std::uint32_t> visBefore_; // visible columns before column c (size cols + 1)
-    std::vector<double> widthBefore_;      // width of the visible columns before column c
+    // Of the band's visible columns before column c, for c from firstCol_ on.
+    std::uint32_t visBefore(std::uint32_t c) const { return visBefore_[c - firstCol_]; }
+    double widthBefore(std::uint32_t c) const { return widthBefore_[c - firstCol_]; }
+    std::vector<std::uint32_t> visBefore_; // how many
+    std::vector<double> widthBefore_;      // their width
     double totalWidth_ = 0;
     double scale_ = 1;
     std::uint32_t rangeVisibleCols_ = 0;

@@ -11,7 +11,7 @@ using namespace tablora::doc::test;
 namespace {
 
 const std::string kCli = std::string(TABLORA_RUNTIME_DIR) + "/tablora-cli";
-const std::string kCheck = std::string(TABLORA_SOURCE_DIR) + "/tests/cli/pdf_cells_in_order.py";
+const std::string kCheck = std::string(TABLORA_SOURCE_DIR) + "/tests/cli/pdf_cells_whole.py";
 
 // Without any display, even when Qt is told to use X11: the PDF needs none.
 ProcessResult runHeadless(const std::string& args) {
@@ -24,6 +24,32 @@ std::string sharedBench() {
     const char* env = std::getenv("TABLORA_SHARED_DIR");
     const std::string dir = env && *env ? std::string(env) : std::string(TABLORA_SOURCE_DIR) + "/../shared";
     return std::filesystem::exists(dir + "/bench/workloads.py") ? dir + "/bench" : std::string();
+}
+
+// Empty when every word of the PDF lies on its page and every cell without spaces shows whole (see
+// pdf_cells_whole.py); what went wrong otherwise.
+std::string checkCellsWhole(const std::string& expectJson, const std::string& pdf) {
+    const std::string bbox = pdf + ".html";
+    ProcessResult t = run("pdftotext -bbox " + quote(pdf) + " " + quote(bbox));
+    if (t.exitCode != 0) return t.output;
+    ProcessResult check =
+        run("/usr/bin/python3 " + quote(kCheck) + " " + quote(expectJson) + " " + quote(bbox));
+    return check.exitCode == 0 && check.output.rfind("ok ", 0) == 0 ? "" : check.output;
+}
+
+// How tall pdftotext found the first word of a PDF checked by checkCellsWhole: its font's size.
+double firstWordHeight(const std::string& pdf) {
+    const std::string bbox = readFile(pdf + ".html");
+    const auto word = bbox.find("<word ");
+    const auto yMin = bbox.find("yMin=\"", word), yMax = bbox.find("yMax=\"", word);
+    return word == std::string::npos ? 0
+                                     : std::stod(bbox.substr(yMax + 6)) - std::stod(bbox.substr(yMin + 6));
+}
+
+int pdfPages(const std::string& pdf) {
+    const std::string info = run("pdfinfo " + quote(pdf)).output;
+    const auto at = info.find("Pages:");
+    return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
 }
 
 TEST(CliPdf, AnImportBecomesAPdfWithoutADisplay) {
@@ -93,7 +119,7 @@ TEST(CliPdf, ARangeTooLargeForADocxStillMakesAPdf) {
     EXPECT_EQ(readFile(dir.file("out.pdf")).rfind("%PDF", 0), 0u);
 }
 
-TEST(CliPdf, EveryCellOfTheMediumWorkloadIsInThePdfInOrder) {
+TEST(CliPdf, EveryCellOfTheMediumWorkloadShowsWholeOnThePaper) {
     const std::string bench = sharedBench();
     if (bench.empty()) GTEST_SKIP() << "the shared benchmark tools (../shared/bench) are not here";
     TempDir dir;
@@ -104,37 +130,59 @@ TEST(CliPdf, EveryCellOfTheMediumWorkloadIsInThePdfInOrder) {
     const std::string pdf = dir.file("medium.pdf");
     ProcessResult r = runHeadless("import -o " + quote(pdf) + " $(cat " + quote(set + "/files.txt") + ")");
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    // Tables keep the sheet's column widths: columns past the paper's right edge are in the file,
-    // outside the page's box, so the text is read from a box wider than the paper. -raw reads it in
-    // the order it was drawn: row by row, cell by cell.
-    const std::string text = dir.file("medium.txt");
-    ProcessResult t = run("pdftotext -raw -x 0 -y 0 -W 5000 -H 1000 " + quote(pdf) + " " + quote(text));
-    ASSERT_EQ(t.exitCode, 0) << t.output;
-    ProcessResult check = run("/usr/bin/python3 " + quote(kCheck) + " " + quote(set + "/expect-paste.json") +
-                              " " + quote(text));
-    EXPECT_EQ(check.exitCode, 0) << check.output;
-    EXPECT_EQ(check.output.rfind("ok ", 0), 0u) << check.output;
+    // Ten columns are wider than the paper: printed in column bands, every cell on the paper.
+    EXPECT_EQ(checkCellsWhole(set + "/expect-paste.json", pdf), "");
 }
 
 } // namespace
 
 namespace {
 
-TEST(CliPdf, FitWidthBringsAWideTableOntoThePage) {
+// 200 rows of ten columns like the shared medium set's, 1.6 times as wide as the page's text area,
+// print titles on row 1; and what each cell shows, as a workload set's expect-paste.json.
+constexpr const char* kWideTable = R"(import json, sys, xlsxwriter
+book = xlsxwriter.Workbook(sys.argv[1])
+sheet = book.add_worksheet()
+money = book.add_format({"num_format": "$#,##0.00"})
+sheet.set_column(0, 9, 13)
+sheet.repeat_rows(0)
+rows = [["ID", "Name", "City", "Qty", "Price", "Date", "Discount", "Amount", "Paid", "Reference"]]
+sheet.write_row(0, 0, rows[0])
+for i in range(1, 200):
+    amount = i * 467.83 + 0.55
+    row = [str(i), "Dalia Ivanova", "Oslo", str(i * 7 % 400), "1.54", "2020-08-%02d" % (i % 28 + 1),
+           "16.5%", "${:,.2f}".format(amount), "FALSE" if i % 3 else "TRUE", "SKU-%07d" % (i * 7919)]
+    sheet.write_row(i, 0, [int(row[0]), row[1], row[2], int(row[3]), 1.54, row[5], row[6]])
+    sheet.write_number(i, 7, amount, money)
+    sheet.write_boolean(i, 8, row[8] == "TRUE")
+    sheet.write_string(i, 9, row[9])
+    rows.append(row)
+book.close()
+json.dump({"tables": [rows]}, open(sys.argv[2], "w"))
+)";
+
+TEST(CliPdf, AWideTableShowsEveryCellWholeOnThePaperFittedOrNot) {
     TempDir dir;
-    std::string row;
-    for (int c = 1; c <= 12; ++c)
-        row += (c > 1 ? "," : "") + std::string(c == 12 ? "Z" : "c") + std::to_string(c);
-    writeFile(dir.file("wide.csv"), row + "\r\n");
+    writeFile(dir.file("make.py"), kWideTable);
+    ProcessResult made = run("/usr/bin/python3 " + quote(dir.file("make.py")) + " " +
+                             quote(dir.file("wide.xlsx")) + " " + quote(dir.file("expect.json")));
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    int pages[2] = {};
+    double wordHeight[2] = {};
     for (bool fit : {false, true}) {
         const std::string out = dir.file(fit ? "fit.pdf" : "wide.pdf");
         ProcessResult r = runHeadless("import " + std::string(fit ? "--fit-width " : "") + "-o " +
-                                      quote(out) + " " + quote(dir.file("wide.csv")));
+                                      quote(out) + " " + quote(dir.file("wide.xlsx")));
         ASSERT_EQ(r.exitCode, 0) << r.output;
-        // pdftotext reads what lies on the paper: twelve columns of 48 points reach past its edge.
-        const std::string text = run("pdftotext -raw " + quote(out) + " -").output;
-        EXPECT_EQ(text.find("Z12") != std::string::npos, fit) << text;
+        EXPECT_EQ(checkCellsWhole(dir.file("expect.json"), out), "") << fit;
+        pages[fit] = pdfPages(out);
+        wordHeight[fit] = firstWordHeight(out);
     }
+    // Fitted by 0.62: the text too.
+    EXPECT_NEAR(wordHeight[1] / wordHeight[0], 0.62, 0.02);
+    // Unfitted: two column bands; fitted: one, and smaller rows.
+    EXPECT_GT(pages[1], 0);
+    EXPECT_LT(pages[1], pages[0]);
 }
 
 } // namespace

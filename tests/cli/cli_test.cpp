@@ -675,7 +675,7 @@ std::vector<std::string> docxTables(const std::string& path) {
     return tables;
 }
 
-TEST(CliImport, AWideSheetBecomesBandsOf63ColumnsAndFitWidthFitsThemToThePage) {
+TEST(CliImport, AWideSheetBecomesBandsOf63ColumnsAndFitWidthScalesThemAlike) {
     TempDir dir;
     writeWide(dir.file("wide.xlsx"), 100);
     struct Case {
@@ -685,10 +685,8 @@ TEST(CliImport, AWideSheetBecomesBandsOf63ColumnsAndFitWidthFitsThemToThePage) {
     const std::vector<Case> cases{
         // 63 and 37 columns of 48 pt of text with 1.45 pt of padding on each side
         {{}, {"64134/63/1", "37666/37/1"}},
-        // the text area of a US Letter page with one-inch margins, 468 pt, less a thick border line
-        {{"--fit-width", "--paper", "letter"}, {"9315/63/1", "9315/37/1"}},
-        // an A4 page turned on its side: 842 - 144 pt
-        {{"--fit-width", "--paper", "a4", "--landscape"}, {"13915/63/1", "13915/37/1"}},
+        // scaled by 6/11, as far as fitting goes: the whole table would need 0.09 to fit the page
+        {{"--fit-width"}, {"34982/63/1", "20545/37/1"}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args{kCli, "import"};

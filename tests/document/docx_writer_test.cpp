@@ -344,38 +344,52 @@ TEST(DocxXml, BandsHoldAtMost63ColumnsEach) {
     }
 }
 
-TEST(DocxXml, ARangeWiderThanThePageKeepsItsWidthsUnlessTheDocumentFitsIt) {
-    auto wide = lettered(1, 20); // 20 x 48 pt of text: wider than the 468 pt text area
-    auto narrow = lettered(1, 2);
-    narrow->colWidthsPt = {100, 100};
+TEST(DocxXml, ARangeWiderThanThePageKeepsItsWidthsUnlessTheDocumentFitsItTextAndAll) {
+    // Columns of (48 + 2 x 1.45) pt; fitted: to the text area less a thick border line, 465.75 pt,
+    // by one factor for widths, heights, margins and fonts (half points rounded down), but not
+    // below 6/11.
     struct Case {
         const char* scenario;
+        std::uint32_t columns;
         bool fit;
-        std::string wideTable, narrowTable;
+        long width;                  // twips
+        std::string margin, sz, row; // cell margin, font size, row height
     };
     const std::vector<Case> cases{
-        // (48 + 2 x 1.45) pt x 20 = 1018 pt; fitted: the text area less a thick border line, 465.75 pt
-        {"faithful by default", false, "<w:tblW w:w=\"20360\" w:type=\"dxa\"/>", "<w:tblW w:w=\"4116\""},
-        {"fitted", true, "<w:tblW w:w=\"9315\" w:type=\"dxa\"/>", "<w:tblW w:w=\"4116\""},
+        {"faithful by default", 14, false, 14252, "29", "", "300"},
+        {"fitted, 1.53 times too wide", 14, true, 9315, "19", "14", "196"},
+        {"fitted, twice too wide: to 6/11 only", 20, true, 11105, "16", "12", "164"},
     };
+    auto narrow = lettered(1, 2);
+    narrow->colWidthsPt = {100, 100};
     for (const auto& c : cases) {
         Document d("D");
         d.setFitWideTables(c.fit);
+        auto wide = lettered(1, c.columns);
+        wide->rowHeightsPt = {15};
         d.pasteRange(wide);
         d.pasteRange(narrow);
         const std::string xml = documentXml(d);
         const auto second = xml.find("<w:tbl>", xml.find("<w:tbl>") + 1);
-        EXPECT_LT(xml.find(c.wideTable), second) << c.scenario;
-        EXPECT_NE(xml.find(c.narrowTable, second), std::string::npos) << c.scenario;
+        const std::string table = xml.substr(0, second);
+        EXPECT_NE(table.find("<w:tblW w:w=\"" + std::to_string(c.width) + "\" w:type=\"dxa\"/>"),
+                  std::string::npos)
+            << c.scenario;
         // The grid adds up to the table's width, give or take the rounding of each column.
-        const std::string grid = xml.substr(0, second);
         long sum = 0;
-        for (auto at = grid.find("<w:gridCol w:w=\""); at != std::string::npos;
-             at = grid.find("<w:gridCol", at + 1))
-            sum += std::stol(grid.substr(at + 16));
-        EXPECT_NEAR(sum, c.fit ? 9315 : 20360, 20) << c.scenario;
+        for (auto at = table.find("<w:gridCol w:w=\""); at != std::string::npos;
+             at = table.find("<w:gridCol", at + 1))
+            sum += std::stol(table.substr(at + 16));
+        EXPECT_NEAR(sum, c.width, 20) << c.scenario;
         // The cell margins stay outside the text.
-        EXPECT_NE(xml.find("<w:left w:w=\"29\" w:type=\"dxa\"/>"), std::string::npos);
+        EXPECT_NE(table.find("<w:left w:w=\"" + c.margin + "\" w:type=\"dxa\"/>"), std::string::npos)
+            << c.scenario;
+        EXPECT_NE(table.find("<w:trHeight w:val=\"" + c.row + "\""), std::string::npos) << c.scenario;
+        EXPECT_EQ(table.find("<w:sz w:val=\"" + c.sz + "\"/>") != std::string::npos, !c.sz.empty())
+            << c.scenario;
+        // A table that fits keeps its size.
+        EXPECT_NE(xml.find("<w:tblW w:w=\"4116\"", second), std::string::npos) << c.scenario;
+        EXPECT_NE(xml.find("<w:left w:w=\"29\" w:type=\"dxa\"/>", second), std::string::npos) << c.scenario;
     }
 }
 

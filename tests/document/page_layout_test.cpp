@@ -4,9 +4,11 @@
 #include "document/document.h"
 #include "document/layout/page_layout.h"
 
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -319,7 +321,7 @@ TEST(PageLayout, RowHeightsAreTheSheetsOrTheWrappedTextsWhicheverIsTaller) {
 TEST(PageLayout, TextThatCannotBeWiderThanItsCellIsNeverMeasured) {
     // "r999c9": 6 bytes of at most 5.5 points in 45.1 points of text.
     Laid l;
-    l.paste(grid(1000, 10));
+    l.paste(grid(1000, 9)); // as wide as fits the page
     l.run();
     EXPECT_EQ(l.measure.calls, 0);
     EXPECT_EQ(l.layout->pageCount(), 24u);
@@ -345,17 +347,127 @@ TEST(PageLayout, VerticalMergesSpanTheirRowsAndGoOnOnTheNextPage) {
     EXPECT_DOUBLE_EQ(p2.rows[1].cells[0].heightPt, 0); // part of the merged cell above
 }
 
-TEST(PageLayout, FitWidthScalesWideTablesToTheTextWidth) {
-    for (bool fit : {false, true}) {
-        Laid l;
-        l.doc.setFitWideTables(fit);
-        l.paste(grid(2, 20)); // 1018 points wide
-        l.run();
-        PageContent p = l.layout->page(0);
-        const PlacedCell& last = p.rows[0].cells.back();
-        // Each column is its text's width with the cell padding on both sides.
-        EXPECT_NEAR(last.xPt + last.grid.widthPt - 72, fit ? 465.75 : 20 * (48 + 2 * kCellPaddingPt), 1e-9)
-            << fit;
+// Where each body cell of a laid-out table shows: its text and page, and the bands in the order
+// their pages come. Checks on the way that no cell reaches past the text area and that every page
+// that goes on with a band starts with its print titles.
+struct CellsOnPages {
+    std::map<std::string, int> pages; // body cell text -> times shown
+    std::vector<std::uint32_t> bands; // per page
+    std::vector<std::string> problems;
+};
+
+CellsOnPages cellsOnPages(PageLayout& layout, std::uint32_t headerRows) {
+    CellsOnPages out;
+    const PageSetup& setup = layout.pageSetup();
+    for (std::size_t i = 0; i < layout.pageCount(); ++i) {
+        const PageStart start = layout.pageStart(i);
+        out.bands.push_back(start.band);
+        const PageContent c = layout.page(i);
+        const std::string where = "page " + std::to_string(i + 1);
+        if (headerRows > 0 && start.row >= headerRows) {
+            if (c.rows.empty() || !c.rows[0].header) out.problems.push_back(where + ": no print titles");
+        }
+        for (const PlacedRow& row : c.rows)
+            for (const PlacedCell& cell : row.cells) {
+                if (cell.xPt < setup.marginLeftPt - 1e-9 ||
+                    cell.xPt + cell.grid.widthPt > setup.widthPt - setup.marginRightPt + 1e-9)
+                    out.problems.push_back(where + ": a cell past the text area");
+                if (!row.header)
+                    for (const PlacedLine& l : cell.lines) ++out.pages[std::string(l.text)];
+            }
+    }
+    return out;
+}
+
+TEST(PageLayout, ATableWiderThanThePageIsPrintedInColumnBands) {
+    // Columns of 102.9 points, four to a band; one of 1002.9 points is a band of its own, narrowed.
+    Laid l;
+    auto r = grid(100, 10);
+    r->colWidthsPt = {100, 100, 100, 100, 100, 100, 100, 100, 1000, 100};
+    r->headerRows = 1;
+    l.paste(r);
+    l.run();
+    const CellsOnPages shown = cellsOnPages(*l.layout, 1);
+    EXPECT_TRUE(shown.problems.empty()) << shown.problems.front();
+    for (int i = 0; i < 100; ++i)
+        for (int j = 0; j < 10; ++j) {
+            const std::string text = "r" + std::to_string(i) + "c" + std::to_string(j);
+            EXPECT_EQ(shown.pages.count(text) ? shown.pages.at(text) : 0, 1) << text;
+        }
+    // Bands 0 to 3 in order, each of all the rows: three pages (43 rows, then 42 under the titles).
+    EXPECT_EQ(shown.bands, (std::vector<std::uint32_t>{0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3}));
+    EXPECT_EQ(l.layout->page(3).rows[0].cells[0].lines.at(0).text, "r0c4");
+    EXPECT_EQ(l.layout->page(7).rows[0].cells[0].lines.at(0).text, "r0c8");
+    EXPECT_EQ(l.layout->page(7).rows[1].cells[0].lines.at(0).text, "r43c8");
+    EXPECT_DOUBLE_EQ(l.layout->page(6).rows[0].cells[0].grid.widthPt, 468);
+
+    // Blank pages are left out: a band of columns without any cell, and the pages of a band whose
+    // rows there are blank.
+    Laid sparse;
+    std::erase_if(r->cells, [](const sheet::RangeCell& c) {
+        return (c.col >= 4 && c.col < 8) || (c.col == 8 && c.row >= 43);
+    });
+    sparse.paste(r);
+    sparse.run();
+    ASSERT_EQ(sparse.layout->pageCount(), 7u);
+    EXPECT_EQ(sparse.layout->page(3).rows.size(), 43u);
+    EXPECT_EQ(sparse.layout->page(3).rows[0].cells[0].lines.at(0).text, "r0c8");
+    EXPECT_EQ(sparse.layout->page(4).rows[0].cells[0].lines.at(0).text, "r0c9");
+}
+
+TEST(PageLayout, EveryPageOfAVeryWideTableLaysOutAloneAsInSequence) {
+    // 1100 columns: 123 bands of two pages, a saved position only every third page, so that many
+    // pages start their band's walk again.
+    Laid l;
+    l.paste(grid(50, 1100));
+    l.run();
+    ASSERT_EQ(l.layout->pageCount(), 246u);
+    const CellsOnPages shown = cellsOnPages(*l.layout, 0);
+    EXPECT_TRUE(shown.problems.empty());
+    EXPECT_EQ(shown.pages.size(), 50u * 1100u);
+    EXPECT_TRUE(
+        std::all_of(shown.pages.begin(), shown.pages.end(), [](const auto& p) { return p.second == 1; }));
+}
+
+TEST(PageLayout, FittingScalesAWideTableTextAndAllByOneFactor) {
+    // Ten columns of 66.96 points of text: 1.5 times the 465.75 points a table is fitted to. Each
+    // cell holds a twelve-character text, 66 points wide at 11 points: one line at full size.
+    struct Case {
+        const char* name;
+        double columnWidth;
+        double scale;
+        bool banded;
+    };
+    const double fitTo = 468 - 2.25;
+    const std::vector<Case> cases = {
+        {"1.5 times too wide", fitTo * 1.5 / 10 - 2 * kCellPaddingPt, 1 / 1.5, false},
+        {"three times too wide: the least factor, then bands", fitTo * 3 / 10 - 2 * kCellPaddingPt,
+         kMinFitScale, true},
+    };
+    for (const Case& c : cases) {
+        std::size_t pages[2] = {};
+        for (bool fit : {false, true}) {
+            Laid l;
+            l.doc.setFitWideTables(fit);
+            auto r = grid(300, 10);
+            r->colWidthsPt.assign(10, c.columnWidth);
+            for (auto& cell : r->cells) r->setText(cell, "abcdefghijkl");
+            l.paste(r);
+            l.run();
+            pages[fit] = l.layout->pageCount();
+            const CellsOnPages shown = cellsOnPages(*l.layout, 0);
+            EXPECT_TRUE(shown.problems.empty()) << c.name;
+            EXPECT_EQ(shown.bands.back() > 0, !fit || c.banded) << c.name << fit;
+            const PageContent p = l.layout->page(0);
+            const double scale = fit ? c.scale : 1;
+            EXPECT_NEAR(p.rows[0].scale, scale, 1e-9) << c.name << fit;
+            EXPECT_NEAR(p.rows[0].heightPt, 15 * scale, 1e-9) << c.name << fit;
+            EXPECT_NEAR(p.rows[0].cells[0].grid.widthPt, (c.columnWidth + 2 * kCellPaddingPt) * scale, 1e-9)
+                << c.name << fit;
+            for (const PlacedRow& row : p.rows)
+                for (const PlacedCell& cell : row.cells) EXPECT_EQ(cell.lines.size(), 1u) << c.name << fit;
+        }
+        EXPECT_LE(pages[1], pages[0]) << c.name;
     }
 }
 
@@ -441,6 +553,32 @@ TEST(PageLayout, OddSizesStillGivePagesThatEnd) {
         EXPECT_LT(l.layout->pageCount(), 5000u) << c.name;
         for (std::size_t i = 0; i < l.layout->pageCount(); ++i) l.layout->page(i);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(PageLayout, ARowOverManyPagesIsBrokenIntoLinesOnceForLayoutAndPainting) {
+    // 20000 lines of two words, over some 370 pages.
+    std::string text;
+    for (int i = 0; i < 20000; ++i) text += "ab " + std::to_string(i) + "\v";
+    FixedMeasure once;
+    breakLines(text, kBody, 45.1, once);
+    Laid l;
+    auto r = std::make_shared<sheet::CopiedRange>();
+    r->rows = 1;
+    r->cols = 1;
+    r->colWidthsPt = {48};
+    r->addCell(0, 0, text, wrapStyle(*r), sheet::CellKind::Text);
+    l.paste(r);
+    l.run();
+    ASSERT_GT(l.layout->pageCount(), 300u);
+    std::size_t shown = 0; // each line once
+    for (std::size_t p = 0; p < l.layout->pageCount(); ++p)
+        for (const std::string& line : l.shown(p)) shown += !line.empty();
+    EXPECT_EQ(shown, 20000u);
+    EXPECT_LE(l.measure.calls, 3 * once.calls);
 }
 
 } // namespace

@@ -77,7 +77,7 @@ TEST(TableWalk, ABandWalksItsVisibleColumnsAsATableOfTheirOwn) {
         auto r = lettered(c.rows, c.cols);
         r->hiddenCols = c.hiddenCols;
         r->merges = c.merges;
-        TableWalk walk(*r, false, 0, c.band);
+        TableWalk walk(*r, false, {}, c.band);
         EXPECT_EQ(walked(walk, *r), c.expected) << c.scenario;
         EXPECT_EQ(walk.rangeVisibleColumns(), c.cols - static_cast<std::uint32_t>(std::count(
                                                            c.hiddenCols.begin(), c.hiddenCols.end(), true)))
@@ -93,7 +93,7 @@ TEST(TableWalk, ACutMergeKeepsItsStyleOnBothSides) {
     r->cells[1].style = 1;
     r->merges = {{0, 1, 0, 2}};
     std::vector<GridCell> cells;
-    TableWalk right(*r, false, 0, {2, 2});
+    TableWalk right(*r, false, {}, {2, 2});
     ASSERT_TRUE(right.nextRow(cells));
     ASSERT_EQ(cells.size(), 2u);
     EXPECT_EQ(cells[0].cell, nullptr);
@@ -112,35 +112,39 @@ TEST(TableWalk, WidthsHoldTheSheetsColumnWidthWithThePaddingOutside) {
     EXPECT_EQ(walk.widthScale(), 1.0);
 }
 
-TEST(TableWalk, FittingScalesAWideTableAndItsPaddingDownToTheWidth) {
+TEST(TableWalk, FittingScalesAWideTableItsPaddingAndRowsByOneFactor) {
     struct Case {
         const char* scenario;
-        double fitWidthPt;
+        Fit fit;
         double total;
         double scale;
     };
     const double natural = 10 * (40 + 2 * kCellPaddingPt); // 429 pt
     const std::vector<Case> cases{
-        {"no fitting", 0, natural, 1},
-        {"narrower than the width", 468, natural, 1},
-        {"as wide as the width", natural, natural, 1},
-        {"wider than the width", 214.5, 214.5, 0.5},
+        {"no fitting", {}, natural, 1},
+        {"narrower than the width", {468}, natural, 1},
+        {"as wide as the width", {natural}, natural, 1},
+        {"wider than the width", {214.5}, 214.5, 0.5},
+        {"no smaller than the least factor", {107.25, 0.5}, 214.5, 0.5},
     };
     for (const auto& c : cases) {
         auto r = lettered(2, 10);
-        TableWalk walk(*r, false, c.fitWidthPt);
+        r->rowHeightsPt = {20, 20};
+        TableWalk walk(*r, false, c.fit);
         EXPECT_DOUBLE_EQ(walk.totalWidthPt(), c.total) << c.scenario;
         EXPECT_DOUBLE_EQ(walk.widthScale(), c.scale) << c.scenario;
         std::vector<GridCell> cells;
         ASSERT_TRUE(walk.nextRow(cells));
+        EXPECT_DOUBLE_EQ(walk.rowHeightPt(), 20 * c.scale) << c.scenario;
         double sum = 0;
         for (const auto& g : cells) sum += g.widthPt;
         EXPECT_NEAR(sum, c.total, 1e-9) << c.scenario;
     }
-    // A band is fitted on its own.
+    // A band is scaled as the whole table is.
     auto r = lettered(1, 10);
-    TableWalk band(*r, false, 100, {8, 5});
-    EXPECT_DOUBLE_EQ(band.totalWidthPt(), 2 * (40 + 2 * kCellPaddingPt));
+    TableWalk band(*r, false, {214.5}, {8, 5});
+    EXPECT_DOUBLE_EQ(band.widthScale(), 0.5);
+    EXPECT_DOUBLE_EQ(band.totalWidthPt(), 40 + 2 * kCellPaddingPt);
 }
 
 } // namespace

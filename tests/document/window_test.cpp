@@ -234,10 +234,10 @@ TEST_F(WindowTest, ZoomCommandsAndTheirKeys) {
     EXPECT_TRUE(w.view()->fitsWidth());
 }
 
-TEST_F(WindowTest, FitWideTablesToPageKeepsATableInsideTheMargins) {
+TEST_F(WindowTest, AWideTableStaysInsideTheMarginsInColumnBandsOrFittedOnOnePage) {
     auto d = std::make_shared<Document>("Document1");
-    auto wide = doc::test::gridRange(4, 14); // 14 columns of 64 points: wider than the text area
-    wide->colWidthsPt.assign(14, 64.0);
+    auto wide = doc::test::gridRange(4, 10); // 10 columns of 64 points: wider than the text area
+    wide->colWidthsPt.assign(10, 64.0);
     d->pasteRange(wide);
     DocumentWindow w(d, dialogs, settings);
     QAction* fit = w.findChild<QAction*>("fitWideTables");
@@ -245,14 +245,14 @@ TEST_F(WindowTest, FitWideTablesToPageKeepsATableInsideTheMargins) {
     EXPECT_TRUE(fit->isCheckable());
     EXPECT_FALSE(fit->isChecked()) << "widths as in the sheet by default";
     const QRect pastTheMargin(612 - 72 + 2, 60, 70, 100);
-    EXPECT_GT(pixels(paintedPage(w.pages(), 0), pastTheMargin), 50) << "the table runs past the right margin";
-
-    fit->trigger();
-    EXPECT_TRUE(d->fitWideTables());
-    EXPECT_EQ(pixels(paintedPage(w.pages(), 0), pastTheMargin), 0) << "laid out again, inside the margins";
-    fit->trigger();
-    EXPECT_FALSE(d->fitWideTables());
-    EXPECT_GT(pixels(paintedPage(w.pages(), 0), pastTheMargin), 50);
+    for (const bool fitted : {false, true, false}) {
+        if (fitted != d->fitWideTables()) fit->trigger();
+        EXPECT_EQ(d->fitWideTables(), fitted);
+        waitForLayout(w);
+        EXPECT_EQ(w.pages().pageCount(), fitted ? 1u : 2u) << "six columns, then four; or all ten, scaled";
+        EXPECT_EQ(pixels(paintedPage(w.pages(), 0), pastTheMargin), 0) << fitted;
+        EXPECT_GT(pixels(paintedPage(w.pages(), 0), QRect(72, 72, 468, 60)), 50) << fitted;
+    }
 }
 
 TEST_F(WindowTest, ChangesToTheDocumentShowOnRefresh) {

@@ -50,8 +50,10 @@ void breakHardLine(std::string_view text, std::uint32_t begin, std::uint32_t end
         std::uint32_t j = i;
         while (j < end && text[j] != ' ' && text[j] != '\t')
             if (text[j++] == '-' && j - 1 > i) break;
-        const double w = measure.advancePt(font, text.substr(i, j - i));
-        if (x + w <= width) {
+        const std::string_view word = text.substr(i, j - i);
+        const bool tooWide = startIsWiderThan(word, font, width - x, measure);
+        const double w = tooWide ? 0 : measure.advancePt(font, word);
+        if (!tooWide && x + w <= width) {
             x += w;
             contentEnd = i = j;
             contentWidth = x;
@@ -99,6 +101,15 @@ std::vector<LineSpan> breakLines(std::string_view text, const sheet::Font& font,
         start = i + 1;
     }
     return lines;
+}
+
+bool startIsWiderThan(std::string_view text, const sheet::Font& font, double widthPt,
+                      const TextMeasure& measure) {
+    constexpr std::size_t kStart = 256; // bytes: some 85 characters of any script at least
+    if (text.size() <= kStart) return false;
+    std::size_t end = kStart;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end; // whole characters
+    return measure.advancePt(font, text.substr(0, end)) > widthPt;
 }
 
 double lineWidth(std::string_view text, const sheet::Font& font, const TextMeasure& measure) {

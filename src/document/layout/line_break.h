@@ -23,6 +23,12 @@ struct LineSpan {
 std::vector<LineSpan> breakLines(std::string_view text, const sheet::Font& font, double widthPt,
                                  const TextMeasure& measure);
 
+// Whether a text of one line (no breaks, no tabs) is wider than `widthPt`, known from its start
+// alone: a long text is not measured whole (shaped at once) just to learn that it cannot fit.
+// False says nothing.
+bool startIsWiderThan(std::string_view text, const sheet::Font& font, double widthPt,
+                      const TextMeasure& measure);
+
 // The width of one line of `text` (tabs advanced to their stops).
 double lineWidth(std::string_view text, const sheet::Font& font, const TextMeasure& measure);
 

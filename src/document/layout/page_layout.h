@@ -2,8 +2,19 @@
 // The document on pages: paragraphs broken into lines, tables row by row with their cells'
 // wrapped text, padding, borders, merged areas and row heights, on pages of the document's
 // PageSetup. A row that does not fit on the rest of a page goes to the next one; a row taller
-// than a page is split between pages (at a line of its text where it can). The print-title rows
-// of a table repeat at the top of every page the table continues on.
+// than a page is split between pages (at a line of its text where it can); its text is broken
+// into lines once, whatever the number of pages it spans. The print-title rows of a table repeat
+// at the top of every page the table continues on.
+//
+// Nothing runs off a page. A table wider than the page's text area is printed the way a
+// spreadsheet prints a range wider than its paper: in column bands, as many whole columns as fit
+// (at least one), all the rows of a band, then the next band from a new page on (bands without
+// any cell and pages of a band without any are left out, as a spreadsheet leaves out blank
+// pages). A column wider
+// than the text area alone is narrowed to it. With the document's "fit wide tables", a wide table
+// is scaled down first, text, padding, indents and borders with its widths and heights, by one
+// factor (TableWalk's Fit, never below kMinFitScale): a text on one line at full size stays on
+// one line, and the table takes no more pages than unfitted.
 //
 // The layout is incremental: layoutMore() lays out a few more pages, so the first page is there
 // at once. Each page records where it starts (block, row of a table or line of a paragraph,
@@ -30,8 +41,9 @@ inline constexpr double kTableGapPt = 1.0;
 
 struct PageStart {
     std::size_t block = 0;
-    std::uint64_t row = 0; // a table: visible row; a paragraph: line
-    double offsetPt = 0;   // inside a split row: the part of it on earlier pages
+    std::uint64_t row = 0;  // a table: visible row; a paragraph: line
+    double offsetPt = 0;    // inside a split row: the part of it on earlier pages
+    std::uint32_t band = 0; // a table printed in column bands: which one
     friend bool operator==(const PageStart&, const PageStart&) = default;
 };
 
@@ -61,7 +73,10 @@ struct PlacedRow {
     double heightPt = 0; // the whole row
     double clipTopPt = 0, clipBottomPt = 0; // the part of the page it covers
     bool header = false;                    // a repeated print-title row
-    std::vector<PlacedCell> cells;
+    // What the table's font sizes, cell padding, indents and border widths are multiplied by:
+    // below 1 in a fitted table (its widths, heights and lines are already scaled).
+    double scale = 1;
+    std::vector<PlacedCell> cells; // a split row: those lines of its cells that are on the page
 };
 
 struct PageContent {
@@ -91,21 +106,29 @@ public:
 
 private:
     struct TableInfo;
+    struct Band;
     struct Snapshot;
     struct Cursor;
+    struct SplitRow;
     struct PageRecord {
         PageStart start;
         std::uint32_t snapshot = 0; // the table's nearest snapshot at or before the page
     };
 
     TableInfo& table(std::size_t block) const;
+    static void dropBlankBands(TableInfo& t);
+    const Band& band(TableInfo& t, std::uint32_t index) const;
+    TableWalk bandWalk(const TableInfo& t, std::uint32_t index) const;
     bool startBlock(Cursor& c) const;
+    void startBand(Cursor& c) const;
+    const SplitRow& splitRow(const Cursor& c, std::vector<PlacedCell>* placed) const;
     void fetchRow(Cursor& c) const;
     Cursor restore(std::size_t index) const;
     bool fillPage(Cursor& c, PageContent* out) const;
     double rowHeight(const TableInfo& t, const std::vector<GridCell>& cells, double sheetHeightPt,
                      std::vector<PlacedCell>* placed) const;
     const LineMetrics& styleMetrics(const TableInfo& t, std::uint32_t style) const;
+    const sheet::Font& styleFont(const TableInfo& t, std::uint32_t style) const;
 
     const Document& doc_;
     const TextMeasure& measure_;
@@ -113,9 +136,11 @@ private:
     LineMetrics body_;
     std::vector<PageRecord> pages_;
     std::vector<Snapshot> snapshots_;
-    std::size_t lastSnapshotPage_ = 0;
+    std::size_t laid_ = 0;                                   // pages laid out, blank ones left out included
+    std::size_t lastSnapshotPage_ = 0;                       // of those
     mutable std::vector<std::unique_ptr<TableInfo>> tables_; // per block, made when first reached
     std::unique_ptr<Cursor> cursor_;
+    std::unique_ptr<SplitRow> split_; // the placed cells of the last row split between pages
     bool finished_ = false;
 };
 

@@ -83,10 +83,11 @@ Line borderLine(sheet::BorderStyle s) {
 // The border lines of a page, gathered by pen and drawn together: one path per pen.
 class Borders {
 public:
-    void add(const sheet::Border& b, QPointF from, QPointF to) {
+    // `scale`: a fitted table's, which thins its lines too.
+    void add(const sheet::Border& b, QPointF from, QPointF to, double scale) {
         const Line l = borderLine(b.style);
         if (l.width <= 0) return;
-        const Key key{b.color ? *b.color & 0xFFFFFF : 0, l.width, l.style};
+        const Key key{b.color ? *b.color & 0xFFFFFF : 0, l.width * scale, l.style};
         auto& lines = lines_[key];
         if (!l.doubled) {
             lines.append(QLineF(from, to));
@@ -253,19 +254,22 @@ void PagePainter::paintPage(QPainter& p, std::size_t index) const {
             const sheet::CellStyle& s = styleOf(*row.range, cell.grid.style);
             const QRectF clip = visibleRect(row, cell);
             const QColor color = s.font.color ? rgb(*s.font.color) : QColor(Qt::black);
-            const double indent = kIndentPt * s.indent;
+            const double indent = kIndentPt * s.indent * row.scale;
+            const double padding = kCellPaddingPt * row.scale;
+            sheet::Font font = s.font; // as the layout measured it: scaled with a fitted table
+            font.sizePt *= row.scale;
             for (const PlacedLine& l : cell.lines) {
                 const double top = row.topPt + l.topPt;
                 const double mid = top + l.heightPt / 2;
                 if (mid < clip.top() || mid > clip.bottom() || l.text.empty()) continue;
                 const QString text = fromUtf8(l.text);
                 const Qt::Alignment h = horizontal(s, cell.grid.cell, text.isRightToLeft());
-                const double left = cell.xPt + kCellPaddingPt + (h == Qt::AlignLeft ? indent : 0);
-                const double width = std::max(0.0, cell.grid.widthPt - 2 * kCellPaddingPt -
-                                                       (h == Qt::AlignHCenter ? 0 : indent));
-                pen.set(fonts.get(row.range, cell.grid.style, s.font, text), color);
+                const double left = cell.xPt + padding + (h == Qt::AlignLeft ? indent : 0);
+                const double width =
+                    std::max(0.0, cell.grid.widthPt - 2 * padding - (h == Qt::AlignHCenter ? 0 : indent));
+                pen.set(fonts.get(row.range, cell.grid.style, font, text), color);
                 pen.clipTo(clip);
-                pen.draw(text, s.font, measure_, left, width, l, top, h, cell.measured);
+                pen.draw(text, font, measure_, left, width, l, top, h, cell.measured);
             }
         }
     Borders borders;
@@ -279,10 +283,10 @@ void PagePainter::paintPage(QPainter& p, std::size_t index) const {
             const QRectF r = visibleRect(row, cell);
             const bool topHere = !cell.continued && row.topPt >= row.clipTopPt - 1e-6;
             const bool bottomHere = row.topPt + cell.heightPt <= cell.clipBottomPt + 1e-6;
-            if (topHere) borders.add(s.top, r.topLeft(), r.topRight());
-            if (bottomHere) borders.add(s.bottom, r.bottomLeft(), r.bottomRight());
-            borders.add(s.left, r.topLeft(), r.bottomLeft());
-            borders.add(s.right, r.topRight(), r.bottomRight());
+            if (topHere) borders.add(s.top, r.topLeft(), r.topRight(), row.scale);
+            if (bottomHere) borders.add(s.bottom, r.bottomLeft(), r.bottomRight(), row.scale);
+            borders.add(s.left, r.topLeft(), r.bottomLeft(), row.scale);
+            borders.add(s.right, r.topRight(), r.bottomRight(), row.scale);
         }
     borders.draw(p);
     p.restore();
