@@ -3,13 +3,18 @@
 // document opening; a repaint of the page shown). Run under a display (xvfb-run) or with
 // QT_QPA_PLATFORM=offscreen.
 //
-//   docwindow_bench [--screenshots FOLDER]
+//   docwindow_bench [--screenshots FOLDER [--workbook FILE]]
 //
 // With --screenshots, the window is saved as it shows the first, a middle and the last page:
-// FOLDER/document-window-page-first.png, -middle.png and -last.png.
+// FOLDER/document-window-page-first.png, -middle.png and -last.png. With --workbook too, the
+// used range of FILE, wider than the page, is shown as well: its first column band
+// (document-window-band-first.png), the first page of the next band (-band-next.png), and its
+// first page fitted to the page (-fitted.png).
 #include "document/window/document_window.h"
+#include "document/window/page_painter.h"
 #include "document/window/page_source.h"
 #include "document/window/page_view.h"
+#include "sheet/workbook.h"
 
 #include <QAction>
 #include <QApplication>
@@ -102,8 +107,29 @@ double lastPageMs(Window& w) {
 void shoot(Window& w, const char* folder, const char* which) {
     for (int i = 0; i < 20; ++i) QApplication::processEvents();
     const QString path =
-        QStringLiteral("%1/document-window-page-%2.png").arg(QString::fromLocal8Bit(folder), which);
+        QStringLiteral("%1/document-window-%2.png").arg(QString::fromLocal8Bit(folder), which);
     if (!w.grab().toImage().save(path)) std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+}
+
+// A wide sheet's pages: the first band, the next band's first page, and fitted.
+void shootBands(const char* workbook, const char* folder, NoDialogs& dialogs, NoSettings& settings) {
+    auto document = std::make_shared<tablora::doc::Document>("Document1");
+    document->pasteRange(tablora::sheet::Workbook::open(workbook)->copyActiveSheetUsedRange());
+    Window w(document, dialogs, settings);
+    w.resize(900, 700);
+    w.show();
+    waitUntilOnScreen(w);
+    w.view()->setZoom(0.75);
+    shoot(w, folder, "band-first");
+    w.findChild<QAction*>(QStringLiteral("lastPage"))->trigger(); // lays out every page
+    const auto& layout = dynamic_cast<const tablora::doc::window::PagePainter&>(w.pages()).layout();
+    std::size_t next = 0;
+    while (next < layout.pageCount() && layout.pageStart(next).band == 0) ++next;
+    w.view()->goToPage(next);
+    shoot(w, folder, "band-next");
+    w.findChild<QAction*>(QStringLiteral("fitWideTables"))->trigger();
+    w.view()->goToPage(0);
+    shoot(w, folder, "fitted");
 }
 
 } // namespace
@@ -111,8 +137,11 @@ void shoot(Window& w, const char* folder, const char* which) {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const char* shots = nullptr;
-    for (int i = 1; i + 1 < argc; ++i)
+    const char* workbook = nullptr;
+    for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--screenshots") == 0) shots = argv[i + 1];
+        if (std::strcmp(argv[i], "--workbook") == 0) workbook = argv[i + 1];
+    }
     NoDialogs dialogs;
     NoSettings settings;
     auto small = tableDocument(1);
@@ -167,11 +196,12 @@ int main(int argc, char** argv) {
 
     if (shots) {
         w->findChild<QAction*>(QStringLiteral("firstPage"))->trigger();
-        shoot(*w, shots, "first");
+        shoot(*w, shots, "page-first");
         w->view()->goToPage(pages / 2);
-        shoot(*w, shots, "middle");
+        shoot(*w, shots, "page-middle");
         w->findChild<QAction*>(QStringLiteral("lastPage"))->trigger();
-        shoot(*w, shots, "last");
+        shoot(*w, shots, "page-last");
+        if (workbook) shootBands(workbook, shots, dialogs, settings);
     }
     return 0;
 }
