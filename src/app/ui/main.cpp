@@ -9,6 +9,7 @@
 #include "platform/qt/html_reader_qt.h"
 #include "platform/qt/qt_instance_channel.h"
 #include "platform/qt/qt_services.h"
+#include "sheet/sheet_common.h"
 
 #include <QApplication>
 #include <QFont>
@@ -72,6 +73,8 @@ int main(int argc, char** argv) {
     doc::window::DocumentWindows documents(nullptr, &settings);
     ui::Form1 form;
     documents.setMainWindow(&form);
+    // What the readers say of the files they read shows with the run's document.
+    sheet::readingNotice() = [&documents](const std::string& text) { documents.addNotice(text); };
     platform::qt::QtHtmlReader html;
     platform::engine::ExcelEngine excel(form.clipboard());
     platform::engine::WordEngine word(form.clipboard(), documents, &html);

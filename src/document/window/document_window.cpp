@@ -168,6 +168,7 @@ DocumentWindow::DocumentWindow(std::shared_ptr<Document> document, DocumentWindo
     , dialogs_(dialogs)
     , settings_(settings)
     , view_(new PageView(this))
+    , noticeLabel_(new QLabel(this))
     , pageLabel_(new QLabel(this))
     , zoomLabel_(new QLabel(this))
     , layoutTimer_(new QTimer(this)) {
@@ -175,6 +176,7 @@ DocumentWindow::DocumentWindow(std::shared_ptr<Document> document, DocumentWindo
     setWindowTitle(title());
     setWindowIcon(QApplication::windowIcon());
     setCentralWidget(view_);
+    statusBar()->addWidget(noticeLabel_, 1);
     statusBar()->addPermanentWidget(pageLabel_);
     statusBar()->addPermanentWidget(zoomLabel_);
     connect(view_, &PageView::statusChanged, this, &DocumentWindow::showStatus);
@@ -254,6 +256,20 @@ QString DocumentWindow::pageStatus() const {
 
 QString DocumentWindow::zoomStatus() const {
     return zoomLabel_->text();
+}
+
+void DocumentWindow::showNotices(const std::vector<std::string>& notices) {
+    if (notices.empty()) return;
+    QString text = qs(notices.front());
+    if (notices.size() > 1) text += QStringLiteral(" (and %1 more)").arg(notices.size() - 1);
+    QStringList all;
+    for (const std::string& n : notices) all << qs(n);
+    noticeLabel_->setText(text);
+    noticeLabel_->setToolTip(all.join(u'\n'));
+}
+
+QString DocumentWindow::noticeStatus() const {
+    return noticeLabel_->text();
 }
 
 void DocumentWindow::showStatus() {
@@ -465,6 +481,8 @@ void DocumentWindows::present(std::shared_ptr<Document> document) {
     };
     std::erase_if(windows_, [](const QPointer<DocumentWindow>& p) { return p.isNull(); });
     windows_.emplace_back(w);
+    w->showNotices(notices_);
+    notices_.clear();
     if (mainWindow_ && mainWindow_->isVisible()) {
         QRect frame(QPoint(), w->size());
         frame.moveCenter(mainWindow_->frameGeometry().center());

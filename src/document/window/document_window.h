@@ -1,8 +1,8 @@
 #pragma once
 // The document window: what making the word processor visible shows. It shows the document's
 // pages read-only, as a word processor's print layout does, and offers Save and Save As (.docx,
-// .html, .txt, or a PDF export), Export as PDF, Page Setup, Print and Open in the default application. It is a top-level
-// window of its own (no parent): it stays open after the main window closes, and an unsaved
+// .html, .txt, or a PDF export), Export as PDF, Page Setup, Print and Open in the default application. It is
+// a top-level window of its own (no parent): it stays open after the main window closes, and an unsaved
 // document is never closed without asking.
 #include "document/document.h"
 #include "platform/document_presenter.h"
@@ -78,6 +78,11 @@ public:
     // What the status bar says: "Page 3 of 120", "100%".
     QString pageStatus() const;
     QString zoomStatus() const;
+    // Says in the status bar what the run that made the document has to say of its files (a
+    // text cut to the longest a cell holds, say): the first, with how many more, and all of
+    // them in the tooltip. It stays while no other message covers it.
+    void showNotices(const std::vector<std::string>& notices);
+    QString noticeStatus() const;
 
     // True while the document has changes no save holds.
     bool unsaved() const;
@@ -137,6 +142,7 @@ private:
     platform::SettingsStore& settings_;
     std::unique_ptr<PagePainter> pages_;
     PageView* view_;
+    QLabel* noticeLabel_;
     QLabel* pageLabel_;
     QLabel* zoomLabel_;
     QTimer* layoutTimer_;
@@ -156,6 +162,8 @@ public:
     ~DocumentWindows() override;
 
     void present(std::shared_ptr<Document> document) override;
+    // A notice for the next document presented (see DocumentWindow::showNotices).
+    void addNotice(const std::string& text) { notices_.push_back(text); }
     // Told when the user has closed a document's window (the word engine's documentClosed).
     void setDocumentClosed(std::function<void(const std::shared_ptr<Document>&)> handler);
 
@@ -168,6 +176,7 @@ public:
 
 private:
     QPointer<QWidget> mainWindow_;
+    std::vector<std::string> notices_;
     std::unique_ptr<DocumentWindowDialogs> ownDialogs_;
     DocumentWindowDialogs* dialogs_;
     std::unique_ptr<platform::SettingsStore> ownSettings_;
