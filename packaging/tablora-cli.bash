@@ -38,27 +38,48 @@ _tablora_cli() {
                     mapfile -t COMPREPLY < <(compgen -W 'a4 letter legal a3 a5' -- "$cur")
                     return
                     ;;
+                --locale)
+                    _tablora_cli_locales
+                    return
+                    ;;
                 -o | --output)
                     _tablora_cli_files 'docx|html|htm|txt'
                     return
                     ;;
             esac
             if [[ $cur == -* ]]; then
-                mapfile -t COMPREPLY < <(compgen -W '--format --separator --fit-width --paper --landscape -o --output --help -h --' -- "$cur")
+                mapfile -t COMPREPLY < <(compgen -W '--format --separator --fit-width --paper --landscape --locale -o --output --help -h --' -- "$cur")
                 return
             fi
             _tablora_cli_files "$workbooks"
             ;;
         extract)
-            if [[ $cur == -* ]]; then
-                mapfile -t COMPREPLY < <(compgen -W '--help -h' -- "$cur")
+            if [[ $prev == --locale ]]; then
+                _tablora_cli_locales
                 return
             fi
-            ((cword == 2)) && _tablora_cli_files "$workbooks"
+            if [[ $cur == -* ]]; then
+                mapfile -t COMPREPLY < <(compgen -W '--locale --help -h' -- "$cur")
+                return
+            fi
+            local files=0 i
+            for ((i = 2; i < cword; i++)); do
+                if [[ ${words[i]} == --locale ]]; then
+                    ((i++))
+                elif [[ ${words[i]} != -* ]]; then
+                    ((files++))
+                fi
+            done
+            ((files == 0)) && _tablora_cli_files "$workbooks"
             ;;
     esac
 } &&
     complete -F _tablora_cli tablora-cli
+
+# Regional settings a spreadsheet is often shown with.
+_tablora_cli_locales() {
+    mapfile -t COMPREPLY < <(compgen -W 'en-US en-GB de-DE fr-FR es-ES it-IT pt-BR nl-NL ja-JP zh-CN' -- "$cur")
+}
 
 # Folders and the files whose names end in one of the extensions $1 ('docx|txt', any case).
 _tablora_cli_files() {

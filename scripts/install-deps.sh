@@ -5,7 +5,7 @@
 set -euo pipefail
 # qt6-base-private-dev: Qt's PDF engine, which the PDF export extends. fonts-symbola: emoji.
 build=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-private-dev qt6-qpa-plugins
-       libqt6svg6 libzip-dev nettle-dev libexpat1-dev zlib1g-dev fontconfig fonts-liberation2
+       libqt6svg6 libzip-dev nettle-dev libicu-dev libexpat1-dev zlib1g-dev fontconfig fonts-liberation2
        fonts-crosextra-carlito fonts-noto-core fonts-noto-cjk fonts-symbola)
 test=(libgtest-dev libgmock-dev libbenchmark-dev libxlsxwriter-dev clang libclang-rt-14-dev
       clang-format xvfb xauth python3 python3-docx python3-openpyxl python3-xlsxwriter

@@ -40,8 +40,8 @@ using namespace tablora;
 constexpr const char* kUsage =
     R"(Usage:
   tablora-cli import [--format FORMAT] [--separator TEXT] [--fit-width]
-                     [--paper PAPER] [--landscape] -o OUT PATH...
-  tablora-cli extract FILE
+                     [--paper PAPER] [--landscape] [--locale NAME] -o OUT PATH...
+  tablora-cli extract [--locale NAME] FILE
   tablora-cli --help
   tablora-cli --version
 
@@ -87,6 +87,13 @@ import   Imports the used range of the active sheet of every workbook, in the or
 extract  Prints to standard output exactly the plain text that copying FILE's used range puts on
          the clipboard: cells separated by tabs, every row ended by CR LF. Output that cannot be
          written (a full disk, a closed pipe) is reported and fails.
+
+--locale NAME  (either command) shows the cells with the regional settings of NAME, a language
+         and country such as de-DE, fr-FR, en-GB, ja-JP or pt-BR (de_DE.UTF-8 too): its decimal
+         and thousands separators, dates, times, month and day names, and its words for TRUE,
+         FALSE and the errors, as the spreadsheet shows them there. Without it, the locale of
+         the environment (LC_ALL, else LC_NUMERIC, else LC_TIME, else LANG); C, POSIX and none
+         are English (United States). The text formats' column separators stay as chosen.
 
 --help, -h prints this text; --version prints the program's name and version.
 
@@ -171,10 +178,29 @@ int closeStdout() {
     return 1;
 }
 
-int runExtract(const std::vector<std::string>& args) {
+// Takes "--locale NAME" out of a command's arguments (those before a "--"), or the environment's
+// locale without it. Returns a usage error's exit status, or 0.
+int takeLocale(std::vector<std::string>& args, std::shared_ptr<const sheet::Locale>& locale) {
+    locale = sheet::Locale::fromEnvironment();
+    for (std::size_t i = 0; i < args.size() && args[i] != "--";) {
+        if (args[i] != "--locale") {
+            ++i;
+            continue;
+        }
+        if (i + 1 >= args.size()) return usageError("--locale needs a value");
+        locale = sheet::Locale::named(args[i + 1]);
+        if (!locale)
+            return usageError("unknown locale '" + args[i + 1] + "' (a name such as de-DE, fr-FR or en-US)");
+        args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                   args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+    }
+    return 0;
+}
+
+int runExtract(const std::vector<std::string>& args, std::shared_ptr<const sheet::Locale> locale) {
     if (args.size() != 1) return usageError("extract takes exactly one FILE");
     platform::MemoryClipboard clipboard;
-    platform::engine::ExcelEngine excel(clipboard);
+    platform::engine::ExcelEngine excel(clipboard, std::move(locale));
     cli::StderrMessageBox box;
     if (!import::CopyExcelFileToClipboard(args[0], excel, box)) return 1;
     std::string text = clipboard.text();
@@ -195,7 +221,7 @@ bool sameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-int runImport(const std::vector<std::string>& args) {
+int runImport(const std::vector<std::string>& args, std::shared_ptr<const sheet::Locale> locale) {
     int option = 1;
     std::string separator, output;
     std::vector<std::string> paths;
@@ -295,7 +321,7 @@ int runImport(const std::vector<std::string>& args) {
     word.setOutputFormat(pdfOutput ? std::nullopt : doc::namedFormat(output));
     const doc::PageSetup page = doc::pageSetupFor(paper.value_or(doc::localePaper()), landscape);
     word.setPageSetup([page] { return page; });
-    platform::engine::ExcelEngine excel(clipboard);
+    platform::engine::ExcelEngine excel(clipboard, std::move(locale));
     cli::TerminalProgress progress;
     // What a reader says of a file it reads all the same goes above the bar, as reports do.
     struct Restore {
@@ -358,9 +384,12 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return closeStdout();
         }
+    std::shared_ptr<const sheet::Locale> locale;
+    if (command == "extract" || command == "import")
+        if (int status = takeLocale(args, locale); status != 0) return status;
     try {
-        if (command == "extract") return runExtract(args);
-        if (command == "import") return runImport(args);
+        if (command == "extract") return runExtract(args, std::move(locale));
+        if (command == "import") return runImport(args, std::move(locale));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tablora-cli: %s\n", e.what());
         return 1;

@@ -99,10 +99,13 @@ const Section* pickSection(const numfmt_detail::Compiled& c, double v, bool& sho
     return &s1;
 }
 
-Rendered renderGeneral(double value) {
-    Rendered r;
-    numfmt_detail::appendGeneral(r.text, value, true);
-    return r;
+// General text with the locale's decimal separator.
+void appendGeneral(std::string& out, double value, bool withSign, const Locale& locale) {
+    const std::size_t from = out.size();
+    numfmt_detail::appendGeneral(out, value, withSign);
+    if (locale.decimal == ".") return;
+    if (const auto point = out.find('.', from); point != std::string::npos)
+        out.replace(point, 1, locale.decimal);
 }
 
 // Thai digits (U+0E50 to U+0E59) for the ASCII ones.
@@ -139,11 +142,12 @@ NumberFormat& NumberFormat::operator=(const NumberFormat&) = default;
 NumberFormat::NumberFormat(NumberFormat&&) noexcept = default;
 NumberFormat& NumberFormat::operator=(NumberFormat&&) noexcept = default;
 
-NumberFormat NumberFormat::compile(std::string_view code) {
+NumberFormat NumberFormat::compile(std::string_view code, std::shared_ptr<const Locale> locale) {
     NumberFormat f;
+    if (locale && locale != Locale::enUS()) f.locale_ = locale;
     try {
         auto c = std::make_shared<Compiled>();
-        numfmt_detail::parseCode(code, *c);
+        numfmt_detail::parseCode(code, std::move(locale), *c);
         // A code too large to hold is one the spreadsheet would not take either: it drops the
         // format as damaged and shows the cells in General.
         if (!c->general && memoryOf(*c) <= kMaxCompiledBytes) f.compiled_ = std::move(c);
@@ -157,9 +161,17 @@ std::size_t NumberFormat::compiledBytes() const {
     return compiled_ ? memoryOf(*compiled_) : 0;
 }
 
+const Locale& NumberFormat::locale() const {
+    return locale_ ? *locale_ : *Locale::enUS();
+}
+
 Rendered NumberFormat::number(double value, bool date1904) const try {
-    if (!compiled_) return renderGeneral(value);
-    if (!std::isfinite(value)) return Rendered{"#NUM!", {}};
+    if (!compiled_) {
+        Rendered r;
+        appendGeneral(r.text, value, true, locale());
+        return r;
+    }
+    if (!std::isfinite(value)) return Rendered{std::string(locale().errorWord("#NUM!")), {}};
     bool showMinus = true;
     const Section* s = pickSection(*compiled_, value, showMinus);
     if (s == &kNoSection) return Rendered{kHashes, {}};
@@ -167,7 +179,7 @@ Rendered NumberFormat::number(double value, bool date1904) const try {
         // No section takes the value: General, signed as a second section after the first.
         Rendered r;
         if (value < 0 && showMinus) r.text += '-';
-        numfmt_detail::appendGeneral(r.text, value, false);
+        appendGeneral(r.text, value, false, locale());
         return r;
     }
     Rendered r;
@@ -190,7 +202,7 @@ Rendered NumberFormat::number(double value, bool date1904) const try {
             if (t.kind == Tok::Literal)
                 r.text += t.text;
             else if (t.kind == Tok::General)
-                numfmt_detail::appendGeneral(r.text, value, false);
+                appendGeneral(r.text, value, false, locale());
         }
         break;
     default: numfmt_detail::renderNumber(*s, value, showMinus, r.text); break;
@@ -221,7 +233,8 @@ Rendered NumberFormat::text(std::string_view value) const try {
 }
 
 Rendered NumberFormat::boolean(bool value) const {
-    return Rendered{value ? "TRUE" : "FALSE", {}};
+    const Locale& l = locale();
+    return Rendered{value ? l.trueWord : l.falseWord, {}};
 }
 
 bool NumberFormat::isDate() const {
@@ -232,7 +245,45 @@ bool NumberFormat::isGeneral() const {
     return !compiled_;
 }
 
-std::string NumberFormat::builtinCode(int id) {
+std::string NumberFormat::builtinCode(int id, const Locale& locale) {
+    // The formats whose codes follow the regional settings, East Asian ids included.
+    switch (id) {
+    case 14:
+    case 27:
+    case 28:
+    case 29:
+    case 30:
+    case 31:
+    case 36:
+    case 50:
+    case 51:
+    case 52:
+    case 53:
+    case 54:
+    case 55:
+    case 56:
+    case 57:
+    case 58:
+    case 71:
+    case 72: return locale.shortDate;
+    case 15:
+    case 73: return locale.dayMonthYear;
+    case 16:
+    case 74: return locale.dayMonth;
+    case 17:
+    case 75: return locale.monthYear;
+    case 20:
+    case 76: return locale.shortTime;
+    case 21:
+    case 32:
+    case 33:
+    case 34:
+    case 35:
+    case 77: return locale.shortTime + ":ss";
+    case 22:
+    case 78: return locale.shortDate + " " + locale.shortTime;
+    default: break;
+    }
     switch (id) {
     case 0: return "General";
     case 1: return "0";
@@ -250,15 +301,8 @@ std::string NumberFormat::builtinCode(int id) {
     case 13:
         return "# ?"
                "?/??"; // split: not a trigraph
-    case 14: return "m/d/yyyy";
-    case 15: return "d-mmm-yy";
-    case 16: return "d-mmm";
-    case 17: return "mmm-yy";
     case 18: return "h:mm AM/PM";
     case 19: return "h:mm:ss AM/PM";
-    case 20: return "h:mm";
-    case 21: return "h:mm:ss";
-    case 22: return "m/d/yyyy h:mm";
     case 37: return "#,##0_);(#,##0)";
     case 38: return "#,##0_);[Red](#,##0)";
     case 39: return "#,##0.00_);(#,##0.00)";
@@ -272,32 +316,11 @@ std::string NumberFormat::builtinCode(int id) {
     case 47: return "mm:ss.0";
     case 48: return "##0.0E+0";
     case 49: return "@";
-    // Ids of East Asian and Thai formats, as an English (United States) installation shows them.
+    // Ids of East Asian and Thai formats, as a Western installation shows them.
     case 23:
     case 24:
     case 25:
     case 26: return "General";
-    case 27:
-    case 28:
-    case 29:
-    case 30:
-    case 31:
-    case 36:
-    case 50:
-    case 51:
-    case 52:
-    case 53:
-    case 54:
-    case 55:
-    case 56:
-    case 57:
-    case 58:
-    case 71:
-    case 72: return "m/d/yyyy";
-    case 32:
-    case 33:
-    case 34:
-    case 35: return "h:mm:ss";
     case 59: return "0";
     case 60: return "0.00";
     case 61: return "#,##0";
@@ -308,12 +331,6 @@ std::string NumberFormat::builtinCode(int id) {
     case 70:
         return "# ?"
                "?/??"; // split: not a trigraph
-    case 73: return "d-mmm-yy";
-    case 74: return "d-mmm";
-    case 75: return "mmm-yy";
-    case 76: return "h:mm";
-    case 77: return "h:mm:ss";
-    case 78: return "m/d/yyyy h:mm";
     case 79: return "mm:ss";
     case 80: return "[h]:mm:ss";
     case 81: return "mm:ss.0";

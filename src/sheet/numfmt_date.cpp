@@ -9,10 +9,13 @@ namespace tablora::sheet::numfmt_detail {
 
 namespace {
 
-constexpr const char* kMonths[12] = {"January", "February", "March",     "April",   "May",      "June",
-                                     "July",    "August",   "September", "October", "November", "December"};
-constexpr const char* kDays[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
-                                  "Thursday", "Friday", "Saturday"};
+// The first character of a name (mmmmm shows the month's initial).
+std::string_view initial(const std::string& name) {
+    if (name.empty()) return name;
+    const auto c = static_cast<unsigned char>(name[0]);
+    const std::size_t n = c < 0xC0 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    return std::string_view(name).substr(0, n);
+}
 
 void civilFromDays(std::int64_t z, int& year, int& month, int& day) {
     z += 719468;
@@ -79,6 +82,7 @@ bool renderDate(const Section& s, double serial, bool date1904, std::string& out
         weekday = static_cast<int>((days + 6) % 7);
     }
 
+    const Locale& names = s.names ? *s.names : *Locale::enUS();
     for (const auto& t : s.tokens) {
         switch (t.kind) {
         case Tok::Literal: out += t.text; break;
@@ -88,17 +92,17 @@ bool renderDate(const Section& s, double serial, bool date1904, std::string& out
             switch (t.count) {
             case 1: appendPadded(out, month, 1); break;
             case 2: appendPadded(out, month, 2); break;
-            case 3: out.append(kMonths[month - 1], 3); break;
-            case 5: out += kMonths[month - 1][0]; break;
-            default: out += kMonths[month - 1]; break;
+            case 3: out += names.monthsShort[month - 1]; break;
+            case 5: out += initial(names.months[month - 1]); break;
+            default: out += names.months[month - 1]; break;
             }
             break;
         case Tok::Day:
             switch (t.count) {
             case 1: appendPadded(out, day, 1); break;
             case 2: appendPadded(out, day, 2); break;
-            case 3: out.append(kDays[weekday], 3); break;
-            default: out += kDays[weekday]; break;
+            case 3: out += names.daysShort[weekday]; break;
+            default: out += names.days[weekday]; break;
             }
             break;
         case Tok::Hour: {
@@ -110,10 +114,14 @@ bool renderDate(const Section& s, double serial, bool date1904, std::string& out
         case Tok::Minute: appendPadded(out, minute, t.count >= 2 ? 2 : 1); break;
         case Tok::Second: appendPadded(out, second, t.count >= 2 ? 2 : 1); break;
         case Tok::SubSecond:
-            out += '.';
+            out += s.decimal;
             appendPadded(out, sub / kPow10[subDigits - t.count], t.count);
             break;
         case Tok::AmPm: {
+            if (t.flag) {
+                out += hour < 12 ? names.am : names.pm;
+                break;
+            }
             auto zero = t.text.find('\0');
             if (hour < 12)
                 out.append(t.text, 0, zero);

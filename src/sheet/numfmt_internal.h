@@ -27,7 +27,7 @@ enum class Tok : std::uint8_t {
     Minute,    // count 1..2
     Second,    // count 1..2
     SubSecond, // count = digits after the point
-    AmPm,      // AM/PM (always upper case) or A/P (as written); both spellings in text
+    AmPm,      // AM/PM (`flag` set: the locale's words) or A/P (as written, both in text)
     ElapsedH,  // [h] count = minimum width
     ElapsedM,  // [m]
     ElapsedS,  // [s]
@@ -87,6 +87,12 @@ struct Section {
     // Date sections
     bool hour12 = false;
     int subSecondDigits = 0;
+
+    // The locale's separators, and the locale whose month and day names and AM/PM show (the
+    // section's own [$-xxxx] locale, or the format's); kept alive by Compiled.
+    std::string_view decimal = ".";
+    std::string_view group = ",";
+    const Locale* names = nullptr;
 };
 
 struct Compiled {
@@ -96,10 +102,12 @@ struct Compiled {
     int textSection = -1;
     bool anyCondition = false;
     bool date = false;
+    std::shared_ptr<const Locale> locale;                      // the format's
+    std::vector<std::shared_ptr<const Locale>> sectionLocales; // named by [$-xxxx] codes
 };
 
-// Parses a code; never throws. Leaves `general` set when the code cannot be parsed.
-void parseCode(std::string_view code, Compiled& out);
+// Parses a code for a locale; never throws. Leaves `general` set when the code cannot be parsed.
+void parseCode(std::string_view code, std::shared_ptr<const Locale> locale, Compiled& out);
 
 // Appends the rendering of a non-negative value (or a negative one when the section shows the
 // sign itself) with a number section.

@@ -26,7 +26,7 @@ Digits integerDigits(const Decimal& d) {
 }
 
 void groupSeparator(const Section& s, int place, std::string& out) {
-    if (s.grouping && place > 0 && place % 3 == 0) out += ',';
+    if (s.grouping && place > 0 && place % 3 == 0) out += s.group;
 }
 
 // An integer placeholder (place `t.index`); the leftmost one also shows every higher digit.
@@ -102,7 +102,7 @@ void renderPlain(const Section& s, double a, bool minus, std::string& out) {
             break;
         case Tok::Point:
             if (s.intDigits == 0) emitAllIntegerDigits(s, g, out);
-            out += '.';
+            out += s.decimal;
             break;
         default: break;
         }
@@ -150,7 +150,7 @@ void renderScientific(const Section& s, double a, bool minus, std::string& out) 
             break;
         case Tok::Point:
             if (s.intDigits == 0) emitAllIntegerDigits(s, g, out);
-            out += '.';
+            out += s.decimal;
             break;
         case Tok::Exponent:
             out += t.ch;

@@ -114,8 +114,9 @@ constexpr int kBuddhistEraYears = 543;
 
 // A locale code's hex number ("[$-D07041E]"): the language in the low 16 bits, the calendar in
 // the next 8 and the digits in the top 8. Thai Buddhist (calendar 07) shifts the year; digits 0D
-// are Thai digits. The Gregorian calendars (00, 01, 02) and the other languages change nothing.
-void applyLocaleCode(std::string_view id, Section& s) {
+// are Thai digits; the language names the months and days. The Gregorian calendars (00, 01, 02)
+// change nothing.
+void applyLocaleCode(std::string_view id, Section& s, std::uint32_t& language) {
     std::uint32_t v = 0;
     if (id.empty() || id.size() > 8) return;
     auto r = std::from_chars(id.data(), id.data() + id.size(), v, 16);
@@ -124,6 +125,7 @@ void applyLocaleCode(std::string_view id, Section& s) {
     const std::uint32_t digits = v >> 24;
     if (calendar == 0x07) s.calendarYears = kBuddhistEraYears;
     if (digits == 0x0D) s.thaiDigits = true;
+    language = v & 0xFFFF;
 }
 
 enum class Special : std::uint8_t { None, LongDate, LongTime };
@@ -205,7 +207,7 @@ bool looksLikeDate(std::string_view s) {
 }
 
 // Tokenizes one section. Returns false for a code that cannot be parsed.
-bool tokenize(std::string_view src, Section& s, bool dateMode, Special& special) {
+bool tokenize(std::string_view src, Section& s, bool dateMode, Special& special, std::uint32_t& language) {
     auto& toks = s.tokens;
     bool pointSeen = false;
     for (std::size_t i = 0; i < src.size();) {
@@ -262,7 +264,7 @@ bool tokenize(std::string_view src, Section& s, bool dateMode, Special& special)
                 }
                 if (equalsNoCase(id, "F800") || equalsNoCase(id, "x-sysdate")) special = Special::LongDate;
                 if (equalsNoCase(id, "F400") || equalsNoCase(id, "x-systime")) special = Special::LongTime;
-                applyLocaleCode(id, s);
+                if (special == Special::None) applyLocaleCode(id, s, language);
                 addLiteral(toks, cur);
                 continue;
             }
@@ -332,7 +334,7 @@ bool tokenize(std::string_view src, Section& s, bool dateMode, Special& special)
                 if (startsWithNoCase(src, i, "am/pm")) {
                     Token t;
                     t.kind = Tok::AmPm;
-                    t.text = std::string("AM") + '\0' + "PM"; // upper case however written
+                    t.flag = true; // the locale's words however written
                     toks.push_back(std::move(t));
                     i += 5;
                     continue;
@@ -375,7 +377,7 @@ bool tokenize(std::string_view src, Section& s, bool dateMode, Special& special)
                 pointSeen = true;
                 addToken(toks, Tok::Point);
             } else {
-                addLiteral(toks, ".");
+                addLiteral(toks, s.decimal);
             }
             ++i;
             continue;
@@ -510,7 +512,7 @@ void finishNumberSection(Section& s) {
             auto& t = toks[k];
             if (t.kind == Tok::Point) {
                 t.kind = Tok::Literal;
-                t.text = ".";
+                t.text = s.decimal;
                 continue;
             }
             if (t.kind == Tok::Exponent) {
@@ -528,7 +530,7 @@ void finishNumberSection(Section& s) {
                     role = Role::Dec;
                 } else {
                     t.kind = Tok::Literal;
-                    t.text = ".";
+                    t.text = s.decimal;
                 }
             } else if (t.kind == Tok::Exponent) {
                 if (role != Role::Exp) {
@@ -557,7 +559,7 @@ void finishNumberSection(Section& s) {
         bool digitLater = false;
         for (std::size_t a = after; a < toks.size(); ++a) digitLater = digitLater || isDigit(toks[a]);
         for (std::size_t j = k; j < after; ++j) {
-            if (numberBefore) toks[j].text.clear();
+            toks[j].text = numberBefore ? std::string() : std::string(s.group);
             if (intAround)
                 s.grouping = true;
             else if (numberBefore && (!digitLater || (after < toks.size() && toks[after].kind == Tok::Point)))
@@ -639,16 +641,20 @@ void finishDateSection(Section& s) {
     }
 }
 
-bool parseSection(std::string_view src, Section& s) {
+bool parseSection(std::string_view src, const Locale& locale, Section& s, std::uint32_t& language) {
+    s.decimal = locale.decimal;
+    s.group = locale.group;
+    s.names = &locale;
     bool date = looksLikeDate(src);
     Special special = Special::None;
-    if (!tokenize(src, s, date, special)) return false;
+    if (!tokenize(src, s, date, special, language)) return false;
     if (special != Special::None) {
-        // The system's long date or long time, English (United States).
+        // The system's long date or long time.
         Section replaced;
         Special ignored = Special::None;
-        tokenize(special == Special::LongDate ? "dddd, mmmm d, yyyy" : "h:mm:ss AM/PM", replaced, true,
-                 ignored);
+        std::uint32_t none = 0;
+        tokenize(special == Special::LongDate ? locale.longDate : locale.longTime, replaced, true, ignored,
+                 none);
         s.tokens = std::move(replaced.tokens);
         date = true;
     }
@@ -688,7 +694,7 @@ bool parseSection(std::string_view src, Section& s) {
 
 } // namespace
 
-void parseCode(std::string_view code, Compiled& out) {
+void parseCode(std::string_view code, std::shared_ptr<const Locale> locale, Compiled& out) {
     out = Compiled{};
     std::string_view trimmed = code;
     while (!trimmed.empty() && trimmed.front() == ' ') trimmed.remove_prefix(1);
@@ -717,9 +723,18 @@ void parseCode(std::string_view code, Compiled& out) {
     if (parts.size() > 4) return;
 
     Compiled c;
+    c.locale = locale ? std::move(locale) : Locale::enUS();
     c.sections.resize(parts.size());
-    for (std::size_t k = 0; k < parts.size(); ++k)
-        if (!parseSection(parts[k], c.sections[k])) return;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        std::uint32_t language = 0;
+        if (!parseSection(parts[k], *c.locale, c.sections[k], language)) return;
+        // A section naming a language shows that language's month and day names.
+        if (language == 0) continue;
+        if (auto named = Locale::ofLcid(language)) {
+            c.sections[k].names = named.get();
+            c.sectionLocales.push_back(std::move(named));
+        }
+    }
     for (std::size_t k = 0; k < c.sections.size(); ++k) {
         const Section& s = c.sections[k];
         if (k == 3 || s.kind == SectionKind::Text) {

@@ -6,7 +6,8 @@ namespace tablora::sheet {
 
 std::unique_ptr<Workbook> openXlsx(const std::string& path);
 std::unique_ptr<Workbook> openXlsb(const std::string& path);
-std::unique_ptr<Workbook> openOds(const std::string& path);
+// An OpenDocument spreadsheet is read as it opens: it takes the locale to show it with then.
+std::unique_ptr<Workbook> openOds(const std::string& path, std::shared_ptr<const Locale> locale = nullptr);
 std::unique_ptr<Workbook> openXls(const std::string& path);
 std::unique_ptr<Workbook> openDelimitedText(const std::string& path);
 

@@ -40,6 +40,7 @@ constexpr std::uint64_t kMaxDeclaredAgain = 1048576;
 struct CellFormat {
     NumberFormat numberFormat;
     bool general = true;
+    bool localDecimal = false; // the locale's decimal separator is not "."
     // Rendering memo statistics: a format whose values rarely repeat stops using the memo.
     std::uint32_t lookups = 0, hits = 0;
     bool memo = true;
@@ -113,6 +114,7 @@ std::size_t& maxSheetCells() {
 
 struct SheetBuilder::Impl {
     std::string sheetName;
+    std::shared_ptr<const Locale> locale;
     bool date1904 = false;
     std::vector<CellStyle> styles;
     std::vector<CellFormat> formats;
@@ -363,11 +365,14 @@ struct SheetBuilder::Impl {
     }
 };
 
-SheetBuilder::SheetBuilder(std::string sheetName)
+SheetBuilder::SheetBuilder(std::string sheetName, std::shared_ptr<const Locale> locale)
     : impl_(std::make_unique<Impl>()) {
     impl_->sheetName = std::move(sheetName);
+    impl_->locale = locale ? std::move(locale) : Locale::enUS();
     impl_->styles.emplace_back();
     impl_->formats.emplace_back();
+    impl_->formats.back().numberFormat = NumberFormat::compile("General", impl_->locale);
+    impl_->formats.back().localDecimal = impl_->locale->decimal != ".";
     impl_->styleOfFormat.push_back(0); // the range's default style
 }
 
@@ -377,17 +382,29 @@ void SheetBuilder::setDate1904(bool on) {
     impl_->date1904 = on;
 }
 
-std::uint32_t SheetBuilder::addFormat(const CellStyle& style, std::string_view numberFormatCode) {
+const Locale& SheetBuilder::locale() const {
+    return *impl_->locale;
+}
+
+std::uint32_t SheetBuilder::addFormat(const CellStyle& style, std::string_view numberFormatCode,
+                                      std::shared_ptr<const Locale> codeLocale) {
     Impl& d = *impl_;
+    if (!codeLocale) codeLocale = d.locale;
     CellFormat f;
-    if (auto it = d.codes.find(std::string(numberFormatCode)); it != d.codes.end()) {
+    // Codes are compiled once for each locale they are shown in.
+    std::string key(numberFormatCode);
+    if (codeLocale != d.locale) key += '\0' + codeLocale->name;
+    if (auto it = d.codes.find(key); it != d.codes.end()) {
         f.numberFormat = it->second;
     } else if (d.codeBytes < kMaxFormatBytes) {
-        f.numberFormat = NumberFormat::compile(numberFormatCode);
-        d.codeBytes += numberFormatCode.size() + f.numberFormat.compiledBytes();
-        d.codes.emplace(numberFormatCode, f.numberFormat);
+        f.numberFormat = NumberFormat::compile(numberFormatCode, codeLocale);
+        d.codeBytes += key.size() + f.numberFormat.compiledBytes();
+        d.codes.emplace(std::move(key), f.numberFormat);
+    } else {
+        f.numberFormat = NumberFormat::compile("General", codeLocale);
     }
     f.general = f.numberFormat.isGeneral();
+    f.localDecimal = codeLocale->decimal != ".";
     impl_->styles.push_back(style);
     impl_->formats.push_back(std::move(f));
     impl_->styleOfFormat.push_back(Impl::kNoStyle);
@@ -478,6 +495,11 @@ void SheetBuilder::numberCell(std::uint32_t row, std::uint32_t col, double value
                        impl_->styleOf(format));
             return;
         }
+        if (f.localDecimal) {
+            impl_->put(row, col, CellKind::Number, f.numberFormat.number(value, impl_->date1904).text,
+                       impl_->styleOf(format));
+            return;
+        }
         char text[numfmt_detail::kGeneralMax];
         const std::size_t size = numfmt_detail::writeGeneral(text, value, true);
         impl_->put(row, col, CellKind::Number, std::string_view(text, size), impl_->styleOf(format));
@@ -533,13 +555,16 @@ void SheetBuilder::sharedTextCell(std::uint32_t row, std::uint32_t col, std::uin
 
 void SheetBuilder::booleanCell(std::uint32_t row, std::uint32_t col, bool value, std::uint32_t format) {
     format = impl_->checkFormat(format);
-    impl_->put(row, col, CellKind::Boolean, value ? "TRUE" : "FALSE", impl_->styleOf(format));
+    const Locale& locale = impl_->formats[format].numberFormat.locale();
+    impl_->put(row, col, CellKind::Boolean, value ? locale.trueWord : locale.falseWord,
+               impl_->styleOf(format));
 }
 
 void SheetBuilder::errorCell(std::uint32_t row, std::uint32_t col, std::string_view code,
                              std::uint32_t format) {
     format = impl_->checkFormat(format);
-    impl_->put(row, col, CellKind::Error, code, impl_->styleOf(format));
+    impl_->put(row, col, CellKind::Error, impl_->formats[format].numberFormat.locale().errorWord(code),
+               impl_->styleOf(format));
 }
 
 void SheetBuilder::blankCell(std::uint32_t row, std::uint32_t col, std::uint32_t format) {

@@ -2,6 +2,7 @@
 // What every reader feeds: the cells of one sheet with their formats, column and row sizes and
 // merges. The builder renders each cell's displayed text, finds the used range and produces the
 // copied range. Readers stay free of rendering and range logic.
+#include "sheet/locale.h"
 #include "sheet/range.h"
 
 #include <cstdint>
@@ -21,17 +22,21 @@ std::size_t& maxSheetCells();
 
 class SheetBuilder {
 public:
-    explicit SheetBuilder(std::string sheetName);
+    // Cells are shown with `locale`'s regional settings (nullptr: English, United States).
+    explicit SheetBuilder(std::string sheetName, std::shared_ptr<const Locale> locale = nullptr);
     ~SheetBuilder();
     SheetBuilder(const SheetBuilder&) = delete;
     SheetBuilder& operator=(const SheetBuilder&) = delete;
 
     void setDate1904(bool on);
+    const Locale& locale() const;
     // A hint of how many cells are coming (it only saves regrowing; never trusted beyond that).
     void reserveCells(std::size_t count);
     // A cell format (style and number-format code); returns its index for the cell calls.
-    // Index 0 is the default format (default style, General) and exists from the start.
-    std::uint32_t addFormat(const CellStyle& style, std::string_view numberFormatCode);
+    // Index 0 is the default format (default style, General) and exists from the start. A code
+    // that names its own locale is shown in it; nullptr is the builder's.
+    std::uint32_t addFormat(const CellStyle& style, std::string_view numberFormatCode,
+                            std::shared_ptr<const Locale> codeLocale = nullptr);
 
     void setDefaultColumnWidthPt(double pt);
     void setDefaultRowHeightPt(double pt);
@@ -47,6 +52,7 @@ public:
     // same shared string share its bytes in the range.
     void sharedTextCell(std::uint32_t row, std::uint32_t col, std::uint32_t index, std::string_view value,
                         std::uint32_t format);
+    // Booleans and errors (their English codes, "#DIV/0!") show in the format's language.
     void booleanCell(std::uint32_t row, std::uint32_t col, bool value, std::uint32_t format);
     void errorCell(std::uint32_t row, std::uint32_t col, std::string_view code, std::uint32_t format);
     // An empty cell; it extends the used range when its format is not the default.

@@ -126,22 +126,25 @@ Format detectFormat(const std::string& path) {
     return Format::Unknown;
 }
 
-std::unique_ptr<Workbook> Workbook::open(const std::string& path) {
+std::unique_ptr<Workbook> Workbook::open(const std::string& path, std::shared_ptr<const Locale> locale) {
     if (std::string reason = notAFile(path); !reason.empty())
         throw Error("'" + path + "' cannot be opened: " + reason + ".");
+    std::unique_ptr<Workbook> workbook;
     try {
         switch (detectFormat(path)) {
-        case Format::Xlsx: return openXlsx(path);
-        case Format::Xlsb: return openXlsb(path);
-        case Format::Ods: return openOds(path);
-        case Format::Xls: return openXls(path);
-        case Format::DelimitedText: return openDelimitedText(path);
+        case Format::Xlsx: workbook = openXlsx(path); break;
+        case Format::Xlsb: workbook = openXlsb(path); break;
+        case Format::Ods: workbook = openOds(path, locale); break;
+        case Format::Xls: workbook = openXls(path); break;
+        case Format::DelimitedText: workbook = openDelimitedText(path); break;
         case Format::Unknown: break;
         }
     } catch (const std::bad_alloc&) {
         throw Error("'" + path + "' cannot be read: there is not enough memory to open it.");
     }
-    throw Error("'" + path + "' is not a workbook this program can read: " + why(path) + ".");
+    if (!workbook) throw Error("'" + path + "' is not a workbook this program can read: " + why(path) + ".");
+    workbook->setLocale(std::move(locale));
+    return workbook;
 }
 
 } // namespace tablora::sheet

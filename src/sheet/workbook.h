@@ -1,5 +1,6 @@
 #pragma once
 // Opening a workbook of any supported format and copying its active sheet's used range.
+#include "sheet/locale.h"
 #include "sheet/range.h"
 
 #include <memory>
@@ -23,12 +24,23 @@ class Workbook {
 public:
     virtual ~Workbook() = default;
     // Opens the file, chosen by content; throws Error for anything it cannot read. Non-regular
-    // files (FIFOs, devices) are refused before they are opened.
-    static std::unique_ptr<Workbook> open(const std::string& path);
+    // files (FIFOs, devices) are refused before they are opened. Cells are shown with `locale`'s
+    // regional settings (nullptr: English, United States).
+    static std::unique_ptr<Workbook> open(const std::string& path,
+                                          std::shared_ptr<const Locale> locale = nullptr);
     // The sheet the workbook opens on.
     virtual std::string activeSheetName() const = 0;
     // Reads the active sheet and returns its used range.
     virtual std::shared_ptr<const CopiedRange> copyActiveSheetUsedRange() = 0;
+
+    // The regional settings the sheet is shown with when it is read; never nullptr.
+    const std::shared_ptr<const Locale>& locale() const { return locale_; }
+    void setLocale(std::shared_ptr<const Locale> locale) {
+        locale_ = locale ? std::move(locale) : Locale::enUS();
+    }
+
+private:
+    std::shared_ptr<const Locale> locale_ = Locale::enUS();
 };
 
 } // namespace tablora::sheet

@@ -808,7 +808,7 @@ TEST(NumberFormat, BuddhistEraAndLocaleCalendars) {
         {45000, "d/m/bbbb", "15/3/2566"},
         {45000, "d/m/bb", "15/3/66"},
         {45000, "[$-107041E]d/m/yyyy", "15/3/2566"},
-        {45000, "[$-107041E]d mmm e", "15 Mar 2566"},
+        {45000, "[$-107041E]d mmm e", "15 \u0E21\u0E35.\u0E04. 2566"}, // Thai month names
         {45000, "[$-107041E]d/m/yy", "15/3/66"},
         {45000, "[$-107041E]d/m/bbbb", "15/3/2566"},
         {45000, "[$-D07041E]d/m/yyyy", "\u0E51\u0E55/\u0E53/\u0E52\u0E55\u0E56\u0E56"},

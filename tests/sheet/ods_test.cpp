@@ -412,6 +412,49 @@ TEST(OdsValues, RenderedFromDataStylesWhenNoTextIsGiven) {
     EXPECT_EQ(cellAt(*r, 9, 0)->kind, CellKind::Boolean);
 }
 
+TEST(OdsValues, AStyleNamingALanguageShowsInItWhateverTheReadersLocale) {
+    const std::string styles =
+        R"(<number:number-style style:name="De" number:language="de" number:country="DE"><number:number number:decimal-places="2" number:min-decimal-places="2" number:min-integer-digits="1" number:grouping="true"/></number:number-style>)"
+        R"(<number:number-style style:name="Fr" number:language="fr" number:country="FR"><number:number number:decimal-places="2" number:min-decimal-places="2" number:min-integer-digits="1" number:grouping="true"/></number:number-style>)"
+        R"(<number:date-style style:name="DeDate" number:language="de" number:country="DE"><number:day-of-week number:style="long"/><number:text>, </number:text><number:day/><number:text>. </number:text><number:month number:textual="true" number:style="long"/></number:date-style>)"
+        R"(<number:time-style style:name="JaTime" number:language="ja" number:country="JP"><number:hours/><number:text>:</number:text><number:minutes number:style="long"/><number:text> </number:text><number:am-pm/></number:time-style>)"
+        R"(<number:boolean-style style:name="DeBool" number:language="de" number:country="DE"><number:boolean/></number:boolean-style>)"
+        R"(<style:style style:name="de" style:family="table-cell" style:data-style-name="De"/>)"
+        R"(<style:style style:name="fr" style:family="table-cell" style:data-style-name="Fr"/>)"
+        R"(<style:style style:name="deDate" style:family="table-cell" style:data-style-name="DeDate"/>)"
+        R"(<style:style style:name="jaTime" style:family="table-cell" style:data-style-name="JaTime"/>)"
+        R"(<style:style style:name="deBool" style:family="table-cell" style:data-style-name="DeBool"/>)";
+    auto cell = [](const char* style, const char* attrs) {
+        return std::string("<table:table-row><table:table-cell") +
+               (*style ? std::string(" table:style-name=\"") + style + "\"" : "") + " " + attrs +
+               "/></table:table-row>";
+    };
+    const std::string rows = std::string(R"(<table:table table:name="S">)") +
+                             cell("de", R"(office:value-type="float" office:value="1234.5")") +
+                             cell("fr", R"(office:value-type="float" office:value="1234.5")") +
+                             cell("deDate", R"(office:value-type="date" office:date-value="2026-12-31")") +
+                             cell("jaTime", R"(office:value-type="time" office:time-value="PT18H05M00S")") +
+                             cell("deBool", R"(office:value-type="boolean" office:boolean-value="true")") +
+                             cell("", R"(office:value-type="float" office:value="1234.5")") +
+                             cell("", R"(office:value-type="boolean" office:boolean-value="true")") +
+                             "</table:table>";
+    const std::string bytes = makeOds(Parts{content(styles, rows)});
+    struct Reader {
+        const char* locale;
+        const char* plainNumber; // the untagged cells follow the reader's locale
+        const char* plainBoolean;
+    };
+    for (const Reader& reader : {Reader{"en-US", "1234.5", "TRUE"}, Reader{"es-ES", "1234,5", "VERDADERO"}}) {
+        auto r =
+            openOdsMemory(bytes, "'test.ods'", {}, Locale::named(reader.locale))->copyActiveSheetUsedRange();
+        const std::string expected[] = {"1.234,50",         "1\u202F234,50", "Donnerstag, 31. Dezember",
+                                        "6:05 午後",        "WAHR",          reader.plainNumber,
+                                        reader.plainBoolean};
+        for (std::uint32_t row = 0; row < std::size(expected); ++row)
+            EXPECT_EQ(textAt(*r, row, 0), expected[row]) << reader.locale << " row " << row;
+    }
+}
+
 namespace {
 
 // What one cell shows: a value (the cell's attributes) in a cell style with the number style

@@ -76,7 +76,8 @@ int main(int argc, char** argv) {
     // What the readers say of the files they read shows with the run's document.
     sheet::readingNotice() = [&documents](const std::string& text) { documents.addNotice(text); };
     platform::qt::QtHtmlReader html;
-    platform::engine::ExcelEngine excel(form.clipboard());
+    // Cells show with the regional settings of the environment, as other programs' numbers do.
+    platform::engine::ExcelEngine excel(form.clipboard(), sheet::Locale::fromEnvironment());
     platform::engine::WordEngine word(form.clipboard(), documents, &html);
     // Each import's document is laid out on the page the user last set up in a document window.
     word.setPageSetup([&settings] { return doc::window::savedPageSetup(settings); });

@@ -32,12 +32,13 @@ private:
 
 class ExcelInstance : public ExcelApplication {
 public:
-    explicit ExcelInstance(Clipboard& clipboard)
-        : clipboard_(clipboard) {}
+    ExcelInstance(Clipboard& clipboard, std::shared_ptr<const sheet::Locale> locale)
+        : clipboard_(clipboard)
+        , locale_(std::move(locale)) {}
     void setDisplayAlerts(bool) override {} // the engine never asks anything
     void workbooksOpen(const std::string& path) override {
         failedOpen_ = path;
-        workbook_ = sheet::Workbook::open(path);
+        workbook_ = sheet::Workbook::open(path, locale_);
         failedOpen_.reset();
     }
     void copyActiveSheetUsedRange() override {
@@ -51,6 +52,7 @@ public:
 
 private:
     Clipboard& clipboard_;
+    std::shared_ptr<const sheet::Locale> locale_;
     std::unique_ptr<sheet::Workbook> workbook_;
     std::optional<std::string> failedOpen_; // the path of an open that failed
 };
@@ -63,7 +65,7 @@ rangeClipboardContent(std::shared_ptr<const sheet::CopiedRange> range) {
 }
 
 std::shared_ptr<ExcelApplication> ExcelEngine::createObject() {
-    return std::make_shared<ExcelInstance>(clipboard_);
+    return std::make_shared<ExcelInstance>(clipboard_, locale_);
 }
 
 } // namespace tablora::platform::engine

@@ -2,18 +2,22 @@
 // The spreadsheet engine behind the spreadsheet-application interface the extraction drives.
 #include "platform/automation.h"
 #include "platform/clipboard.h"
+#include "sheet/locale.h"
 
 namespace tablora::platform::engine {
 
 class ExcelEngine : public ExcelServer {
 public:
-    // Copies go to `clipboard`.
-    explicit ExcelEngine(Clipboard& clipboard)
-        : clipboard_(clipboard) {}
+    // Copies go to `clipboard`; cells show with `locale`'s regional settings (nullptr: English,
+    // United States).
+    explicit ExcelEngine(Clipboard& clipboard, std::shared_ptr<const sheet::Locale> locale = nullptr)
+        : clipboard_(clipboard)
+        , locale_(std::move(locale)) {}
     std::shared_ptr<ExcelApplication> createObject() override;
 
 private:
     Clipboard& clipboard_;
+    std::shared_ptr<const sheet::Locale> locale_;
 };
 
 // What a copy of a range puts on the clipboard: plain text, HTML and the engine's own range format,

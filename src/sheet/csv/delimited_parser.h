@@ -1,6 +1,7 @@
 #pragma once
 // Delimited text as a spreadsheet application opens it, fed in chunks of raw file bytes.
 // The reader behind openDelimitedText uses it; it is separate so tests and fuzzers can feed memory.
+#include "sheet/locale.h"
 #include "sheet/range.h"
 
 #include <cstddef>
@@ -21,7 +22,8 @@ inline constexpr std::size_t kMaxCellChars = 32767;
 class DelimitedParser {
 public:
     // what: how errors name the file (e.g. "'/path/x.csv'").
-    DelimitedParser(std::string what, std::string sheetName, char delimiter);
+    DelimitedParser(std::string what, std::string sheetName, char delimiter,
+                    std::shared_ptr<const Locale> locale = nullptr);
     ~DelimitedParser();
     DelimitedParser(const DelimitedParser&) = delete;
     DelimitedParser& operator=(const DelimitedParser&) = delete;

@@ -153,10 +153,10 @@ struct DelimitedParser::Impl {
     std::uint64_t row = 0;
     std::uint32_t col = 0;
 
-    Impl(std::string w, std::string name, char d)
+    Impl(std::string w, std::string name, char d, std::shared_ptr<const Locale> locale)
         : what(std::move(w))
         , delimiter(d)
-        , builder(std::move(name)) {}
+        , builder(std::move(name), std::move(locale)) {}
 
     [[noreturn]] void fail(const std::string& why) { throw Error(what + " cannot be opened: " + why); }
 
@@ -282,8 +282,9 @@ struct DelimitedParser::Impl {
     }
 };
 
-DelimitedParser::DelimitedParser(std::string what, std::string sheetName, char delimiter)
-    : impl_(std::make_unique<Impl>(std::move(what), std::move(sheetName), delimiter)) {}
+DelimitedParser::DelimitedParser(std::string what, std::string sheetName, char delimiter,
+                                 std::shared_ptr<const Locale> locale)
+    : impl_(std::make_unique<Impl>(std::move(what), std::move(sheetName), delimiter, std::move(locale))) {}
 DelimitedParser::~DelimitedParser() = default;
 
 void DelimitedParser::feed(std::string_view bytes) {
@@ -342,8 +343,8 @@ public:
         if (range_) return range_;
         const std::string what = "'" + path_ + "'";
         try {
-            DelimitedParser parser(what, name_,
-                                   delimiterForName(std::filesystem::path(path_).filename().string()));
+            DelimitedParser parser(
+                what, name_, delimiterForName(std::filesystem::path(path_).filename().string()), locale());
             std::string buffer(1 << 16, '\0');
             for (std::uint64_t offset = 0;;) {
                 std::size_t n = 0;

@@ -117,6 +117,7 @@ namespace tablora::sheet::ods {
     X(NumberTruncateOnOverflow, number, "truncate-on-overflow")                                              \
     X(NumberAutomaticOrder, number, "automatic-order")                                                       \
     X(NumberLanguage, number, "language")                                                                    \
+    X(NumberCountry, number, "country")                                                                      \
     X(NumberFormatSource, number, "format-source")                                                           \
     X(NumberCalendar, number, "calendar")                                                                    \
     X(NumberTransliterationFormat, number, "transliteration-format")                                         \

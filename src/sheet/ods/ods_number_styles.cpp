@@ -77,6 +77,11 @@ bool NumberStyles::begin(N name, const Attrs& a) {
                              : name == N::NumberTextStyle       ? DataKind::Text
                                                                 : DataKind::Number;
             elapsedHours_ = a.view(N::NumberTruncateOnOverflow) == "false";
+            if (a.get(N::NumberLanguage)) {
+                current_->language = std::string(a.view(N::NumberLanguage));
+                if (a.get(N::NumberCountry))
+                    current_->language += "-" + std::string(a.view(N::NumberCountry));
+            }
             // A date style in the display language's order (no language of its own) is shown
             // in the order of the United States.
             date_ = DateOrder{};
@@ -274,6 +279,11 @@ void NumberStyles::end(N name) {
 
 void NumberStyles::text(const char* s, int len) {
     if (captureText_) text_.append(s, std::size_t(std::min(len, 1024)));
+}
+
+std::string NumberStyles::language(const std::string& name) const {
+    auto it = styles_.find(name);
+    return it == styles_.end() ? std::string() : it->second.language;
 }
 
 std::string NumberStyles::code(const std::string& dataStyleName, int depth) const {

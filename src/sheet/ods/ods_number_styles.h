@@ -27,6 +27,8 @@ public:
     // is unknown.
     std::string code(const std::string& name, int depth = 0) const;
     std::optional<DataKind> kind(const std::string& name) const;
+    // The language a number style is shown in ("de-DE", "fr"), "" when it names none.
+    std::string language(const std::string& name) const;
     // False when the style, or one its conditions name, holds something no format code shows
     // (eras, quarters, weeks, other calendars or digits, text inside the digits, other conditions).
     bool convertible(const std::string& name, int depth = 0) const;
@@ -35,6 +37,7 @@ private:
     struct Style {
         DataKind kind = DataKind::Number;
         std::string code;                                      // this style's own section
+        std::string language;                                  // number:language and number:country
         bool general = false;                                  // a plain number without fixed decimals
         std::string colorName;                                 // "[Red]" ...
         std::vector<std::pair<std::string, std::string>> maps; // condition, style name

@@ -20,10 +20,11 @@ namespace {
 // The styles of both parts, then the one table of content.xml that is read; other tables are skipped.
 class DocumentReader : public XmlHandler {
 public:
-    DocumentReader(Archive& zip, std::string target, bool pickFirst)
+    DocumentReader(Archive& zip, std::string target, bool pickFirst, std::shared_ptr<const Locale> locale)
         : zip_(zip)
         , target_(std::move(target))
-        , pickFirst_(pickFirst) {}
+        , pickFirst_(pickFirst)
+        , locale_(std::move(locale)) {}
 
     std::vector<std::string> tableNames;
     std::unique_ptr<SheetBuilder> builder;
@@ -74,13 +75,14 @@ private:
             return;
         }
         chosenName = name;
-        builder = std::make_unique<SheetBuilder>(name);
+        builder = std::make_unique<SheetBuilder>(name, locale_);
         table_ = std::make_unique<TableReader>(name, styles_, *builder, zip_);
     }
 
     Archive& zip_;
     std::string target_;
     bool pickFirst_;
+    std::shared_ptr<const Locale> locale_;
     int skipDepth_ = 0;
     Styles styles_;
     std::unique_ptr<TableReader> table_;
@@ -99,12 +101,12 @@ private:
     std::shared_ptr<const CopiedRange> range_;
 };
 
-std::unique_ptr<Workbook> readArchive(Archive& zip) {
+std::unique_ptr<Workbook> readArchive(Archive& zip, const std::shared_ptr<const Locale>& locale) {
     zip.checkSpreadsheet();
     std::optional<std::string> activeTable = readActiveTable(zip);
 
     auto read = [&](const std::string& target, bool pickFirst) {
-        auto doc = std::make_unique<DocumentReader>(zip, target, pickFirst);
+        auto doc = std::make_unique<DocumentReader>(zip, target, pickFirst, locale);
         parseXml(zip, "styles.xml", *doc);
         doc->done = false;
         doc->readingContent = true;
@@ -134,22 +136,23 @@ template <typename Read> std::unique_ptr<Workbook> withinMemory(const std::strin
 } // namespace ods
 
 std::unique_ptr<Workbook> openOdsMemory(std::string_view bytes, const std::string& what,
-                                        const OdsLimits& limits) {
+                                        const OdsLimits& limits, std::shared_ptr<const Locale> locale) {
     return ods::withinMemory(what, [&] {
         ods::Archive zip(bytes, what, limits);
-        return ods::readArchive(zip);
+        return ods::readArchive(zip, locale);
     });
 }
 
-std::unique_ptr<Workbook> openOdsFile(const std::string& path, const OdsLimits& limits) {
+std::unique_ptr<Workbook> openOdsFile(const std::string& path, const OdsLimits& limits,
+                                      std::shared_ptr<const Locale> locale) {
     return ods::withinMemory("'" + path + "'", [&] {
         ods::Archive zip(path, limits);
-        return ods::readArchive(zip);
+        return ods::readArchive(zip, locale);
     });
 }
 
-std::unique_ptr<Workbook> openOds(const std::string& path) {
-    return openOdsFile(path);
+std::unique_ptr<Workbook> openOds(const std::string& path, std::shared_ptr<const Locale> locale) {
+    return openOdsFile(path, {}, std::move(locale));
 }
 
 } // namespace tablora::sheet

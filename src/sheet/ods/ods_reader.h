@@ -17,8 +17,12 @@ struct OdsLimits {
 };
 
 // Reads the whole workbook; `what` names it in error messages. Throws Error.
+// Cells are shown with `locale`'s regional settings (nullptr: English, United States), except
+// those whose number style names a language of its own.
 std::unique_ptr<Workbook> openOdsMemory(std::string_view bytes, const std::string& what,
-                                        const OdsLimits& limits = {});
-std::unique_ptr<Workbook> openOdsFile(const std::string& path, const OdsLimits& limits = {});
+                                        const OdsLimits& limits = {},
+                                        std::shared_ptr<const Locale> locale = nullptr);
+std::unique_ptr<Workbook> openOdsFile(const std::string& path, const OdsLimits& limits = {},
+                                      std::shared_ptr<const Locale> locale = nullptr);
 
 } // namespace tablora::sheet

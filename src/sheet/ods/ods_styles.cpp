@@ -257,6 +257,10 @@ std::string Styles::numberCode(const StyleProps& p) const {
     return p.dataStyle ? numbers_.code(*p.dataStyle) : std::string("General");
 }
 
+std::string Styles::numberLanguage(const StyleProps& p) const {
+    return p.dataStyle ? numbers_.language(*p.dataStyle) : std::string();
+}
+
 std::optional<double> Styles::columnWidth(const std::string& styleName) const {
     auto it = columnWidths_.find(styleName);
     if (it == columnWidths_.end()) return std::nullopt;

@@ -40,6 +40,8 @@ public:
     static CellStyle toCellStyle(const StyleProps& p);
     // The format code of a resolved style's number style.
     std::string numberCode(const StyleProps& p) const;
+    // The language the number style names, "" for none.
+    std::string numberLanguage(const StyleProps& p) const;
     std::optional<DataKind> dataKindOf(const std::string& styleName);
     // Whether the number style of a cell style has a format code that shows values as it does.
     bool numberConvertible(const std::string& styleName);

@@ -234,8 +234,11 @@ std::uint32_t TableReader::formatFor(const std::string& styleName, const std::st
     StyleProps p = styles_.resolve(styleName);
     std::string code = styles_.numberCode(p);
     if (code == "General" && !fallbackCode.empty()) code = fallbackCode;
+    // A style naming a language shows in it, whatever the reader's own regional settings.
+    const std::string language = styles_.numberLanguage(p);
     std::uint32_t index =
-        builder_.addFormat(Styles::toCellStyle(p), code == "General" ? std::string_view() : code);
+        builder_.addFormat(Styles::toCellStyle(p), code == "General" ? std::string_view() : code,
+                           language.empty() ? nullptr : Locale::named(language));
     formatCache_.emplace(std::move(key), index);
     return index;
 }

@@ -56,9 +56,9 @@ public:
                 if (s.type != 0) throw Error("its active sheet holds no cells.");
                 const std::string_view sub = std::string_view(stream_).substr(s.offset);
                 const Globals sg = readGlobals(sub, s.name, g_.codePageNumber);
-                return readSheet(sg, sg.sheets[0], sub);
+                return readSheet(sg, sg.sheets[0], sub, locale());
             }
-            return readSheet(g_, s, stream_);
+            return readSheet(g_, s, stream_, locale());
         } catch (const Error& e) {
             throw Error("'" + path_ + "' cannot be read: " + e.what());
         } catch (const std::bad_alloc&) {

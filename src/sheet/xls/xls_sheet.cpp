@@ -20,10 +20,10 @@ using namespace record;
 
 class SheetReader {
 public:
-    SheetReader(const Globals& g, const SheetEntry& sheet)
+    SheetReader(const Globals& g, const SheetEntry& sheet, std::shared_ptr<const Locale> locale)
         : g_(g)
         , sheet_(sheet)
-        , builder_(sheet.name) {
+        , builder_(sheet.name, std::move(locale)) {
         builder_.setDate1904(g.date1904);
         if (sheet.titleRows) builder_.setPrintTitleRows(sheet.titleRows->first, sheet.titleRows->second);
         defaultXf_ = g.xfs.size() > 15 && g.biff > 2 ? 15 : 0;
@@ -336,7 +336,8 @@ private:
         l.style.wrap = x.wrap;
         l.style.indent = x.indent;
         const auto custom = g_.formats.find(x.format);
-        l.code = custom != g_.formats.end() ? custom->second : NumberFormat::builtinCode(x.format);
+        l.code = custom != g_.formats.end() ? custom->second
+                                            : NumberFormat::builtinCode(x.format, builder_.locale());
         if (l.code.empty()) l.code = "General";
         return l;
     }
@@ -367,8 +368,9 @@ private:
 
 } // namespace
 
-std::shared_ptr<CopiedRange> readSheet(const Globals& g, const SheetEntry& sheet, std::string_view stream) {
-    SheetReader reader(g, sheet);
+std::shared_ptr<CopiedRange> readSheet(const Globals& g, const SheetEntry& sheet, std::string_view stream,
+                                       std::shared_ptr<const Locale> locale) {
+    SheetReader reader(g, sheet, std::move(locale));
     return reader.read(stream);
 }
 

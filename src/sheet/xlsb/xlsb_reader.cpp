@@ -53,7 +53,7 @@ private:
     std::shared_ptr<const CopiedRange> copy() {
         xlsx::Palette palette;
         if (!themePart_.empty()) xlsx::readTheme(package_, themePart_, palette.theme);
-        SheetBuilder builder(sheetName_);
+        SheetBuilder builder(sheetName_, locale());
         builder.setDate1904(date1904_);
         std::vector<std::uint32_t> formatOf;
         if (auto part = package_.open(stylesPart_)) {

@@ -65,7 +65,7 @@ private:
     std::shared_ptr<const CopiedRange> copy() {
         Palette palette;
         if (!themePart_.empty()) readTheme(package_, themePart_, palette.theme);
-        SheetBuilder builder(sheetName_);
+        SheetBuilder builder(sheetName_, locale());
         builder.setDate1904(date1904_);
         if (titleRows_) builder.setPrintTitleRows(titleRows_->first, titleRows_->second);
         std::vector<std::uint32_t> formatOf;

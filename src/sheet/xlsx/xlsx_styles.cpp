@@ -345,7 +345,8 @@ std::vector<std::uint32_t> buildFormats(const StyleTables& s, Palette& palette, 
         if (auto it = s.numFmts.find(x.numFmt); it != s.numFmts.end())
             code = it->second;
         else
-            code = NumberFormat::builtinCode(static_cast<int>(std::min<std::uint32_t>(x.numFmt, 1000)));
+            code = NumberFormat::builtinCode(static_cast<int>(std::min<std::uint32_t>(x.numFmt, 1000)),
+                                             builder.locale());
         if (code.empty()) code = "General";
         if (i == 0 && style == CellStyle{} && code == "General") {
             formatOf.push_back(0); // the workbook's own default
