@@ -242,8 +242,8 @@ std::string_view Locale::errorWord(std::string_view code) const {
     return code;
 }
 
-std::shared_ptr<const Locale> Locale::enUS() {
-    static const auto english = std::make_shared<const Locale>();
+const std::shared_ptr<const Locale>& Locale::enUS() {
+    static const std::shared_ptr<const Locale> english = std::make_shared<const Locale>();
     return english;
 }
 

@@ -44,7 +44,7 @@ struct Locale {
     bool plainSeparators() const { return decimal == "." && group == ","; }
 
     // English (United States), the default.
-    static std::shared_ptr<const Locale> enUS();
+    static const std::shared_ptr<const Locale>& enUS();
     // The locale a name stands for: a language tag ("de-DE", "de") or a POSIX locale name
     // ("de_DE.UTF-8", "de_DE@euro"); "C" and "POSIX" are English (United States). Nothing for a
     // name with no locale data. Each locale is read once and kept.

@@ -214,6 +214,65 @@ TEST(CliExtract, DelimitedTextAndLineBreaksInCells) {
     EXPECT_EQ(r.out, "a\t\"two\nlines\"\t3.5\r\nsay \"hi\"\t\t-7\r\n");
 }
 
+TEST(CliExtract, CellsShowWithTheRegionalSettingsOfTheEnvironmentOrOfLocale) {
+    TempDir dir;
+    lxw_workbook* wb = workbook_new(dir.file("mixed.xlsx").c_str());
+    lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
+    lxw_format* amount = workbook_add_format(wb);
+    format_set_num_format(amount, "#,##0.00");
+    lxw_format* shortDate = workbook_add_format(wb);
+    format_set_num_format_index(shortDate, 14); // the locale's short date
+    lxw_format* time = workbook_add_format(wb);
+    format_set_num_format(time, "h:mm AM/PM");
+    lxw_format* longDate = workbook_add_format(wb);
+    format_set_num_format(longDate, "dddd d mmmm yyyy");
+    worksheet_write_number(ws, 0, 0, 1234.5, amount);
+    worksheet_write_number(ws, 0, 1, 46387, shortDate); // 2026-12-31
+    worksheet_write_number(ws, 0, 2, 0.75, time);
+    worksheet_write_number(ws, 0, 3, 46387, longDate);
+    worksheet_write_boolean(ws, 0, 4, 1, nullptr);
+    worksheet_write_number(ws, 0, 5, 2.5, nullptr);
+    ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+    writeText(dir.file("words.csv"), "FALSE,#DIV/0!,#N/A\n");
+
+    // The environment as a German desktop sets it, without the variables that would come first.
+    const std::vector<std::string> german{"env",        "-u", "LC_ALL",  "-u",
+                                          "LC_NUMERIC", "-u", "LC_TIME", "LANG=de_DE.UTF-8"};
+    auto extract = [&](std::vector<std::string> env, std::vector<std::string> args) {
+        env.push_back(kCli);
+        env.push_back("extract");
+        env.insert(env.end(), args.begin(), args.end());
+        return run(env);
+    };
+    struct Case {
+        std::vector<std::string> env, args;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {german,
+         {dir.file("mixed.xlsx")},
+         "1.234,50\t31.12.2026\t6:00 PM\tDonnerstag 31 Dezember 2026\tWAHR\t2,5\r\n"},
+        {german, {dir.file("words.csv")}, "FALSCH\t#DIV/0!\t#NV\r\n"},
+        {german,
+         {"--locale", "en-US", dir.file("mixed.xlsx")},
+         "1,234.50\t12/31/2026\t6:00 PM\tThursday 31 December 2026\tTRUE\t2.5\r\n"},
+        {{"env", "LC_ALL=C"},
+         {dir.file("mixed.xlsx"), "--locale", "fr_FR.UTF-8"},
+         "1\u202F234,50\t31/12/2026\t6:00 PM\tjeudi 31 d\u00E9cembre 2026\tVRAI\t2,5\r\n"},
+    };
+    for (const Case& c : cases) {
+        Result r = extract(c.env, c.args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, c.expected) << c.args.back();
+    }
+
+    Result unknown = extract(german, {"--locale", "xx-YY", dir.file("mixed.xlsx")});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_EQ(unknown.out, "");
+    EXPECT_NE(unknown.err.find("unknown locale 'xx-YY'"), std::string::npos) << unknown.err;
+    EXPECT_EQ(extract(german, {dir.file("mixed.xlsx"), "--locale"}).status, 2);
+}
+
 TEST(CliExtract, CommittedFixturesPrintWhatTheEngineCopies) {
     for (const char* name :
          {"hand_built.xlsx", "openpyxl.xlsx", "date1904.xlsx", "ods/three_sheets.ods", "ods/formats.ods",
@@ -377,7 +436,7 @@ TEST(CliUsage, WrongUsageSaysSoAndFails) {
     Result help = run({kCli, "--help"});
     EXPECT_EQ(help.status, 0);
     for (const char* word : {"import", "extract", "--format", "--separator", "-o", "paste", "space", "comma",
-                             "custom", "--paper", "--landscape"})
+                             "custom", "--paper", "--landscape", "--locale"})
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
 }
 

@@ -87,13 +87,15 @@ TEST(LocaleFormats, BuiltInDateAndTimeFormatsAreTheLocales) {
 
 TEST(LocaleFormats, NamesAndAmPmAreTheLocalesUnlessTheCodeNamesAnother) {
     const Shown cases[] = {
-        {"en-US", kNewYearsEve, "dddd d mmmm; ddd mmm; h AM/PM", 0, "Thursday 31 December; Thu Dec; 6 PM"},
-        {"de-DE", kNewYearsEve, "dddd d mmmm; ddd mmm; h AM/PM", 0, "Donnerstag 31 Dezember; Do Dez; 6 PM"},
-        {"fr-FR", kNewYearsEve, "dddd d mmmm; ddd mmm", 0, "jeudi 31 décembre; jeu. déc."},
-        {"es-ES", kNewYearsEve, "dddd d mmmm; h AM/PM", 0, "jueves 31 diciembre; 6 p." NBSP "m."},
+        {"en-US", kNewYearsEve, "dddd d mmmm | ddd mmm | h AM/PM", 0,
+         "Thursday 31 December | Thu Dec | 6 PM"},
+        {"de-DE", kNewYearsEve, "dddd d mmmm | ddd mmm | h AM/PM", 0,
+         "Donnerstag 31 Dezember | Do Dez | 6 PM"},
+        {"fr-FR", kNewYearsEve, "dddd d mmmm | ddd mmm", 0, "jeudi 31 décembre | jeu. déc."},
+        {"es-ES", kNewYearsEve, "dddd d mmmm | h AM/PM", 0, "jueves 31 diciembre | 6 p." NBSP "m."},
         {"pt-BR", kNewYearsEve, "dddd d mmmm", 0, "quinta-feira 31 dezembro"},
-        {"ja-JP", kNewYearsEve, "dddd mmmm; h AM/PM", 0, "木曜日 12月; 6 午後"},
-        {"zh-CN", kNewYearsEve, "dddd mmmm; h AM/PM", 0, "星期四 十二月; 6 下午"},
+        {"ja-JP", kNewYearsEve, "dddd mmmm | h AM/PM", 0, "木曜日 12月 | 6 午後"},
+        {"zh-CN", kNewYearsEve, "dddd mmmm | h AM/PM", 0, "星期四 十二月 | 6 下午"},
         {"en-GB", kNewYearsEve - 90, "mmm mmmmm", 0, "Oct O"},
         {"de-DE", kNewYearsEve, "h A/P", 0, "6 P"}, // A/P is written out, in any locale
         {"de-DE", kNewYearsEve, "mmmmm", 0, "D"},
