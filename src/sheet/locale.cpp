@@ -150,19 +150,28 @@ void copyNames(const icu::UnicodeString* names, int32_t count, int first, std::a
     for (std::size_t i = 0; i < N; ++i) out[i] = utf8(names[first + static_cast<int>(i)]);
 }
 
-// Reads a locale ICU has data for; nothing when ICU knows nothing of its language.
-std::shared_ptr<const Locale> readLocale(const std::string& tag) {
+// The locale of ICU's data a language tag stands for: "de_DE", or the language alone ("de") when
+// ICU has no data for that country; "" when it has none for the language. There are only as
+// many as ICU has data for, whatever tags a file names.
+std::string availableLocale(const std::string& tag) {
     UErrorCode status = U_ZERO_ERROR;
-    icu::Locale loc = icu::Locale::forLanguageTag(tag, status);
-    if (U_FAILURE(status) || loc.isBogus() || *loc.getLanguage() == '\0') return nullptr;
-    bool known = false;
-    for (int32_t i = 0, n = uloc_countAvailable(); i < n && !known; ++i) {
-        char language[16] = {};
-        UErrorCode s = U_ZERO_ERROR;
-        uloc_getLanguage(uloc_getAvailable(i), language, sizeof language, &s);
-        known = U_SUCCESS(s) && std::string_view(language) == loc.getLanguage();
+    const icu::Locale loc = icu::Locale::forLanguageTag(tag, status);
+    if (U_FAILURE(status) || loc.isBogus() || *loc.getLanguage() == '\0') return {};
+    const std::string language = loc.getLanguage();
+    const std::string withCountry = *loc.getCountry() ? language + "_" + loc.getCountry() : language;
+    bool languageKnown = false;
+    for (int32_t i = 0, n = uloc_countAvailable(); i < n; ++i) {
+        const std::string_view available = uloc_getAvailable(i);
+        if (available == withCountry) return withCountry;
+        languageKnown = languageKnown || available == language;
     }
-    if (!known) return nullptr;
+    return languageKnown ? language : std::string();
+}
+
+// Reads one of the locales availableLocale names.
+std::shared_ptr<const Locale> readLocale(const std::string& available) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale loc(available.c_str());
     icu::Locale full = loc;
     full.addLikelySubtags(status);
     status = U_ZERO_ERROR;
@@ -251,11 +260,14 @@ std::shared_ptr<const Locale> Locale::named(std::string_view name) {
     const std::string tag = languageTag(name);
     if (tag.empty() || tag == "en-US" || tag == "en") return enUS();
     if (tag.size() > 64) return nullptr;
-    // Every locale read is kept: there are only as many as ICU has data for.
+    const std::string available = availableLocale(tag);
+    if (available.empty()) return nullptr;
+    if (available == "en_US" || available == "en") return enUS();
+    // Every locale read is kept, by the data it was read from.
     static std::map<std::string, std::shared_ptr<const Locale>> cache;
     std::lock_guard lock(cacheMutex);
-    auto it = cache.find(tag);
-    if (it == cache.end()) it = cache.emplace(tag, readLocale(tag)).first;
+    auto it = cache.find(available);
+    if (it == cache.end()) it = cache.emplace(available, readLocale(available)).first;
     return it->second;
 }
 

@@ -160,6 +160,9 @@ TEST(LocaleNames, PosixAndTagNamesAndTheEnvironment) {
                   tag ? std::optional<std::string>(tag) : std::nullopt)
             << name;
     }
+    // Tags a file names share the data they stand for: no country ICU lacks makes a locale of its own.
+    EXPECT_EQ(Locale::named("de-AA"), Locale::named("de-ZZ"));
+    EXPECT_EQ(Locale::named("de-AA")->decimal, ",");
     // The first variable set and non-empty decides: LC_ALL, LC_NUMERIC, LC_TIME, then LANG.
     struct Env {
         const char* all;
