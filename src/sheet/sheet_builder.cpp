@@ -581,6 +581,8 @@ void SheetBuilder::displayedCell(std::uint32_t row, std::uint32_t col, CellKind 
         blankCell(row, col, format);
         return;
     }
+    // The errors the application writes show in the format's language too.
+    if (kind == CellKind::Error) text = impl_->formats[format].numberFormat.locale().errorWord(text);
     impl_->put(row, col, kind, text, impl_->styleOf(format));
 }
 

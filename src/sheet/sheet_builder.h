@@ -57,7 +57,8 @@ public:
     void errorCell(std::uint32_t row, std::uint32_t col, std::string_view code, std::uint32_t format);
     // An empty cell; it extends the used range when its format is not the default.
     void blankCell(std::uint32_t row, std::uint32_t col, std::uint32_t format);
-    // A cell whose displayed text the file already gives (no rendering).
+    // A cell whose displayed text the file already gives (no rendering; an error value the
+    // application writes, "#N/A", in the format's language).
     void displayedCell(std::uint32_t row, std::uint32_t col, CellKind kind, std::string_view text,
                        std::uint32_t format);
     void merge(const Merge& absolute);

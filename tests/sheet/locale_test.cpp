@@ -134,7 +134,7 @@ TEST(LocaleCells, BooleansAndErrorsShowInTheLanguage) {
         b.booleanCell(0, 0, true, 0);
         b.booleanCell(0, 1, false, 0);
         b.errorCell(0, 2, "#DIV/0!", 0);
-        b.errorCell(0, 3, "#N/A", 0);
+        b.displayedCell(0, 3, CellKind::Error, "#N/A", 0); // as an OpenDocument file gives it
         b.errorCell(0, 4, "#VALUE!", 0);
         b.errorCell(0, 5, "#NAME?", 0);
         b.errorCell(0, 6, "Err:508", 0); // not the application's: as it is
