@@ -20,23 +20,26 @@ namespace tablora::sheet {
 
 namespace {
 
-// The application's own date formats where they differ from ICU's: the short date (built-in 14)
-// and the day-month-year, day-month and month-year formats (built-ins 15 to 17).
+// The application's own date and time formats where they differ from ICU's: the short date
+// (built-in 14, and with the short time 22), the day-month-year, day-month and month-year
+// formats (built-ins 15 to 17), and where ICU's 24-hour short time pads the hour differently,
+// the short time (built-in 20; nullptr: ICU's).
 struct DateOverride {
     const char* tag;
     const char* shortDate;
     const char* dayMonthYear;
     const char* dayMonth;
     const char* monthYear;
+    const char* shortTime;
 };
 constexpr DateOverride kDateOverrides[] = {
-    {"en-GB", "dd/mm/yyyy", "dd-mmm-yy", "dd-mmm", "mmm-yy"},
-    {"de-DE", "dd.mm.yyyy", "dd. mmm yy", "dd. mmm", "mmm yy"},
-    {"fr-FR", "dd/mm/yyyy", "dd-mmm-yy", "dd-mmm", "mmm-yy"},
-    {"es-ES", "dd/mm/yyyy", "dd-mmm-yy", "dd-mmm", "mmm-yy"},
-    {"pt-BR", "dd/mm/yyyy", "dd-mmm-yy", "dd-mmm", "mmm-yy"},
-    {"ja-JP", "yyyy/m/d", "d-mmm-yy", "d-mmm", "mmm-yy"},
-    {"zh-CN", "yyyy/m/d", "d-mmm-yy", "d-mmm", "mmm-yy"},
+    {"en-GB", "dd/mm/yyyy", "dd-mmm-yy", "dd-mmm", "mmm-yy", nullptr},
+    {"de-DE", "dd.mm.yyyy", "dd. mmm yy", "dd. mmm", "mmm yy", nullptr},
+    {"fr-FR", "dd/mm/yyyy", "dd-mmm-yy", "dd-mmm", "mmm-yy", nullptr},
+    {"es-ES", "dd/mm/yyyy", "dd-mmm-yy", "dd-mmm", "mmm-yy", nullptr},
+    {"pt-BR", "dd/mm/yyyy", "d/mmm/yy", "d/mmm", "mmm/yy", nullptr},
+    {"ja-JP", "yyyy/m/d", "dd-mmm-yy", "dd-mmm", "mmm-yy", nullptr},
+    {"zh-CN", "yyyy/m/d", "d-mmm-yy", "d-mmm", "mmm-yy", "h:mm"},
 };
 
 // What the application shows for TRUE, FALSE and the errors (in Locale::kErrorCodes order) in its
@@ -221,6 +224,7 @@ std::shared_ptr<const Locale> readLocale(const std::string& available) {
         out->dayMonthYear = o.dayMonthYear;
         out->dayMonth = o.dayMonth;
         out->monthYear = o.monthYear;
+        if (o.shortTime) out->shortTime = o.shortTime;
     }
     for (const Words& w : kWords) {
         if (std::string_view(full.getLanguage()) != w.language) continue;
