@@ -22,24 +22,26 @@ namespace {
 
 // The application's own date and time formats where they differ from ICU's: the short date
 // (built-in 14, and with the short time 22), the day-month-year, day-month and month-year
-// formats (built-ins 15 to 17), and where ICU's 24-hour short time pads the hour differently,
-// the short time (built-in 20; nullptr: ICU's).
+// formats (built-ins 15 to 17), the short time on the 24-hour clock (built-in 20) and the
+// system's long date and long time ([$-F800], [$-F400]). nullptr: ICU's.
 struct DateOverride {
     const char* tag;
     const char* shortDate;
     const char* dayMonthYear;
     const char* dayMonth;
     const char* monthYear;
-    const char* shortTime;
+    const char* shortTime = nullptr;
+    const char* longDate = nullptr;
+    const char* longTime = nullptr;
 };
 constexpr DateOverride kDateOverrides[] = {
-    {"en-GB", "dd/mm/yyyy", "dd-mmm-yy", "dd-mmm", "mmm-yy", nullptr},
-    {"de-DE", "dd.mm.yyyy", "dd. mmm yy", "dd. mmm", "mmm yy", nullptr},
-    {"fr-FR", "dd/mm/yyyy", "dd-mmm-yy", "dd-mmm", "mmm-yy", nullptr},
-    {"es-ES", "dd/mm/yyyy", "dd-mmm-yy", "dd-mmm", "mmm-yy", nullptr},
-    {"pt-BR", "dd/mm/yyyy", "d/mmm/yy", "d/mmm", "mmm/yy", nullptr},
-    {"ja-JP", "yyyy/m/d", "dd-mmm-yy", "dd-mmm", "mmm-yy", nullptr},
-    {"zh-CN", "yyyy/m/d", "d-mmm-yy", "d-mmm", "mmm-yy", "h:mm"},
+    {"en-GB", "dd/mm/yyyy", "dd-mmm-yy", "dd-mmm", "mmm-yy", nullptr, "dd mmmm yyyy"},
+    {"de-DE", "dd.mm.yyyy", "dd. mmm yy", "dd. mmm", "mmm yy"},
+    {"fr-FR", "dd/mm/yyyy", "dd-mmm-yy", "dd-mmm", "mmm-yy"},
+    {"es-ES", "dd/mm/yyyy", "dd-mmm-yy", "dd-mmm", "mmm-yy"},
+    {"pt-BR", "dd/mm/yyyy", "d/mmm/yy", "d/mmm", "mmm/yy"},
+    {"ja-JP", "yyyy/m/d", "dd-mmm-yy", "dd-mmm", "mmm-yy", nullptr, "yyyy\"年\"m\"月\"d\"日\""},
+    {"zh-CN", "yyyy/m/d", "d-mmm-yy", "d-mmm", "mmm-yy", "h:mm", "yyyy\"年\"m\"月\"d\"日\"", "h:mm:ss"},
 };
 
 // What the application shows for TRUE, FALSE and the errors (in Locale::kErrorCodes order) in its
@@ -225,6 +227,8 @@ std::shared_ptr<const Locale> readLocale(const std::string& available) {
         out->dayMonth = o.dayMonth;
         out->monthYear = o.monthYear;
         if (o.shortTime) out->shortTime = o.shortTime;
+        if (o.longDate) out->longDate = o.longDate;
+        if (o.longTime) out->longTime = o.longTime;
     }
     for (const Words& w : kWords) {
         if (std::string_view(full.getLanguage()) != w.language) continue;

@@ -81,7 +81,10 @@ TEST(LocaleFormats, BuiltInDateAndTimeFormatsAreTheLocales) {
         {"de-DE", kNewYearsEve, "[$-F800]", 0, "Donnerstag, 31. Dezember 2026"},
         {"fr-FR", kNewYearsEve, "[$-F800]", 0, "jeudi 31 décembre 2026"},
         {"es-ES", kNewYearsEve, "[$-F800]", 0, "jueves, 31 de diciembre de 2026"},
+        {"en-GB", kNewYearsEve, "[$-F800]", 0, "31 December 2026"},
+        {"ja-JP", kNewYearsEve, "[$-F800]", 0, "2026年12月31日"},
         {"en-US", kNewYearsEve, "[$-F400]", 0, "6:00:00 PM"},
+        {"zh-CN", kNewYearsEve - 0.5, "[$-F400]", 0, "6:00:00"},
         {"de-DE", kNewYearsEve, "[$-F400]", 0, "18:00:00"},
     };
     for (const Shown& c : cases)
