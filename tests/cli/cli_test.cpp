@@ -271,6 +271,18 @@ TEST(CliExtract, CellsShowWithTheRegionalSettingsOfTheEnvironmentOrOfLocale) {
     EXPECT_EQ(unknown.out, "");
     EXPECT_NE(unknown.err.find("unknown locale 'xx-YY'"), std::string::npos) << unknown.err;
     EXPECT_EQ(extract(german, {dir.file("mixed.xlsx"), "--locale"}).status, 2);
+
+    // The documents show the same text; the text formats keep their column separators.
+    Result html =
+        run({kCli, "import", "--locale", "de-DE", "-o", dir.file("out.html"), dir.file("mixed.xlsx")});
+    EXPECT_EQ(html.status, 0) << html.err;
+    const std::string page = slurp(dir.file("out.html"));
+    for (const char* shown : {">1.234,50<", ">31.12.2026<", ">WAHR<", ">2,5<"})
+        EXPECT_NE(page.find(shown), std::string::npos) << shown;
+    Result comma = run({kCli, "import", "--locale", "de-DE", "--format", "comma", "-o", dir.file("out.txt"),
+                        dir.file("words.csv")});
+    EXPECT_EQ(comma.status, 0) << comma.err;
+    EXPECT_NE(slurp(dir.file("out.txt")).find("FALSCH,#DIV/0!,#NV"), std::string::npos);
 }
 
 TEST(CliExtract, CommittedFixturesPrintWhatTheEngineCopies) {
