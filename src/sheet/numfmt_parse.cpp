@@ -264,7 +264,7 @@ bool tokenize(std::string_view src, Section& s, bool dateMode, Special& special,
                 }
                 if (equalsNoCase(id, "F800") || equalsNoCase(id, "x-sysdate")) special = Special::LongDate;
                 if (equalsNoCase(id, "F400") || equalsNoCase(id, "x-systime")) special = Special::LongTime;
-                if (special == Special::None) applyLocaleCode(id, s, language);
+                if (special == Special::None) applyLocaleCode(id, s, language); // F800, F400: no language
                 addLiteral(toks, cur);
                 continue;
             }
