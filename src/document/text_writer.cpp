@@ -49,11 +49,10 @@ void generate(const Document& doc, const std::function<void(std::string_view)>& 
         while (walk.nextRow(cells)) {
             bool first = true;
             for (const GridCell& g : cells) {
-                for (std::uint32_t k = 0; k < g.span; ++k) {
-                    if (!first) out.push_back('\t');
-                    first = false;
-                    if (k == 0 && g.cell) appendCell(out, t->text(*g.cell));
-                }
+                if (!first) out.push_back('\t');
+                first = false;
+                if (g.cell) appendCell(out, t->text(*g.cell));
+                if (g.span > 1) out.append(g.span - 1, '\t'); // the rest it spans: one fill
             }
             out.push_back('\n');
             spill();

@@ -12,6 +12,7 @@
 #include "platform/window.h"
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -100,9 +101,15 @@ void ImportRun::walk(platform::WordApplication& word, FailureTrap& trap) {
             if (!read) return false;
             std::string sep = "\t"; // a separator that cannot be read leaves the text as copied
             trap.step(line, [&] { sep = separator(); });
-            std::string text;
-            return trap.step(line, [&] { text = separatedText(*content, sep); }) &&
-                   trap.step(line + 2, [&] { word.selectionTypeText(text); });
+            // Typed a piece of whole rows at a time: the text is never held whole.
+            std::optional<SeparatedText> text;
+            if (!trap.step(line, [&] { text.emplace(*content, sep); })) return false;
+            std::string piece;
+            for (bool more = true;;) {
+                if (!trap.step(line, [&] { more = text->next(piece); })) return false;
+                if (!more) return true;
+                if (!trap.step(line + 2, [&] { word.selectionTypeText(piece); })) return false;
+            }
         };
         bool inserted = false;
         if (trap.test(122, [&] { return c_.options.isSelected(1); }))

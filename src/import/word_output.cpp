@@ -3,7 +3,6 @@
 #include "platform/automation.h"
 #include "platform/clipboard.h"
 #include "platform/message_box.h"
-#include "sheet/range.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -32,9 +31,20 @@ std::string separateColumns(std::string text, std::string_view separator) {
     return out;
 }
 
-std::string separatedText(const platform::ClipboardContent& content, std::string_view separator) {
-    if (auto range = content.range()) return range->plainText(separator);
-    return separateColumns(content.data(platform::mime::kText), separator);
+SeparatedText::SeparatedText(const platform::ClipboardContent& content, std::string_view separator)
+    : range_(content.range()) {
+    if (range_)
+        pieces_.emplace(*range_, separator, kPieceBytes);
+    else
+        whole_ = separateColumns(content.data(platform::mime::kText), separator);
+}
+
+bool SeparatedText::next(std::string& piece) {
+    if (pieces_) return pieces_->next(piece);
+    if (given_) return false;
+    given_ = true;
+    piece = std::move(whole_);
+    return true;
 }
 
 bool IsWordRunning(platform::WordServer& word) {

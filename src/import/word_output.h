@@ -1,6 +1,11 @@
 #pragma once
 // The word-processor side of the import: the warning when a document engine is already running,
 // and the column separation of the text formats.
+#include "sheet/range.h"
+
+#include <cstddef>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,10 +22,26 @@ namespace tablora::import {
 // building anything, when the result would pass sheet::maxCopyTextBytes().
 std::string separateColumns(std::string text, std::string_view separator);
 
-// The clipboard's plain text with its columns separated by `separator`. A range copied by this
-// process is written out once, straight with the separator; its text is never built with tabs
-// first. Throws as separateColumns when the text would be too large.
-std::string separatedText(const platform::ClipboardContent& content, std::string_view separator);
+// The clipboard's plain text with its columns separated by a separator, made a piece of whole
+// rows at a time so that typing it piece by piece never holds it whole beside the range it comes
+// from and the paragraphs it becomes. A range copied by this process is written out straight with
+// the separator; its text is never built with tabs first. Another program's text is one piece.
+class SeparatedText {
+public:
+    static constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+
+    // Throws as separateColumns, before building anything, when the text would be too large.
+    SeparatedText(const platform::ClipboardContent& content, std::string_view separator);
+    // Replaces `piece` with the next piece; false once the whole text has come. The first piece
+    // comes even when the text is empty.
+    bool next(std::string& piece);
+
+private:
+    std::shared_ptr<const sheet::CopiedRange> range_;
+    std::optional<sheet::PlainTextPieces> pieces_;
+    std::string whole_;
+    bool given_ = false;
+};
 
 // True when a running instance could be reached and gave its name as "Microsoft Word".
 // Never fails: anything that goes wrong reads as not running.

@@ -128,45 +128,62 @@ std::string copyTextSizeReason(std::uint64_t bytes) {
 }
 
 std::string CopiedRange::plainText(std::string_view separator) const try {
+    PlainTextPieces pieces(*this, separator, std::numeric_limits<std::size_t>::max());
     std::string out;
-    // Every cell separator and row end, plus the text itself.
-    std::uint64_t size = 0;
-    for (const RangeCell& c : cells) size += cellTextBytes(text(c), separator);
-    if (cols > 0) size += std::uint64_t{rows} * ((cols - 1) * std::uint64_t{separator.size()} + 2);
-    if (size > maxCopyTextBytes())
-        throw Error("The range (" + std::to_string(rows) + " rows by " + std::to_string(cols) +
-                    " columns) is too large to copy as text: " + copyTextSizeReason(size));
-    out.reserve(static_cast<std::size_t>(size));
-    const bool oneChar = separator.size() == 1;
-    auto separate = [&] {
-        if (oneChar)
-            out.push_back(separator.front());
-        else
-            out.append(separator);
-    };
-    std::size_t next = 0;
-    for (std::uint32_t r = 0; r < rows; ++r) {
-        std::uint32_t col = 0;
-        while (next < cells.size() && cells[next].row < r) ++next; // tolerate out-of-range rows
-        while (next < cells.size() && cells[next].row == r) {
-            const RangeCell& c = cells[next++];
-            if (c.col >= cols) continue;
-            while (col < c.col) {
-                separate();
-                ++col;
-            }
-            appendCellText(out, text(c), separator);
-        }
-        while (col + 1 < cols) {
-            separate();
-            ++col;
-        }
-        out.append("\r\n");
-    }
+    out.reserve(static_cast<std::size_t>(pieces.size()));
+    pieces.next(out);
     return out;
 } catch (const std::bad_alloc&) {
     throw Error("There is not enough memory to copy the range (" + std::to_string(rows) + " rows by " +
                 std::to_string(cols) + " columns) as text.");
+}
+
+PlainTextPieces::PlainTextPieces(const CopiedRange& range, std::string_view separator, std::size_t pieceBytes)
+    : range_(range)
+    , separator_(separator)
+    , pieceBytes_(std::max<std::size_t>(pieceBytes, 1)) {
+    // Every cell separator and row end, plus the text itself.
+    for (const RangeCell& c : range.cells) size_ += cellTextBytes(range.text(c), separator);
+    if (range.cols > 0)
+        size_ += std::uint64_t{range.rows} * ((range.cols - 1) * std::uint64_t{separator.size()} + 2);
+    if (size_ > maxCopyTextBytes())
+        throw Error("The range (" + std::to_string(range.rows) + " rows by " + std::to_string(range.cols) +
+                    " columns) is too large to copy as text: " + copyTextSizeReason(size_));
+}
+
+// A run of empty cells is one fill, not a step per cell: a row of a wide, nearly empty range is
+// mostly separators.
+void PlainTextPieces::appendSeparators(std::string& out, std::uint32_t count) const {
+    if (separator_.size() == 1) {
+        out.append(count, separator_.front());
+        return;
+    }
+    for (std::uint32_t i = 0; i < count; ++i) out.append(separator_);
+}
+
+bool PlainTextPieces::next(std::string& piece) {
+    if (started_ && row_ >= range_.rows) return false;
+    started_ = true;
+    piece.clear();
+    const auto& cells = range_.cells;
+    const std::uint32_t cols = range_.cols;
+    while (row_ < range_.rows && piece.size() < pieceBytes_) {
+        const std::uint32_t r = row_++;
+        std::uint32_t col = 0;
+        while (cell_ < cells.size() && cells[cell_].row < r) ++cell_; // tolerate out-of-range rows
+        while (cell_ < cells.size() && cells[cell_].row == r) {
+            const RangeCell& c = cells[cell_++];
+            if (c.col >= cols) continue;
+            if (c.col > col) {
+                appendSeparators(piece, c.col - col);
+                col = c.col;
+            }
+            appendCellText(piece, range_.text(c), separator_);
+        }
+        if (col + 1 < cols) appendSeparators(piece, cols - 1 - col);
+        piece.append("\r\n");
+    }
+    return true;
 }
 
 } // namespace tablora::sheet

@@ -179,6 +179,31 @@ private:
     void setPooledText(RangeCell& c, std::string_view text);
 };
 
+// The range's plain text (see CopiedRange::plainText) made a piece at a time, for a caller that
+// hands it on piece by piece and so never holds it whole. Each piece is whole rows, about
+// `pieceBytes` long or one row when a row is longer; the first piece comes even when it is empty.
+class PlainTextPieces {
+public:
+    // Throws Error, as plainText() does, when the whole text would pass maxCopyTextBytes(). The
+    // range must outlive the pieces.
+    PlainTextPieces(const CopiedRange& range, std::string_view separator, std::size_t pieceBytes);
+    // The whole text's size in bytes.
+    std::uint64_t size() const { return size_; }
+    // Replaces `piece` with the next piece; false once every row has come.
+    bool next(std::string& piece);
+
+private:
+    void appendSeparators(std::string& out, std::uint32_t count) const;
+
+    const CopiedRange& range_;
+    std::string separator_;
+    std::size_t pieceBytes_;
+    std::uint64_t size_ = 0;
+    std::uint32_t row_ = 0;
+    std::size_t cell_ = 0;
+    bool started_ = false;
+};
+
 // The largest text a copy makes, plain or column-separated: kMaxCopyTextBytes (192 MiB), far
 // beyond what a document holds. Tests lower it.
 std::uint64_t& maxCopyTextBytes();

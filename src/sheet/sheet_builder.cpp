@@ -33,7 +33,7 @@ constexpr std::size_t kMinTidyTextBytes = std::size_t{64} << 20;
 // Text that cells written again left behind is dropped once there is this much of it (and more,
 // in proportion, in a large range).
 constexpr std::size_t kMinDeadTextBytes = std::size_t{1} << 20;
-// A cell, row or merged area declared again replaces the earlier declaration. No writer does this
+// A cell, row, column or merged area declared again replaces the earlier declaration. No writer does this
 // on purpose; a sheet that does it this often is damaged, and reading it on would only cost time.
 constexpr std::uint64_t kMaxDeclaredAgain = 1048576;
 
@@ -158,7 +158,7 @@ struct SheetBuilder::Impl {
     void again(std::uint64_t count = 1) {
         declaredAgain += count;
         if (declaredAgain > kMaxDeclaredAgain)
-            throw Error("The sheet declares the same cells, rows or merged areas again more than " +
+            throw Error("The sheet declares the same cells, rows, columns or merged areas again more than " +
                         std::to_string(kMaxDeclaredAgain) + " times, so it is damaged.");
     }
 
@@ -427,9 +427,14 @@ void SheetBuilder::setColumns(std::uint32_t firstCol, std::uint32_t lastCol, dou
     auto& spans = impl_->columns;
     auto it = spans.lower_bound(firstCol);
     if (it != spans.end() && it->first == firstCol && it->second.last == lastCol) {
+        impl_->again();
         it->second = {firstCol, lastCol, widthPt, hidden}; // the same columns again
         return;
     }
+    // Columns declared before, in part or whole, count as declared again.
+    if ((it != spans.begin() && std::prev(it)->second.last >= firstCol) ||
+        (it != spans.end() && it->first <= lastCol))
+        impl_->again();
     if (it != spans.begin()) {
         // A span from before reaching into the new one keeps the part before it (and after it).
         ColumnSpan& before = std::prev(it)->second;

@@ -1,3 +1,4 @@
+#include "../sheet/memory_cap.h"
 #include "import/availability_check.h"
 #include "import/word_output.h"
 #include "platform/fake/fake_automation.h"
@@ -55,6 +56,31 @@ public:
 };
 } // namespace
 
+namespace {
+// Every piece of the content's separated text, and the whole text they make.
+std::vector<std::string> piecesOf(const ClipboardContent& content, std::string_view separator) {
+    import::SeparatedText text(content, separator);
+    std::vector<std::string> pieces;
+    for (std::string piece; text.next(piece);) pieces.push_back(piece);
+    return pieces;
+}
+std::string separatedText(const ClipboardContent& content, std::string_view separator) {
+    std::string all;
+    for (const auto& p : piecesOf(content, separator)) all += p;
+    return all;
+}
+
+// `rows` rows of ten 11-character cells.
+std::shared_ptr<sheet::CopiedRange> tallRange(std::uint32_t rows) {
+    auto range = std::make_shared<sheet::CopiedRange>();
+    range->rows = rows;
+    range->cols = 10;
+    for (std::uint32_t r = 0; r < rows; ++r)
+        for (std::uint32_t c = 0; c < 10; ++c) range->addCell(r, c, "cell-text-x", 0, sheet::CellKind::Text);
+    return range;
+}
+} // namespace
+
 TEST(SeparatedText, ComesStraightFromACopiedRangeAsSeparatingItsPlainTextWould) {
     auto range = std::make_shared<sheet::CopiedRange>();
     range->rows = 3;
@@ -66,11 +92,49 @@ TEST(SeparatedText, ComesStraightFromACopiedRangeAsSeparatingItsPlainTextWould) 
     RangeOnlyContent content;
     content.r = range;
     for (const char* sep : {" ", ",", " | ", "", "\t"})
-        EXPECT_EQ(import::separatedText(content, sep), import::separateColumns(range->plainText(), sep))
-            << sep;
+        EXPECT_EQ(separatedText(content, sep), import::separateColumns(range->plainText(), sep)) << sep;
     StaticClipboardContent other; // another program's text
     other.add(mime::kText, "a\tb\r\n");
-    EXPECT_EQ(import::separatedText(other, " | "), "a | b\r\n");
+    EXPECT_EQ(piecesOf(other, " | "), std::vector<std::string>{"a | b\r\n"});
+    range->rows = 0; // nothing to type still comes as one empty piece
+    EXPECT_EQ(piecesOf(content, ","), std::vector<std::string>{""});
+}
+
+TEST(SeparatedText, ARangeComesInPiecesOfWholeRowsSoItsTextIsNeverHeldWhole) {
+    RangeOnlyContent content;
+    content.r = tallRange(30000); // 3.6 MB of text
+    const auto pieces = piecesOf(content, ",");
+    ASSERT_GT(pieces.size(), 3u);
+    std::string all;
+    for (const auto& p : pieces) {
+        EXPECT_LE(p.size(), import::SeparatedText::kPieceBytes + 120);
+        EXPECT_TRUE(p.ends_with("cell-text-x\r\n"));
+        all += p;
+    }
+    EXPECT_EQ(all, import::separateColumns(content.r->plainText(), ","));
+    if (!sheet::test::kMemoryCapWorks) return;
+    content.r = tallRange(200000); // 24 MB of text; the pieces need room for one of them
+    EXPECT_EQ(sheet::test::errorUnderMemoryCap(
+                  [&] {
+                      import::SeparatedText text(content, " | ");
+                      for (std::string piece; text.next(piece);) {}
+                  },
+                  std::size_t{12} << 20),
+              "");
+}
+
+TEST(SeparatedText, ARowOfEmptyCellsIsItsSeparators) {
+    RangeOnlyContent content;
+    auto range = std::make_shared<sheet::CopiedRange>();
+    range->rows = 2;
+    range->cols = 16384;
+    range->addCell(0, 0, "a", 0, sheet::CellKind::Text);
+    range->addCell(1, 16383, "z", 0, sheet::CellKind::Text);
+    content.r = range;
+    EXPECT_EQ(separatedText(content, " "),
+              "a" + std::string(16383, ' ') + "\r\n" + std::string(16383, ' ') + "z\r\n");
+    EXPECT_EQ(separatedText(content, "--"),
+              "a" + std::string(2 * 16383, '-') + "\r\n" + std::string(2 * 16383, '-') + "z\r\n");
 }
 
 TEST(SeparatedText, BeyondTheTextLimitIsRefusedBeforeAnythingIsBuilt) {
@@ -80,8 +144,8 @@ TEST(SeparatedText, BeyondTheTextLimitIsRefusedBeforeAnythingIsBuilt) {
     range->cols = 4; // 2 x (3 separators + CR LF)
     RangeOnlyContent content;
     content.r = range;
-    EXPECT_EQ(import::separatedText(content, ","), ",,,\r\n,,,\r\n"); // 10 bytes
-    EXPECT_THROW(import::separatedText(content, "--"), sheet::Error); // 16
+    EXPECT_EQ(separatedText(content, ","), ",,,\r\n,,,\r\n");         // 10 bytes
+    EXPECT_THROW(import::SeparatedText(content, "--"), sheet::Error); // 16
     EXPECT_EQ(import::separateColumns("a\tb\tc\td\r\n", "; "), "a; b; c; d\r\n");
     try {
         import::separateColumns("a\tb\tc\td\te\r\n", "; "); // 15

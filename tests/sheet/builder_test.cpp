@@ -423,6 +423,9 @@ TEST(SheetBuilder, DeclaringTheSameThingsAgainWithoutEndIsDamage) {
          [](SheetBuilder& b, std::uint32_t) {
              b.merge({0, 0, 1, 1});
          }},
+        {"one column span", [](SheetBuilder& b, std::uint32_t) { b.setColumns(0, kMaxCols - 1, 10, false); }},
+        {"spans over each other",
+         [](SheetBuilder& b, std::uint32_t i) { b.setColumns(i % 7, 100 + i % 5, 10, false); }},
     };
     constexpr std::uint32_t kAllowed = 1048576;
     for (const Case& c : cases) {
@@ -435,8 +438,9 @@ TEST(SheetBuilder, DeclaringTheSameThingsAgainWithoutEndIsDamage) {
             damaged.finish();
             ADD_FAILURE() << c.what << ": no error";
         } catch (const Error& e) {
-            EXPECT_STREQ(e.what(), "The sheet declares the same cells, rows or merged areas again more than "
-                                   "1048576 times, so it is damaged.")
+            EXPECT_STREQ(e.what(),
+                         "The sheet declares the same cells, rows, columns or merged areas again more than "
+                         "1048576 times, so it is damaged.")
                 << c.what;
         }
     }
