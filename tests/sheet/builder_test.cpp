@@ -299,7 +299,7 @@ TEST(SheetBuilder, ACellWrittenAgainKeepsOnlyItsLastText) {
 TEST(SheetBuilder, CellsWrittenAgainNeverAddUpToTheTextLimit) {
     // 600 MB of text written in all, more than a sheet may hold; 2 MB of it is shown.
     const std::string big(1 << 20, 'x');
-    const long before = peakRssKb();
+    [[maybe_unused]] const long before = peakRssKb();
     for (bool alternate : {false, true}) {
         SheetBuilder b("S");
         for (std::uint32_t i = 0; i < 600; ++i)
@@ -308,10 +308,13 @@ TEST(SheetBuilder, CellsWrittenAgainNeverAddUpToTheTextLimit) {
         ASSERT_EQ(r->cells.size(), alternate ? 2u : 1u);
         EXPECT_EQ(textAt(*r, 0, 0), big + (alternate ? "598" : "599"));
         EXPECT_LT(r->textPool.size(), std::size_t{3} << 20);
-        // One cell written again and again takes the memory of one cell all along, not only at the end.
+        // One cell written again and again takes the memory of one cell all along, not only at the end
+        // (the address sanitizer holds freed memory back, so only a plain build can tell).
+#if !defined(__SANITIZE_ADDRESS__)
         if (!alternate) {
             EXPECT_LT(peakRssKb() - before, 32 * 1024);
         }
+#endif
     }
 }
 
