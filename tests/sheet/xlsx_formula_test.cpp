@@ -135,7 +135,7 @@ const Case kCases[] = {
     {"SUM(\"x\")", {}, "#VALUE!"},
     {"SUM(A1:C1)", {"1", "#DIV/0!", "2"}, "#DIV/0!"},
     {"SUM(A:A)", {"5"}, "5"},
-    {"SUM(1,)", {}, "<none>"},
+    {"SUM(1,)", {}, "1"},
     {"AVERAGE(A1:C1)", {"1", "", "3"}, "2"},
     {"AVERAGE(A1:C1)", {"'x", "", "TRUE"}, "#DIV/0!"},
     {"MIN(A1:C1)", {"3", "-1", "'-5"}, "-1"},
@@ -179,22 +179,23 @@ const Case kCases[] = {
     {"LEN(1/3)", {}, "17"},
     {"LEN(A1)", {""}, "0"},
     {"CONCATENATE(\"a\",1,TRUE,A1)", {"'z"}, "a1TRUEz"},
-    {"CONCATENATE(A1:B1)", {"'a", "'b"}, "<none>"},
+    {"CONCATENATE(A1:B1)", {"'a", "'b"}, "#VALUE!"}, // not in the range's column
     {"UPPER(\"\xC3\xA9t\xC3\xA9 abc\")", {}, "\xC3\x89T\xC3\x89 ABC"},
     {"LOWER(\"\xD0\x9F\xD0\xA0\xD0\x98 AB\")", {}, "\xD0\xBF\xD1\x80\xD0\xB8 ab"},
     {"TRIM(\"  a   b  \")", {}, "a b"},
     {"TRIM(A1)&\"|\"", {"'x"}, "x|"},
     // Names the spreadsheet does not know are #NAME?; what it knows but is not worked out here,
-    // and anything else outside, stays blank.
+    // and anything else outside, stays blank. Newer functions come with a prefix.
     {"FOO(1)", {}, "#NAME?"},
     {"foo+1", {}, "#NAME?"},
     {"IF(TRUE,1,FOO())", {}, "1"},
-    {"VLOOKUP(1,A1:B1,2)", {"1", "2"}, "<none>"},
-    {"_xlfn.CONCAT(\"a\")", {}, "<none>"},
+    {"WEBSERVICE(\"x\")", {}, "<none>"},
+    {"_xlfn.CONCAT(\"a\",A1)", {"'b"}, "ab"},
+    {"_xlfn.STOCKHISTORY(1)", {}, "<none>"},
     {"Sheet2!A1", {}, "<none>"},
     {"[1]Sheet1!A1", {}, "<none>"},
     {"{1,2}", {}, "<none>"},
-    {"A1:B1", {"1", "2"}, "<none>"},
+    {"A1:B1", {"1", "2"}, "#VALUE!"},
     {"A1:B1 B1", {"1", "2"}, "<none>"},
     {"Table1[Col]", {}, "<none>"},
     {"1+", {}, "<none>"},
@@ -366,7 +367,7 @@ TEST(XlsxFormulas, OnlyPlainFormulasOfATolerableSizeAreWorkedOut) {
     EXPECT_EQ(shownAt(*r, 0, 0), std::to_string(text.size()));
     EXPECT_EQ(shownAt(*r, 0, 1), "<none>");
     EXPECT_EQ(shownAt(*r, 0, 2), "<none>"); // an array formula
-    EXPECT_EQ(shownAt(*r, 0, 3), "<none>"); // a name the workbook defines
+    EXPECT_EQ(shownAt(*r, 0, 3), "16370");  // a name the workbook defines, read in its place
     EXPECT_EQ(shownAt(*r, 0, 4), "#NAME?"); // one it does not
 }
 

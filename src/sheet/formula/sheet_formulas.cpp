@@ -31,8 +31,30 @@ template <class T> bool byKey(const T& a, std::uint64_t key) {
 
 } // namespace
 
-SheetFormulas::SheetFormulas(Context context)
-    : context_(std::move(context)) {}
+std::string Run::reasons() const {
+    std::string out;
+    auto add = [&](std::string_view part) {
+        if (!out.empty()) out += ", ";
+        out += part;
+    };
+    std::size_t n = 0;
+    for (const std::string& f : functions) {
+        if (++n > 8) {
+            add("other functions");
+            break;
+        }
+        add(f);
+    }
+    if (cycle) add("a circular reference");
+    if (budget) add("the work allowed for them ran out");
+    if (other || out.empty()) add("what they use is not worked out here");
+    return out;
+}
+
+SheetFormulas::SheetFormulas(Context context, Cells* others, Run* run)
+    : context_(std::move(context))
+    , others_(others)
+    , run_(run ? *run : ownRun_) {}
 SheetFormulas::~SheetFormulas() = default;
 
 std::optional<std::uint32_t> SheetFormulas::addText(std::string_view text, std::uint32_t row,
@@ -46,11 +68,18 @@ std::optional<std::uint32_t> SheetFormulas::addText(std::string_view text, std::
     return static_cast<std::uint32_t>(texts_.size() - 1);
 }
 
-bool SheetFormulas::addCell(std::uint32_t row, std::uint32_t col, std::uint32_t text, std::uint64_t tag) {
+bool SheetFormulas::addCell(std::uint32_t row, std::uint32_t col, std::uint32_t text, std::uint64_t tag,
+                            const Value* saved) {
     if (pending_.size() >= limits().cells || text >= texts_.size()) return false;
-    pending_.push_back({keyOf(row, col), tag, text, State::Waiting, false, {}});
+    Pending p{keyOf(row, col), tag, text, State::Waiting, false, false, {}};
+    if (saved && saved->kind != Value::Kind::Empty) p.hasSaved = pack(*saved, p.value);
+    pending_.push_back(p);
     sorted_ = false;
     return true;
+}
+
+void SheetFormulas::wantAll() {
+    areas_.assign(1, Area{0, 0, 1048575, 16383});
 }
 
 bool SheetFormulas::readsCells() {
@@ -73,7 +102,7 @@ bool SheetFormulas::readsCells() {
         const Span& s = spans[i];
         if (s.minRows > s.maxRows) continue; // no cell uses it
         const auto f = parsed(static_cast<std::uint32_t>(i));
-        if (stop_ == Stop::Budget) break;
+        if (run_.stop == Stop::Budget) break;
         if (f) f->areasRead(s.minRows, s.maxRows, s.minCols, s.maxCols, areas_);
         if (areas_.size() > kMaxAreas) {
             Area all = areas_.front();
@@ -91,6 +120,12 @@ bool SheetFormulas::readsCells() {
 
 bool SheetFormulas::wanted(std::uint32_t row, std::uint32_t col) const {
     return std::any_of(areas_.begin(), areas_.end(), [&](const Area& a) { return inside(a, row, col); });
+}
+
+bool SheetFormulas::covers(const Area& area) const {
+    return std::any_of(areas_.begin(), areas_.end(), [&](const Area& a) {
+        return inside(a, area.firstRow, area.firstCol) && inside(a, area.lastRow, area.lastCol);
+    });
 }
 
 bool SheetFormulas::pack(const Value& v, Packed& out) {
@@ -114,6 +149,10 @@ Value SheetFormulas::unpack(const Packed& p) const {
 
 void SheetFormulas::addValue(std::uint32_t row, std::uint32_t col, Value value) {
     if (value.kind == Value::Kind::Empty) return;
+    if (values_.size() >= limits().otherCells) {
+        full_ = true;
+        return;
+    }
     Stored s{keyOf(row, col), {}};
     if (!pack(value, s.value)) full_ = true;
     if (!values_.empty() && values_.back().key >= s.key) sorted_ = false;
@@ -149,7 +188,12 @@ std::shared_ptr<const Formula> SheetFormulas::parsed(std::uint32_t text) {
     if (slot.text == text) return slot.formula;
     const Text& t = texts_[text];
     if (!step(t.length / 2 + 1)) return nullptr; // parsing costs more than a step a character
-    auto f = Formula::parse(std::string_view(pool_).substr(t.offset, t.length), context_);
+    std::string why;
+    auto f = Formula::parse(std::string_view(pool_).substr(t.offset, t.length), context_, &why);
+    if (!f && !why.empty())
+        run_.functions.insert(why);
+    else if (!f)
+        run_.other = true;
     slot.text = text;
     slot.formula = f ? std::make_shared<const Formula>(std::move(*f)) : nullptr;
     return slot.formula;
@@ -158,38 +202,57 @@ std::shared_ptr<const Formula> SheetFormulas::parsed(std::uint32_t text) {
 bool SheetFormulas::resolve(Pending& p) {
     switch (p.state) {
     case State::Done: return true;
-    case State::Failed:
-    case State::Working: return false; // a cycle
+    case State::Failed: return false;
+    case State::Working: run_.cycle = true; return false;
     case State::Waiting: break;
     }
-    if (stop_ == Stop::Budget || full_) return false;
+    if (run_.stop == Stop::Budget || full_) {
+        if (full_) run_.budget = true;
+        return false;
+    }
     const Text& t = texts_[p.text];
     const std::shared_ptr<const Formula> f = parsed(p.text);
     if (!f) {
-        if (stop_ == Stop::None) p.state = State::Failed;
-        return false;
+        if (run_.stop == Stop::None) p.state = p.hasSaved ? State::Done : State::Failed;
+        return p.state == State::Done;
     }
-    if (cellDepth_ >= limits().cellDepth || nodeDepth_ + f->depth() > limits().nodeDepth) {
-        stop_ = Stop::Depth; // worked out first, then the ones waiting for it
-        blocked_ = &p;
+    if (f->isVolatile() && p.hasSaved) { // its saved value stands
+        p.state = State::Done;
+        return true;
+    }
+    if (run_.cellDepth >= limits().cellDepth || run_.nodeDepth + f->depth() > limits().nodeDepth) {
+        run_.stop = Stop::Depth; // worked out first, then the ones waiting for it
+        run_.blockedSheet = this;
+        run_.blocked = &p;
         return false;
     }
     p.state = State::Working;
-    ++cellDepth_;
-    nodeDepth_ += f->depth();
-    std::optional<Value> v =
-        formula::evaluate(*f, std::int64_t{rowOf(p.key)} - t.row, std::int64_t{colOf(p.key)} - t.col, *this);
-    --cellDepth_;
-    nodeDepth_ -= f->depth();
+    ++run_.cellDepth;
+    run_.nodeDepth += f->depth();
+    const Position at{context_.sheet, rowOf(p.key), colOf(p.key), std::int64_t{rowOf(p.key)} - t.row,
+                      std::int64_t{colOf(p.key)} - t.col};
+    std::optional<Value> v = formula::evaluate(*f, at, *this);
+    --run_.cellDepth;
+    run_.nodeDepth -= f->depth();
     if (v && pack(*v, p.value)) {
         p.state = State::Done;
         return true;
     }
-    p.state = stop_ == Stop::None ? State::Failed : State::Waiting;
-    return false;
+    if (run_.stop != Stop::None) {
+        p.state = State::Waiting;
+        return false;
+    }
+    // Not worked out: the saved value stands for it.
+    p.state = p.hasSaved ? State::Done : State::Failed;
+    return p.state == State::Done;
 }
 
-std::optional<Value> SheetFormulas::cell(std::uint32_t row, std::uint32_t col) {
+std::optional<Value> SheetFormulas::cell(std::uint32_t sheet, std::uint32_t row, std::uint32_t col) {
+    if (sheet != context_.sheet) {
+        if (others_) return others_->cell(sheet, row, col);
+        run_.other = true;
+        return std::nullopt;
+    }
     const std::uint64_t key = keyOf(row, col);
     auto p = std::lower_bound(pending_.begin(), pending_.end(), key, byKey<Pending>);
     if (p != pending_.end() && p->key == key) {
@@ -204,7 +267,12 @@ std::optional<Value> SheetFormulas::cell(std::uint32_t row, std::uint32_t col) {
     return Value{};
 }
 
-bool SheetFormulas::forEach(const Area& area, const std::function<bool(const Value&)>& visit) {
+bool SheetFormulas::forEach(std::uint32_t sheet, const Area& area, const Visit& visit) {
+    if (sheet != context_.sheet) {
+        if (others_) return others_->forEach(sheet, area, visit);
+        run_.other = true;
+        return false;
+    }
     // Only the cells that exist, in row order as the spreadsheet reads them, the values read and
     // the formulas' together: each list is searched for the first cell at or after each row's part
     // of the area.
@@ -231,68 +299,98 @@ bool SheetFormulas::forEach(const Area& area, const std::function<bool(const Val
     bool hasStored = inside(values_, stored), hasPending = inside(pending_, pending);
     while (hasStored || hasPending) {
         Value v;
+        std::uint64_t key;
         if (hasStored && (!hasPending || stored->key < pending->key)) {
             if (!step(stored->value.length / 16)) return false;
             v = unpack(stored->value);
+            key = stored->key;
             ++stored;
         } else {
             if (!resolve(*pending) || !step(pending->value.length / 16)) return false;
             v = unpack(pending->value);
+            key = pending->key;
             ++pending;
         }
-        if (!visit(v)) return false;
+        if (!visit(rowOf(key), colOf(key), v)) return false;
         hasStored = inside(values_, stored);
         hasPending = inside(pending_, pending);
     }
-    return stop_ != Stop::Budget;
+    return run_.stop != Stop::Budget;
 }
 
 bool SheetFormulas::step(std::uint64_t count) {
-    steps_ += count;
-    if (steps_ <= limits().steps) return true;
-    stop_ = Stop::Budget;
+    run_.steps += count;
+    if (run_.steps <= limits().steps) return true;
+    run_.stop = Stop::Budget;
+    run_.budget = true;
     return false;
 }
 
+const Cells::LookupIndex* SheetFormulas::lookupIndex(std::uint32_t sheet, const Area& area) {
+    if (sheet != context_.sheet) return others_ ? others_->lookupIndex(sheet, area) : nullptr;
+    if (area.firstRow != area.lastRow && area.firstCol != area.lastCol) return nullptr;
+    const auto key = std::make_tuple(area.firstRow, area.firstCol, area.lastRow, area.lastCol);
+    if (auto it = indexes_.find(key); it != indexes_.end()) return it->second.get();
+    if (indexed_ > std::size_t{8'000'000}) return nullptr;
+    auto index = std::make_unique<LookupIndex>();
+    const bool isRow = area.firstRow == area.lastRow && area.firstCol != area.lastCol;
+    const bool known = forEach(sheet, area, [&](std::uint32_t row, std::uint32_t col, const Value& v) {
+        const std::uint32_t at = isRow ? col - area.firstCol : row - area.firstRow;
+        auto [it, added] = index->try_emplace(lookupKey(v), Places{at, at});
+        if (!added) it->second.last = at;
+        return step();
+    });
+    if (!known) return nullptr;
+    indexed_ += index->size();
+    return indexes_.emplace(key, std::move(index)).first->second.get();
+}
+
 // Works a formula out; one that waits for a chain of others longer than formulas may nest waits
-// while the formula it stopped at is worked out first, and so on down the chain.
+// while the formula it stopped at (on this sheet or another) is worked out first, and so on down
+// the chain.
 void SheetFormulas::settle(Pending& first) {
-    std::vector<Pending*> stack{&first};
+    struct Entry {
+        SheetFormulas* sheet;
+        Pending* p;
+    };
+    std::vector<Entry> stack{{this, &first}};
     first.stacked = true;
     while (!stack.empty()) {
-        Pending& p = *stack.back();
-        if (p.state == State::Waiting && stop_ != Stop::Budget) {
-            stop_ = Stop::None;
-            blocked_ = nullptr;
-            resolve(p);
+        auto [sheet, p] = stack.back();
+        if (p->state == State::Waiting && run_.stop != Stop::Budget) {
+            run_.stop = Stop::None;
+            run_.blocked = nullptr;
+            sheet->resolve(*p);
         }
-        if (p.state != State::Waiting || stop_ == Stop::Budget) {
-            p.stacked = false;
+        if (p->state != State::Waiting || run_.stop == Stop::Budget) {
+            p->stacked = false;
             stack.pop_back();
             continue;
         }
-        Pending* next = stop_ == Stop::Depth ? blocked_ : nullptr;
+        auto* next = run_.stop == Stop::Depth ? static_cast<Pending*>(run_.blocked) : nullptr;
         if (next && !next->stacked && next->state == State::Waiting) {
             next->stacked = true;
-            stack.push_back(next);
+            stack.push_back({run_.blockedSheet, next});
             continue;
         }
         // A chain that comes back to itself: a cycle, and every formula waiting on it.
-        for (Pending* q : stack) {
-            if (q->state == State::Waiting) q->state = State::Failed;
-            q->stacked = false;
+        run_.cycle = true;
+        for (const Entry& e : stack) {
+            if (e.p->state == State::Waiting) e.p->state = e.p->hasSaved ? State::Done : State::Failed;
+            e.p->stacked = false;
         }
         stack.clear();
     }
+    run_.stop = run_.stop == Stop::Budget ? Stop::Budget : Stop::None;
 }
 
 void SheetFormulas::evaluate(const Result& result) {
     sortCells();
     for (Pending& p : pending_)
-        if (p.state == State::Waiting && stop_ != Stop::Budget) settle(p);
+        if (p.state == State::Waiting && run_.stop != Stop::Budget) settle(p);
     for (const Pending& p : pending_)
         result(rowOf(p.key), colOf(p.key), p.tag,
-               p.state == State::Done ? std::optional<Value>(unpack(p.value)) : std::nullopt);
+               p.state == State::Done || p.hasSaved ? std::optional<Value>(unpack(p.value)) : std::nullopt);
 }
 
 } // namespace tablora::sheet::formula
