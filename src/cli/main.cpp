@@ -164,10 +164,16 @@ int closeStdout() {
     return 1;
 }
 
+// What a reader could not do as the spreadsheet does, said once per workbook.
+void printNote(const std::string& note) {
+    std::fprintf(stderr, "%s\n", note.c_str());
+}
+
 int runExtract(const std::vector<std::string>& args) {
     if (args.size() != 1) return usageError("extract takes exactly one FILE");
     platform::MemoryClipboard clipboard;
     platform::engine::ExcelEngine excel(clipboard);
+    excel.setNotes(printNote);
     cli::StderrMessageBox box;
     if (!import::CopyExcelFileToClipboard(args[0], excel, box)) return 1;
     std::string text = clipboard.text();
@@ -287,6 +293,7 @@ int runImport(const std::vector<std::string>& args) {
     const doc::PageSetup page = doc::pageSetupFor(paper.value_or(doc::localePaper()), landscape);
     word.setPageSetup([page] { return page; });
     platform::engine::ExcelEngine excel(clipboard);
+    excel.setNotes(printNote);
     cli::TerminalProgress progress;
     cli::StderrMessageBox box(/*quiet=*/true, &progress);
     cli::NoWindow window;

@@ -31,8 +31,9 @@ private:
 
 class ExcelInstance : public ExcelApplication {
 public:
-    explicit ExcelInstance(Clipboard& clipboard)
-        : clipboard_(clipboard) {}
+    ExcelInstance(Clipboard& clipboard, const ExcelEngine::Notes& notes)
+        : clipboard_(clipboard)
+        , notes_(notes) {}
     void setDisplayAlerts(bool) override {} // the engine never asks anything
     void workbooksOpen(const std::string& path) override {
         openFailed_ = true;
@@ -43,12 +44,16 @@ public:
         if (!workbook_ && openFailed_)
             throw std::runtime_error("The workbook could not be copied because it could not be opened.");
         if (!workbook_) throw std::runtime_error("There is no open workbook to copy from.");
-        clipboard_.setContent(rangeClipboardContent(workbook_->copyActiveSheetUsedRange()));
+        std::shared_ptr<const sheet::CopiedRange> range = workbook_->copyActiveSheetUsedRange();
+        if (notes_)
+            for (const std::string& note : range->notes) notes_(note);
+        clipboard_.setContent(rangeClipboardContent(std::move(range)));
     }
     void quit() override { workbook_.reset(); }
 
 private:
     Clipboard& clipboard_;
+    const ExcelEngine::Notes& notes_;
     std::unique_ptr<sheet::Workbook> workbook_;
     bool openFailed_ = false;
 };
@@ -61,7 +66,7 @@ rangeClipboardContent(std::shared_ptr<const sheet::CopiedRange> range) {
 }
 
 std::shared_ptr<ExcelApplication> ExcelEngine::createObject() {
-    return std::make_shared<ExcelInstance>(clipboard_);
+    return std::make_shared<ExcelInstance>(clipboard_, notes_);
 }
 
 } // namespace tablora::platform::engine

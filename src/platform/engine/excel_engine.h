@@ -3,6 +3,9 @@
 #include "platform/automation.h"
 #include "platform/clipboard.h"
 
+#include <functional>
+#include <string>
+
 namespace tablora::platform::engine {
 
 class ExcelEngine : public ExcelServer {
@@ -11,9 +14,14 @@ public:
     explicit ExcelEngine(Clipboard& clipboard)
         : clipboard_(clipboard) {}
     std::shared_ptr<ExcelApplication> createObject() override;
+    // Receives what a copied range notes the reader could not do as the spreadsheet does ("3
+    // formulas on 'Sheet1' could not be calculated: WEBSERVICE"), once per copy.
+    using Notes = std::function<void(const std::string& note)>;
+    void setNotes(Notes notes) { notes_ = std::move(notes); }
 
 private:
     Clipboard& clipboard_;
+    Notes notes_;
 };
 
 // What a copy of a range puts on the clipboard: plain text, HTML and the engine's own range format,

@@ -145,6 +145,8 @@ public:
     };
     using LookupIndex = std::unordered_map<std::string, Places>;
     virtual const LookupIndex* lookupIndex(std::uint32_t, const Area&) { return nullptr; }
+    // Whether a cell holds a formula that calls SUBTOTAL or AGGREGATE (which SUBTOTAL passes over).
+    virtual bool isSubtotal(std::uint32_t, std::uint32_t, std::uint32_t) { return false; }
 };
 // The key of a value in a lookup index: the same for values an exact lookup takes as equal.
 std::string lookupKey(const Value& v);

@@ -35,6 +35,7 @@ public:
     bool forEach(const Ref& ref, const Cells::Visit& visit) override;
     Value cell(const Ref& ref, std::uint32_t row, std::uint32_t col) override;
     const Cells::LookupIndex* lookupIndex(const Ref& ref) override;
+    bool isSubtotal(const Ref& ref, std::uint32_t row, std::uint32_t col) override;
     const Position& position() const override;
     bool step(std::uint64_t count) override;
     Operand fail() override;
@@ -242,6 +243,9 @@ Value CallArgs::cell(const Ref& ref, std::uint32_t row, std::uint32_t col) {
 }
 const Cells::LookupIndex* CallArgs::lookupIndex(const Ref& ref) {
     return e_.cells_.lookupIndex(ref.sheet, ref.area);
+}
+bool CallArgs::isSubtotal(const Ref& ref, std::uint32_t row, std::uint32_t col) {
+    return e_.cells_.isSubtotal(ref.sheet, row, col);
 }
 const Position& CallArgs::position() const {
     return e_.at_;

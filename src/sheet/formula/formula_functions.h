@@ -56,6 +56,7 @@ public:
     // The index of a row or column for exact lookups; none when there is none (then, unless the
     // call failed, the cells are read one by one).
     virtual const Cells::LookupIndex* lookupIndex(const Ref& ref) = 0;
+    virtual bool isSubtotal(const Ref& ref, std::uint32_t row, std::uint32_t col) = 0;
     // Where the formula stands.
     virtual const Position& position() const = 0;
     // Work done: false once the budget is spent (then the call has failed).

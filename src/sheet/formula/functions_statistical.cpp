@@ -307,25 +307,40 @@ Operand conditional(Args& a, Agg agg, std::optional<std::uint32_t> target, std::
     return a.fail();
 }
 
-// SUBTOTAL(function, refs...): the function's numbers over the references.
+// SUBTOTAL(function, refs...): the function's numbers over the references, passing over the
+// cells that are subtotals themselves.
 Operand subtotal(Args& a) {
     double which;
     Value error;
     if (!a.number(0, which, error)) return error;
     const int f = static_cast<int>(which) % 100;
     if (which < 1 || (which > 11 && which < 101) || which > 111) return Value::fromError(kValue);
-    if (f == 3) { // COUNTA
-        double n = 0;
-        for (std::uint32_t k = 1; k < a.count(); ++k)
-            a.each(k, [&](const Value& v, bool) {
-                if (v.kind != Kind::Empty) ++n;
-                return true;
-            });
-        if (a.failed()) return a.fail();
-        return Value::fromNumber(n);
-    }
     std::vector<double> xs;
-    if (!numbersOf(a, 1, xs, error)) return a.failed() ? a.fail() : error;
+    double filled = 0;
+    for (std::uint32_t k = 1; k < a.count() && error.kind == Kind::Empty; ++k) {
+        const Operand o = a.operand(k);
+        if (a.failed()) return a.fail();
+        if (!o.isRef) {
+            double x;
+            if (!toNumber(o.value, x, error)) break;
+            xs.push_back(x);
+            ++filled;
+            continue;
+        }
+        a.forEach(o.ref, [&](std::uint32_t row, std::uint32_t col, const Value& v) {
+            if (a.isSubtotal(o.ref, row, col)) return true;
+            if (v.kind != Kind::Empty) ++filled;
+            if (v.isError() && f != 3) {
+                error = v;
+                return false;
+            }
+            if (v.kind == Kind::Number) xs.push_back(v.number);
+            return true;
+        });
+        if (a.failed()) return a.fail();
+    }
+    if (error.kind != Kind::Empty) return error;
+    if (f == 3) return Value::fromNumber(filled);
     static constexpr Value (*kBy[])(std::vector<double>&) = {average,
                                                              countOf,
                                                              nullptr,

@@ -326,6 +326,18 @@ bool SheetFormulas::step(std::uint64_t count) {
     return false;
 }
 
+bool SheetFormulas::isSubtotal(std::uint32_t sheet, std::uint32_t row, std::uint32_t col) {
+    if (sheet != context_.sheet) return others_ && others_->isSubtotal(sheet, row, col);
+    const std::uint64_t key = keyOf(row, col);
+    auto p = std::lower_bound(pending_.begin(), pending_.end(), key, byKey<Pending>);
+    if (p == pending_.end() || p->key != key) return false;
+    const Text& t = texts_[p->text];
+    std::string text = pool_.substr(t.offset, t.length);
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    return text.find("SUBTOTAL(") != std::string::npos || text.find("AGGREGATE(") != std::string::npos;
+}
+
 const Cells::LookupIndex* SheetFormulas::lookupIndex(std::uint32_t sheet, const Area& area) {
     if (sheet != context_.sheet) return others_ ? others_->lookupIndex(sheet, area) : nullptr;
     if (area.firstRow != area.lastRow && area.firstCol != area.lastCol) return nullptr;

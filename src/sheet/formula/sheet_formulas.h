@@ -140,6 +140,7 @@ private:
     bool forEach(std::uint32_t sheet, const Area& area, const Visit& visit) override;
     bool step(std::uint64_t count = 1) override;
     const LookupIndex* lookupIndex(std::uint32_t sheet, const Area& area) override;
+    bool isSubtotal(std::uint32_t sheet, std::uint32_t row, std::uint32_t col) override;
 };
 
 } // namespace tablora::sheet::formula

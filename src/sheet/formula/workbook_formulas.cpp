@@ -58,4 +58,10 @@ const Cells::LookupIndex* WorkbookFormulas::lookupIndex(std::uint32_t sheet, con
     return s ? s->cells().lookupIndex(sheet, area) : nullptr;
 }
 
+bool WorkbookFormulas::isSubtotal(std::uint32_t sheet, std::uint32_t row, std::uint32_t col) {
+    if (sheet == context_.sheet) return main_.cells().isSubtotal(sheet, row, col);
+    SheetFormulas* s = other(sheet);
+    return s && s->cells().isSubtotal(sheet, row, col);
+}
+
 } // namespace tablora::sheet::formula
