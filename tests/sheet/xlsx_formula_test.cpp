@@ -100,7 +100,7 @@ const Case kCases[] = {
     // References: empty is 0 or "", text is not a number unless it reads as one.
     {"A1+B1", {"1", "2"}, "3"},
     {"$A$1+A$1+$A1", {"1"}, "3"},
-    {"Laid out!A1*2", {"4"}, "<none>"},
+    {"Laid out!A1*2", {"4"}, ""},
     {"'Laid out'!A1*2", {"4"}, "8"},
     {"A1+B1", {"", "2"}, "2"},
     {"A1&\"x\"", {""}, "x"},
@@ -189,20 +189,20 @@ const Case kCases[] = {
     {"FOO(1)", {}, "#NAME?"},
     {"foo+1", {}, "#NAME?"},
     {"IF(TRUE,1,FOO())", {}, "1"},
-    {"WEBSERVICE(\"x\")", {}, "<none>"},
+    {"WEBSERVICE(\"x\")", {}, ""},
     {"_xlfn.CONCAT(\"a\",A1)", {"'b"}, "ab"},
-    {"_xlfn.STOCKHISTORY(1)", {}, "<none>"},
-    {"Sheet2!A1", {}, "<none>"},
-    {"[1]Sheet1!A1", {}, "<none>"},
-    {"{1,2}", {}, "<none>"},
+    {"_xlfn.STOCKHISTORY(1)", {}, ""},
+    {"Sheet2!A1", {}, ""},
+    {"[1]Sheet1!A1", {}, ""},
+    {"{1,2}", {}, ""},
     {"A1:B1", {"1", "2"}, "#VALUE!"},
-    {"A1:B1 B1", {"1", "2"}, "<none>"},
-    {"Table1[Col]", {}, "<none>"},
-    {"1+", {}, "<none>"},
-    {"SUM(1", {}, "<none>"},
+    {"A1:B1 B1", {"1", "2"}, ""},
+    {"Table1[Col]", {}, ""},
+    {"1+", {}, ""},
+    {"SUM(1", {}, ""},
     // A formula reading itself.
-    {"D1+1", {}, "<none>"},
-    {"SUM(1:1)", {"1"}, "<none>"},
+    {"D1+1", {}, ""},
+    {"SUM(1:1)", {"1"}, ""},
 };
 
 } // namespace
@@ -261,7 +261,7 @@ TEST(XlsxFormulas, SharedFormulasAreMovedToEachCopy) {
     }
     rows += "<row r=\"5\"><c r=\"B5\"><f t=\"shared\" si=\"7\"/></c></row>";
     const auto r = readSheet(dir, rows);
-    EXPECT_EQ(shownAt(*r, 0, 1), "<none>");
+    EXPECT_EQ(shownAt(*r, 0, 1), "");
     EXPECT_EQ(shownAt(*r, 1, 1), "4");   // the master's own value, as the file gives it
     EXPECT_EQ(shownAt(*r, 2, 1), "310"); // A3*$A$1+A$1
     EXPECT_EQ(shownAt(*r, 3, 1), "410");
@@ -302,11 +302,11 @@ TEST(XlsxFormulas, ChainsAreWorkedOutAndCyclesStayBlank) {
     EXPECT_EQ(shownAt(*r, 0, 0), "100");
     EXPECT_EQ(shownAt(*r, 50, 0), "50");
     EXPECT_EQ(shownAt(*r, 1, 2), "5050");
-    EXPECT_EQ(shownAt(*r, 0, 1), "<none>"); // B1 and C1 read each other
-    EXPECT_EQ(shownAt(*r, 0, 2), "<none>");
-    EXPECT_EQ(shownAt(*r, 0, 3), "<none>"); // and D1 reads them
-    EXPECT_EQ(shownAt(*r, 1, 1), "<none>"); // B2 reads itself
-    for (std::uint32_t row = 0; row < 20; ++row) EXPECT_EQ(shownAt(*r, row, 4), "<none>") << row;
+    EXPECT_EQ(shownAt(*r, 0, 1), ""); // B1 and C1 read each other
+    EXPECT_EQ(shownAt(*r, 0, 2), "");
+    EXPECT_EQ(shownAt(*r, 0, 3), ""); // and D1 reads them
+    EXPECT_EQ(shownAt(*r, 1, 1), ""); // B2 reads itself
+    for (std::uint32_t row = 0; row < 20; ++row) EXPECT_EQ(shownAt(*r, row, 4), "") << row;
 }
 
 TEST(XlsxFormulas, ReferencesNamingTheirOwnSheetAreRead) {
@@ -319,7 +319,7 @@ TEST(XlsxFormulas, ReferencesNamingTheirOwnSheetAreRead) {
     const auto r = Workbook::open(path)->copyActiveSheetUsedRange();
     EXPECT_EQ(shownAt(*r, 0, 1), "8");
     EXPECT_EQ(shownAt(*r, 0, 2), "9");
-    EXPECT_EQ(shownAt(*r, 0, 3), "<none>"); // another sheet
+    EXPECT_EQ(shownAt(*r, 0, 3), ""); // another sheet
 }
 
 TEST(XlsxFormulas, HugeRangesReadOnlyTheCellsThatExist) {
@@ -331,8 +331,8 @@ TEST(XlsxFormulas, HugeRangesReadOnlyTheCellsThatExist) {
                                       formulaCell("B1048576", "COUNT(A:XFD)") +
                                       formulaCell("C1048576", "COUNTA(1:1048575)+SUM(B:C)") + "</row>");
     EXPECT_EQ(shownAt(*r, 1048575, 0), "6");
-    EXPECT_EQ(shownAt(*r, 1048575, 1), "<none>"); // it reads itself
-    EXPECT_EQ(shownAt(*r, 1048575, 2), "<none>"); // so does this, through B:C
+    EXPECT_EQ(shownAt(*r, 1048575, 1), ""); // it reads itself
+    EXPECT_EQ(shownAt(*r, 1048575, 2), ""); // so does this, through B:C
 }
 
 TEST(XlsxFormulas, RunawayWorkStopsAndLeavesTheRestBlank) {
@@ -348,7 +348,7 @@ TEST(XlsxFormulas, RunawayWorkStopsAndLeavesTheRestBlank) {
     const auto r = readSheet(dir, rows);
     EXPECT_EQ(shownAt(*r, 0, 0), "2");
     EXPECT_EQ(shownAt(*r, 1, 1), "20101"); // the first ones are worked out
-    EXPECT_EQ(shownAt(*r, 199, 1), "<none>");
+    EXPECT_EQ(shownAt(*r, 199, 1), "");
     EXPECT_EQ(shownAt(*r, 199, 0), "200");
 }
 
@@ -365,8 +365,8 @@ TEST(XlsxFormulas, OnlyPlainFormulasOfATolerableSizeAreWorkedOut) {
                                  formulaCell("D1", "rate*2") + formulaCell("E1", "rates*2") + "</row>",
                              names);
     EXPECT_EQ(shownAt(*r, 0, 0), std::to_string(text.size()));
-    EXPECT_EQ(shownAt(*r, 0, 1), "<none>");
-    EXPECT_EQ(shownAt(*r, 0, 2), "<none>"); // an array formula
+    EXPECT_EQ(shownAt(*r, 0, 1), "");
+    EXPECT_EQ(shownAt(*r, 0, 2), ""); // an array formula
     EXPECT_EQ(shownAt(*r, 0, 3), "16370");  // a name the workbook defines, read in its place
     EXPECT_EQ(shownAt(*r, 0, 4), "#NAME?"); // one it does not
 }
@@ -390,9 +390,9 @@ TEST(XlsxFormulas, DeepFormulasAreWorkedOutWithinTheNestingLimits) {
                 formulaCell("F" + std::to_string(i), "F" + std::to_string(i + 1) + "+" + ones(20)) + "</row>";
     const auto r = readSheet(dir, rows);
     EXPECT_EQ(shownAt(*r, 0, 0), std::to_string(deepest));
-    EXPECT_EQ(shownAt(*r, 0, 1), "<none>");
+    EXPECT_EQ(shownAt(*r, 0, 1), "");
     EXPECT_EQ(shownAt(*r, 0, 2), "1");
-    EXPECT_EQ(shownAt(*r, 0, 3), "<none>");
+    EXPECT_EQ(shownAt(*r, 0, 3), "");
     EXPECT_EQ(shownAt(*r, 0, 4), "1");
     EXPECT_EQ(shownAt(*r, 1, 5), std::to_string(299 * 20));
 }

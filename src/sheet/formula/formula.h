@@ -76,6 +76,10 @@ public:
     // Whether it calls a function whose value changes at each calculation (NOW, RAND): a value
     // saved with it stands.
     bool isVolatile() const { return volatile_; }
+    // Whether its references move with it down rows and across columns: where they do not, its
+    // copies read the same cells.
+    bool movesWithRows() const { return relativeRows_; }
+    bool movesWithColumns() const { return relativeCols_; }
 
     // A reference's corner: relative parts move with the formula.
     struct Corner {
@@ -123,6 +127,7 @@ private:
     std::uint32_t depth_ = 0;
     std::uint32_t sheet_ = 0; // the sheet it stands on
     bool volatile_ = false;
+    bool relativeRows_ = false, relativeCols_ = false;
     friend class Parser;
 };
 
@@ -157,7 +162,10 @@ struct Position {
     std::uint32_t sheet = 0, row = 0, col = 0;
     std::int64_t rows = 0, cols = 0; // how far it moved from where it was written
 };
-std::optional<Value> evaluate(const Formula& formula, const Position& at, Cells& cells);
+// `usedPosition` (when given) is set when the result depends on where the formula stands beyond
+// the cells it reads (ROW(), a range meeting the formula's row).
+std::optional<Value> evaluate(const Formula& formula, const Position& at, Cells& cells,
+                              bool* usedPosition = nullptr);
 
 // A number as a formula turns it into text ("0.333333333333333", "1E+20").
 std::string numberText(double value);

@@ -65,6 +65,7 @@ public:
     const Position& at_;
     Cells& cells_;
     bool failed_ = false;
+    bool usedPosition_ = false;
 
     Value fail() {
         failed_ = true;
@@ -120,6 +121,7 @@ public:
         // intersection) when the range is one row or column wide.
         std::uint32_t row = r.area.firstRow, col = r.area.firstCol;
         if (r.sheet != r.lastSheet) return Value::fromError(kValue);
+        if (r.area.firstRow != r.area.lastRow || r.area.firstCol != r.area.lastCol) usedPosition_ = true;
         if (r.area.firstRow != r.area.lastRow) {
             if (r.area.firstCol != r.area.lastCol || at_.row < r.area.firstRow || at_.row > r.area.lastRow)
                 return Value::fromError(kValue);
@@ -248,6 +250,7 @@ bool CallArgs::isSubtotal(const Ref& ref, std::uint32_t row, std::uint32_t col) 
     return e_.cells_.isSubtotal(ref.sheet, row, col);
 }
 const Position& CallArgs::position() const {
+    e_.usedPosition_ = true;
     return e_.at_;
 }
 bool CallArgs::step(std::uint64_t count) {
@@ -264,8 +267,11 @@ bool CallArgs::failed() const {
 
 } // namespace
 
-std::optional<Value> evaluate(const Formula& formula, const Position& at, Cells& cells) {
-    return Evaluator(formula, at, cells).run();
+std::optional<Value> evaluate(const Formula& formula, const Position& at, Cells& cells, bool* usedPosition) {
+    Evaluator e(formula, at, cells);
+    std::optional<Value> v = e.run();
+    if (usedPosition) *usedPosition = e.usedPosition_;
+    return v;
 }
 
 } // namespace tablora::sheet::formula

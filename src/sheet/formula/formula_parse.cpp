@@ -420,6 +420,8 @@ private:
         n.to = to;
         n.sheet = sheet_;
         n.lastSheet = lastSheet_;
+        f_.relativeRows_ = f_.relativeRows_ || !from.absRow || !to.absRow;
+        f_.relativeCols_ = f_.relativeCols_ || !from.absCol || !to.absCol;
         return add(std::move(n), {});
     }
 

@@ -154,6 +154,7 @@ int compare(const Value& a, const Value& b) {
     if (kb == Kind::Empty) kb = ka;
     if (ka != kb) return rank(ka) < rank(kb) ? -1 : 1;
     if (ka == Kind::Text) {
+        if (a.kind == b.kind && a.text == b.text) return 0;
         const std::string x = upperText(a.kind == Kind::Empty ? "" : a.text);
         const std::string y = upperText(b.kind == Kind::Empty ? "" : b.text);
         return x < y ? -1 : x > y ? 1 : 0;

@@ -131,10 +131,22 @@ bool SheetFormulas::covers(const Area& area) const {
 bool SheetFormulas::pack(const Value& v, Packed& out) {
     out = {v.number, 0, 0, v.kind};
     if (v.kind != Value::Kind::Text && v.kind != Value::Kind::Error) return true;
+    out.length = static_cast<std::uint32_t>(v.text.size());
+    // A long text (a copy of another cell's) is kept once.
+    const bool isLong = v.text.size() >= 64;
+    const std::size_t hash = isLong ? std::hash<std::string_view>()(v.text) : 0;
+    if (isLong) {
+        auto [from, to] = longTexts_.equal_range(hash);
+        for (auto it = from; it != to; ++it)
+            if (std::string_view(valuePool_).substr(it->second.first, it->second.second) == v.text) {
+                out.offset = it->second.first;
+                return true;
+            }
+    }
     if (valuePool_.size() + v.text.size() > kMaxPoolBytes) return false;
     out.offset = static_cast<std::uint32_t>(valuePool_.size());
-    out.length = static_cast<std::uint32_t>(v.text.size());
     valuePool_ += v.text;
+    if (isLong) longTexts_.emplace(hash, std::make_pair(out.offset, out.length));
     return true;
 }
 
@@ -206,9 +218,11 @@ bool SheetFormulas::resolve(Pending& p) {
     case State::Working: run_.cycle = true; return false;
     case State::Waiting: break;
     }
-    if (run_.stop == Stop::Budget || full_) {
-        if (full_) run_.budget = true;
-        return false;
+    if (run_.stop == Stop::Budget) return false;
+    if (full_) { // the values read are not all known
+        run_.budget = true;
+        p.state = p.hasSaved ? State::Done : State::Failed;
+        return p.state == State::Done;
     }
     const Text& t = texts_[p.text];
     const std::shared_ptr<const Formula> f = parsed(p.text);
@@ -226,16 +240,33 @@ bool SheetFormulas::resolve(Pending& p) {
         run_.blocked = &p;
         return false;
     }
+    const Position at{context_.sheet, rowOf(p.key), colOf(p.key), std::int64_t{rowOf(p.key)} - t.row,
+                      std::int64_t{colOf(p.key)} - t.col};
+    // A copy that reads the same cells as one worked out before has its result.
+    const std::int64_t rows = f->movesWithRows() ? at.rows : 0, cols = f->movesWithColumns() ? at.cols : 0;
+    const std::string_view textOf = std::string_view(pool_).substr(t.offset, t.length);
+    const std::size_t hash = std::hash<std::string_view>()(textOf);
+    if (auto k = known_.find(hash); k != known_.end() && k->second.rows == rows && k->second.cols == cols) {
+        const Text& other = texts_[k->second.text];
+        if (std::string_view(pool_).substr(other.offset, other.length) == textOf) {
+            p.value = k->second.result;
+            p.state = State::Done;
+            return step();
+        }
+    }
     p.state = State::Working;
     ++run_.cellDepth;
     run_.nodeDepth += f->depth();
-    const Position at{context_.sheet, rowOf(p.key), colOf(p.key), std::int64_t{rowOf(p.key)} - t.row,
-                      std::int64_t{colOf(p.key)} - t.col};
-    std::optional<Value> v = formula::evaluate(*f, at, *this);
+    bool usedPosition = false;
+    std::optional<Value> v = formula::evaluate(*f, at, *this, &usedPosition);
     --run_.cellDepth;
     run_.nodeDepth -= f->depth();
     if (v && pack(*v, p.value)) {
         p.state = State::Done;
+        if (!usedPosition && !f->isVolatile()) {
+            if (known_.size() > 100000) known_.clear();
+            known_[hash] = {p.text, rows, cols, p.value};
+        }
         return true;
     }
     if (run_.stop != Stop::None) {

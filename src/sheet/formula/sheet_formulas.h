@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 namespace tablora::sheet::formula {
@@ -55,6 +56,13 @@ public:
     bool addCell(std::uint32_t row, std::uint32_t col, std::uint32_t text, std::uint64_t tag,
                  const Value* saved = nullptr);
     bool hasCells() const { return !pending_.empty(); }
+    // A formula cell without a value that is not registered (too long, an array formula, a copy of
+    // a shared formula that is not there): counted among those left without a value.
+    void skip() {
+        ++skipped_;
+        run_.other = true;
+    }
+    std::uint64_t skipped() const { return skipped_; }
 
     // Once every formula is known: whether any of them reads a cell of this sheet, so that the
     // reader has to give the values of the cells where they read.
@@ -114,13 +122,25 @@ private:
     std::vector<Stored> values_;
     std::string valuePool_;
     std::vector<Area> areas_;
+    // Long texts kept in the values' pool once, by hash: where each starts and its length.
+    std::unordered_multimap<std::size_t, std::pair<std::uint32_t, std::uint32_t>> longTexts_;
     bool sorted_ = false;
     bool full_ = false; // the values read hold more than is kept
+    std::uint64_t skipped_ = 0;
     // The formulas parsed last (a shared formula's copies use one), by text number.
     struct Parsed {
         std::uint32_t text = 0xFFFFFFFFu;
         std::shared_ptr<const Formula> formula; // none: not worked out
     };
+    // The last result of each formula text that did not depend on where the formula stands, and
+    // the moves it stands for (those its references do not follow do not count), by the text's
+    // hash: a copy reading the same cells has it at once.
+    struct Known {
+        std::uint32_t text;
+        std::int64_t rows, cols;
+        Packed result;
+    };
+    std::unordered_map<std::size_t, Known> known_;
     std::array<Parsed, 16> parsed_;
     // Lookup indexes built, by area.
     std::map<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t>,

@@ -97,7 +97,7 @@ private:
                            SheetPass::Build, fullCalc_))
             package_.fail("its active sheet's part " + quotedInput(sheetPart_) + " is missing");
         std::vector<std::string> notes;
-        if (formulas.hasCells()) calculate(workbook, builder, sst, formatOf, notes);
+        if (formulas.hasCells() || formulas.skipped() > 0) calculate(workbook, builder, sst, formatOf, notes);
         std::shared_ptr<CopiedRange> range = builder.finish();
         range->notes = std::move(notes);
         return range;
@@ -132,14 +132,14 @@ private:
                 known = false; // the second reading passes the package's limits
             }
         }
-        std::uint64_t blank = 0;
+        std::uint64_t blank = formulas.skipped();
         formulas.evaluate(
             [&](std::uint32_t r, std::uint32_t c, std::uint64_t tag, const std::optional<formula::Value>& v) {
                 const auto f = static_cast<std::uint32_t>(tag >> 1);
                 using Kind = formula::Value::Kind;
                 if (!known || !v) {
                     ++blank;
-                    builder.blankCell(r, c, (tag & 1) ? 0 : f);
+                    builder.textCell(r, c, "", f); // a formula cell counts in the used range
                 } else if (v->kind == Kind::Number) {
                     builder.numberCell(r, c, v->number, f);
                 } else if (v->kind == Kind::Boolean) {

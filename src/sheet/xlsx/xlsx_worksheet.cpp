@@ -391,6 +391,15 @@ private:
         wantText_ = false;
         const std::uint32_t r = cellRow_, c = cellCol_, f = format_;
         if (deferFormula(r, c, f)) return;
+        if (hasFormula_ && (!hasValue_ || (type_ == Type::Number && value_.empty())) &&
+            type_ != Type::Inline) {
+            // A formula without a value that is not worked out: an empty cell of the used range.
+            if (build_) {
+                formulas_.skip();
+                b_.textCell(r, c, "", f);
+            }
+            return;
+        }
         if (type_ == Type::Inline) {
             decodeEscapes(value_, 0);
             putText(r, c, value_, f);
