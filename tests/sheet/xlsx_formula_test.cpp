@@ -366,7 +366,7 @@ TEST(XlsxFormulas, OnlyPlainFormulasOfATolerableSizeAreWorkedOut) {
                              names);
     EXPECT_EQ(shownAt(*r, 0, 0), std::to_string(text.size()));
     EXPECT_EQ(shownAt(*r, 0, 1), "");
-    EXPECT_EQ(shownAt(*r, 0, 2), ""); // an array formula
+    EXPECT_EQ(shownAt(*r, 0, 2), "");       // an array formula
     EXPECT_EQ(shownAt(*r, 0, 3), "16370");  // a name the workbook defines, read in its place
     EXPECT_EQ(shownAt(*r, 0, 4), "#NAME?"); // one it does not
 }
@@ -409,4 +409,67 @@ TEST(XlsxFormulas, ARangeIsReadInRowOrderWhateverItsCellsHold) {
     EXPECT_EQ(shownAt(*r, 0, 3), "#N/A");
     EXPECT_EQ(shownAt(*r, 1, 2), "#NUM!");
     EXPECT_EQ(shownAt(*r, 1, 3), "4");
+}
+
+namespace {
+
+std::string fixture(const char* name) {
+    return std::string(TABLORA_SOURCE_DIR) + "/tests/sheet/fixtures/" + name;
+}
+
+// Report!B1:B10 of the formula fixtures (make_formula_fixtures.py), as the spreadsheet shows them.
+const char* const kReport[] = {"21", "10", "5.25", "20", "two", "pad!", "10.5", "21", "21"};
+
+} // namespace
+
+TEST(XlsxFormulas, WorkbooksOfScriptWritersShowWhatTheSpreadsheetCalculates) {
+    // XlsxWriter saves 0 for every formula and asks for a full calculation; openpyxl saves no
+    // values. Other sheets, defined names (of the workbook and of a sheet), 3-D references and a
+    // formula of the other sheet are worked out alike.
+    for (const char* name : {"formulas_xlsxwriter.xlsx", "formulas_openpyxl.xlsx"}) {
+        const auto r = Workbook::open(fixture(name))->copyActiveSheetUsedRange();
+        for (std::uint32_t row = 0; row < std::size(kReport); ++row)
+            EXPECT_EQ(shownAt(*r, row, 1), kReport[row]) << name << " B" << row + 1;
+        // WEBSERVICE is not worked out: XlsxWriter's saved 0 stands, openpyxl's cell stays empty
+        // and the range says so.
+        const bool saved = std::string_view(name) == "formulas_xlsxwriter.xlsx";
+        EXPECT_EQ(shownAt(*r, 9, 1), saved ? "0" : "") << name;
+        const std::vector<std::string> notes =
+            saved ? std::vector<std::string>{}
+                  : std::vector<std::string>{"1 formula on 'Report' could not be calculated: WEBSERVICE"};
+        EXPECT_EQ(r->notes, notes) << name;
+    }
+}
+
+TEST(XlsxFormulas, SavedValuesStandUnlessTheWorkbookAsksForACalculation) {
+    TempDir dir;
+    const std::string cells = "<row r=\"1\"><c r=\"A1\"><v>2</v></c><c r=\"B1\"><f>A1*10</f><v>7</v></c>"
+                              "<c r=\"C1\"><f>NOW()</f><v>45000</v></c><c r=\"D1\"><f>RAND()</f></c>"
+                              "<c r=\"E1\"><f>A1+FOO.BAR(1)</f><v>3</v></c>"
+                              "<c r=\"F1\"><f>WEBSERVICE(\"x\")</f><v>4</v></c></row>";
+    PackageLayout recalculated;
+    recalculated.workbookTail = "<x:calcPr fullCalcOnLoad=\"1\"/>";
+    const auto kept = readSheet(dir, cells), calculated = readSheet(dir, cells, recalculated);
+    EXPECT_EQ(shownAt(*kept, 0, 1), "7");
+    EXPECT_EQ(shownAt(*calculated, 0, 1), "20");
+    for (const auto* r : {kept.get(), calculated.get()}) {
+        EXPECT_EQ(shownAt(*r, 0, 2), "45000"); // a volatile function keeps its saved value
+        EXPECT_NE(shownAt(*r, 0, 3), "");      // and is worked out where it has none
+        EXPECT_EQ(shownAt(*r, 0, 5), "4");     // what is not worked out keeps its saved value
+    }
+    EXPECT_EQ(shownAt(*calculated, 0, 4), "#NAME?");
+    EXPECT_TRUE(calculated->notes.empty());
+}
+
+TEST(XlsxFormulas, CyclesAndMissingFunctionsAreNotedOncePerWorkbook) {
+    TempDir dir;
+    const auto r = readSheet(dir, "<row r=\"1\">" + formulaCell("A1", "B1+1") + formulaCell("B1", "A1+1") +
+                                      formulaCell("C1", "WEBSERVICE(\"x\")") +
+                                      formulaCell("D1", "_xlfn.STOCKHISTORY(1)") + formulaCell("E1", "1+1") +
+                                      "<c r=\"F1\"><f t=\"array\" ref=\"F1\">1+1</f></c></row>");
+    EXPECT_EQ(shownAt(*r, 0, 4), "2");
+    EXPECT_EQ(r->cols, 6u); // the cells left empty still count in the used range
+    ASSERT_EQ(r->notes.size(), 1u);
+    EXPECT_EQ(r->notes[0], "5 formulas on 'Laid out' could not be calculated: STOCKHISTORY, WEBSERVICE, a "
+                           "circular reference, what they use is not worked out here");
 }

@@ -40,8 +40,9 @@ const std::int64_t kEpoch = daysFromCivil(1899, 12, 30);
 double serialOf(std::int64_t y, std::int64_t m, std::int64_t d) {
     y += (m - 1 >= 0 ? (m - 1) / 12 : -((12 - m) / 12));
     m = ((m - 1) % 12 + 12) % 12 + 1;
-    const std::int64_t days = daysFromCivil(y, static_cast<unsigned>(m), 1) + d - 1 - kEpoch;
-    return static_cast<double>(days < 61 ? days - 1 : days);
+    // The first of the month, then the days in the spreadsheet's count (which has 29 February 1900).
+    const std::int64_t first = daysFromCivil(y, static_cast<unsigned>(m), 1) - kEpoch;
+    return static_cast<double>((first < 61 ? first - 1 : first) + d - 1);
 }
 Ymd ymdOf(double serial) {
     const auto s = static_cast<std::int64_t>(std::floor(serial));

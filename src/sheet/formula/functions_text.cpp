@@ -106,20 +106,46 @@ Operand textjoin(Args& a) {
     Value error;
     if (!a.text(0, delimiter, error) || !a.boolean(1, skipEmpty, error)) return error;
     bool first = true;
+    auto join = [&](const Value& v) {
+        if (v.isError()) {
+            error = v;
+            return false;
+        }
+        const std::string s = toText(v);
+        if (skipEmpty && s.empty()) return true;
+        if (!first) out += delimiter;
+        first = false;
+        out += s;
+        return out.size() <= 4 * kMaxTextChars;
+    };
     for (std::uint32_t k = 2; k < a.count(); ++k) {
-        a.each(k, [&](const Value& v, bool) {
-            if (v.isError()) {
-                error = v;
-                return false;
-            }
-            const std::string s = toText(v);
-            if (skipEmpty && s.empty()) return true;
-            if (!first) out += delimiter;
-            first = false;
-            out += s;
-            return out.size() <= 4 * kMaxTextChars;
-        });
+        const Operand o = a.operand(k);
         if (a.failed()) return a.fail();
+        if (!o.isRef) {
+            join(o.value);
+        } else {
+            // Every place of the range, the empty ones too.
+            const Ref& r = o.ref;
+            std::uint64_t next = 0;
+            auto gapTo = [&](std::uint64_t place) {
+                for (; next < place && error.kind == Kind::Empty && out.size() <= 4 * kMaxTextChars; ++next)
+                    if (!join(Value{})) return false;
+                next = place + 1;
+                return out.size() <= 4 * kMaxTextChars;
+            };
+            for (std::uint32_t s = r.sheet; s <= r.lastSheet && error.kind == Kind::Empty; ++s) {
+                Ref one = r;
+                one.sheet = one.lastSheet = s;
+                next = 0;
+                a.forEach(one, [&](std::uint32_t row, std::uint32_t col, const Value& v) {
+                    const std::uint64_t place =
+                        std::uint64_t{row - r.area.firstRow} * r.cols() + (col - r.area.firstCol);
+                    return (skipEmpty || gapTo(place)) && join(v);
+                });
+                if (a.failed()) return a.fail();
+                if (!skipEmpty) gapTo(r.area.cellCount());
+            }
+        }
         if (error.isError()) return error;
         if (out.size() > 4 * kMaxTextChars) return Value::fromError(kValue);
     }
