@@ -29,7 +29,94 @@ template <class T> bool byKey(const T& a, std::uint64_t key) {
     return a.key < key;
 }
 
+// Distinct formulas kept by their relative form, at most.
+constexpr std::size_t kMaxForms = 200000;
+
+bool isLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool isNameChar(char c) {
+    return isLetter(c) || isDigit(c) || c == '_' || c == '.' || c == '\\' || c == '?' || c == '$' ||
+           static_cast<unsigned char>(c) >= 0x80;
+}
+
+// A cell reference ("B$12") in the form relative to (row, col): relative parts as offsets.
+bool relativeCell(std::string_view t, std::uint32_t row, std::uint32_t col, std::string& out) {
+    std::size_t i = 0;
+    const bool absCol = i < t.size() && t[i] == '$';
+    if (absCol) ++i;
+    std::int64_t c = 0;
+    const std::size_t letters = i;
+    while (i < t.size() && isLetter(t[i]) && i - letters < 3) c = c * 26 + ((t[i++] | 0x20) - 'a' + 1);
+    if (i == letters || i >= t.size()) return false;
+    const bool absRow = t[i] == '$';
+    if (absRow) ++i;
+    const std::size_t digits = i;
+    std::int64_t r = 0;
+    while (i < t.size() && isDigit(t[i]) && i - digits < 8) r = r * 10 + (t[i++] - '0');
+    if (i == digits || i != t.size()) return false;
+    out += '\x01';
+    out += absCol ? 'C' : 'c';
+    out += std::to_string(absCol ? c : c - 1 - std::int64_t{col});
+    out += absRow ? 'R' : 'r';
+    out += std::to_string(absRow ? r : r - 1 - std::int64_t{row});
+    return true;
+}
+
 } // namespace
+
+// A formula's text with its cell references relative to where it is written, so that the same
+// formula written down a column has one form; none when the text holds what this reading does not
+// follow (whole rows or columns, tables, other workbooks).
+std::optional<std::string> relativeForm(std::string_view s, std::uint32_t row, std::uint32_t col) {
+    std::string out;
+    out.reserve(s.size() + 16);
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const char c = s[i];
+        if (c == '"' || c == '\'') { // a text or a quoted sheet name, as it stands
+            const std::size_t start = i++;
+            while (i < s.size()) {
+                if (s[i] == c && (i + 1 >= s.size() || s[i + 1] != c)) break;
+                i += s[i] == c ? 2 : 1;
+            }
+            if (i >= s.size()) return std::nullopt;
+            out.append(s, start, ++i - start);
+            continue;
+        }
+        if (c == '[' || (c == ':' && (i == 0 || !isNameChar(s[i - 1])))) return std::nullopt;
+        if (!isNameChar(c)) {
+            out += c;
+            ++i;
+            continue;
+        }
+        const std::size_t start = i;
+        if (isDigit(c)) { // a number, with its exponent
+            while (i < s.size() && (isDigit(s[i]) || s[i] == '.')) ++i;
+            if (i + 1 < s.size() && (s[i] == 'e' || s[i] == 'E') &&
+                (isDigit(s[i + 1]) ||
+                 ((s[i + 1] == '+' || s[i + 1] == '-') && i + 2 < s.size() && isDigit(s[i + 2]))))
+                for (i += 2; i < s.size() && isDigit(s[i]);) ++i;
+        } else {
+            while (i < s.size() && isNameChar(s[i])) ++i;
+        }
+        const std::string_view token = s.substr(start, i - start);
+        const char next = i < s.size() ? s[i] : '\0';
+        const char before = start > 0 ? s[start - 1] : '\0';
+        if (next != '(' && next != '!' && relativeCell(token, row, col, out)) continue;
+        // Whole rows or columns ("A:A", "3:5") move with the formula in a way not followed here.
+        const bool lettersOnly =
+            std::all_of(token.begin(), token.end(), [](char k) { return isLetter(k) || k == '$'; });
+        const bool digitsOnly =
+            std::all_of(token.begin(), token.end(), [](char k) { return isDigit(k) || k == '$'; });
+        if ((lettersOnly || digitsOnly) && (next == ':' || before == ':')) return std::nullopt;
+        out.append(token);
+    }
+    return out;
+}
 
 std::string Run::reasons() const {
     std::string out;
@@ -59,9 +146,15 @@ SheetFormulas::~SheetFormulas() = default;
 
 std::optional<std::uint32_t> SheetFormulas::addText(std::string_view text, std::uint32_t row,
                                                     std::uint32_t col) {
-    if (text.size() > kMaxFormulaChars || pool_.size() + text.size() > limits().textBytes ||
-        texts_.size() >= limits().cells)
+    if (text.size() > kMaxFormulaChars) return std::nullopt;
+    std::optional<std::string> form = relativeForm(text, row, col);
+    if (form) {
+        if (auto it = byForm_.find(*form); it != byForm_.end()) return it->second;
+    }
+    if (pool_.size() + text.size() > limits().textBytes || texts_.size() >= limits().cells)
         return std::nullopt;
+    if (form && byForm_.size() < kMaxForms)
+        byForm_.emplace(std::move(*form), static_cast<std::uint32_t>(texts_.size()));
     texts_.push_back(
         {static_cast<std::uint32_t>(pool_.size()), static_cast<std::uint32_t>(text.size()), row, col});
     pool_.append(text);
@@ -242,17 +335,12 @@ bool SheetFormulas::resolve(Pending& p) {
     }
     const Position at{context_.sheet, rowOf(p.key), colOf(p.key), std::int64_t{rowOf(p.key)} - t.row,
                       std::int64_t{colOf(p.key)} - t.col};
-    // A copy that reads the same cells as one worked out before has its result.
+    // A copy that reads the same cells as the one worked out last has its result.
     const std::int64_t rows = f->movesWithRows() ? at.rows : 0, cols = f->movesWithColumns() ? at.cols : 0;
-    const std::string_view textOf = std::string_view(pool_).substr(t.offset, t.length);
-    const std::size_t hash = std::hash<std::string_view>()(textOf);
-    if (auto k = known_.find(hash); k != known_.end() && k->second.rows == rows && k->second.cols == cols) {
-        const Text& other = texts_[k->second.text];
-        if (std::string_view(pool_).substr(other.offset, other.length) == textOf) {
-            p.value = k->second.result;
-            p.state = State::Done;
-            return step();
-        }
+    if (known_.text == p.text && known_.rows == rows && known_.cols == cols) {
+        p.value = known_.result;
+        p.state = State::Done;
+        return step();
     }
     p.state = State::Working;
     ++run_.cellDepth;
@@ -263,10 +351,7 @@ bool SheetFormulas::resolve(Pending& p) {
     run_.nodeDepth -= f->depth();
     if (v && pack(*v, p.value)) {
         p.state = State::Done;
-        if (!usedPosition && !f->isVolatile()) {
-            if (known_.size() > 100000) known_.clear();
-            known_[hash] = {p.text, rows, cols, p.value};
-        }
+        if (!usedPosition && !f->isVolatile()) known_ = {p.text, rows, cols, p.value};
         return true;
     }
     if (run_.stop != Stop::None) {

@@ -24,6 +24,11 @@ namespace tablora::sheet::formula {
 
 class SheetFormulas;
 
+// A formula's text with its cell references relative to (row, col), the cell it is written at:
+// the same for the copies of a formula written down a column or across a row; none when the text
+// holds references whose moves this form does not follow (whole rows or columns, tables).
+std::optional<std::string> relativeForm(std::string_view text, std::uint32_t row, std::uint32_t col);
+
 // What the formulas of one workbook share while they are worked out: the work done, how deeply
 // they wait for one another, and why some could not be worked out.
 struct Run {
@@ -132,15 +137,18 @@ private:
         std::uint32_t text = 0xFFFFFFFFu;
         std::shared_ptr<const Formula> formula; // none: not worked out
     };
-    // The last result of each formula text that did not depend on where the formula stands, and
-    // the moves it stands for (those its references do not follow do not count), by the text's
-    // hash: a copy reading the same cells has it at once.
+    // The last result worked out, when it did not depend on where the formula stands, with its
+    // text and the moves it stands for (those its references do not follow do not count): the
+    // next copy reading the same cells has it at once.
     struct Known {
-        std::uint32_t text;
-        std::int64_t rows, cols;
+        std::uint32_t text = 0xFFFFFFFFu;
+        std::int64_t rows = 0, cols = 0;
         Packed result;
     };
-    std::unordered_map<std::size_t, Known> known_;
+    Known known_;
+    // The texts by their form relative to where they stand: the same formula written down a
+    // column (as writers that cannot share formulas write it) is kept once.
+    std::unordered_map<std::string, std::uint32_t> byForm_;
     std::array<Parsed, 16> parsed_;
     // Lookup indexes built, by area.
     std::map<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t>,
