@@ -337,7 +337,14 @@ bool SheetFormulas::resolve(Pending& p) {
                       std::int64_t{colOf(p.key)} - t.col};
     // A copy that reads the same cells as the one worked out last has its result.
     const std::int64_t rows = f->movesWithRows() ? at.rows : 0, cols = f->movesWithColumns() ? at.cols : 0;
-    if (known_.text == p.text && known_.rows == rows && known_.cols == cols) {
+    auto sameText = [&](std::uint32_t a, std::uint32_t b) {
+        if (a == b) return true;
+        const Text &x = texts_[a], &y = texts_[b];
+        return std::string_view(pool_).substr(x.offset, x.length) ==
+               std::string_view(pool_).substr(y.offset, y.length);
+    };
+    if (known_.text < texts_.size() && known_.rows == rows && known_.cols == cols &&
+        sameText(known_.text, p.text)) {
         p.value = known_.result;
         p.state = State::Done;
         return step();
