@@ -74,6 +74,7 @@ int main(int argc, char** argv) {
     documents.setMainWindow(&form);
     platform::qt::QtHtmlReader html;
     platform::engine::ExcelEngine excel(form.clipboard());
+    excel.setNotes([&documents](const std::string& note) { documents.addNote(note); });
     platform::engine::WordEngine word(form.clipboard(), documents, &html);
     // Each import's document is laid out on the page the user last set up in a document window.
     word.setPageSetup([&settings] { return doc::window::savedPageSetup(settings); });

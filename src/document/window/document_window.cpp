@@ -480,6 +480,12 @@ void DocumentWindows::present(std::shared_ptr<Document> document) {
     w->show();
     w->raise();
     w->activateWindow();
+    if (!notes_.empty()) {
+        std::string shown;
+        for (const std::string& note : notes_) shown += (shown.empty() ? "" : "; ") + note;
+        w->statusBar()->showMessage(QString::fromStdString(shown));
+        notes_.clear();
+    }
 }
 
 void DocumentWindows::setDocumentClosed(std::function<void(const std::shared_ptr<Document>&)> handler) {

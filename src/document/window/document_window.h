@@ -1,8 +1,8 @@
 #pragma once
 // The document window: what making the word processor visible shows. It shows the document's
 // pages read-only, as a word processor's print layout does, and offers Save and Save As (.docx,
-// .html, .txt, or a PDF export), Export as PDF, Page Setup, Print and Open in the default application. It is a top-level
-// window of its own (no parent): it stays open after the main window closes, and an unsaved
+// .html, .txt, or a PDF export), Export as PDF, Page Setup, Print and Open in the default application. It is
+// a top-level window of its own (no parent): it stays open after the main window closes, and an unsaved
 // document is never closed without asking.
 #include "document/document.h"
 #include "platform/document_presenter.h"
@@ -165,8 +165,12 @@ public:
 
     // Windows open now.
     std::vector<DocumentWindow*> windows() const;
+    // What the import run noted ("3 formulas on 'Sheet1' could not be calculated: WEBSERVICE"):
+    // the next document presented shows it in its status bar.
+    void addNote(const std::string& note) { notes_.push_back(note); }
 
 private:
+    std::vector<std::string> notes_;
     QPointer<QWidget> mainWindow_;
     std::unique_ptr<DocumentWindowDialogs> ownDialogs_;
     DocumentWindowDialogs* dialogs_;
