@@ -9,14 +9,15 @@ using namespace tablora::sheet::formula;
 
 namespace {
 
-// A1:F6 of the sheet: "" is an empty cell, '... a text, #... an error, TRUE a boolean.
-const char* const kSheet[6][6] = {
-    {"'pen", "5", "1", "#DIV/0!", "", "-70000"},
-    {"'ink", "10", "2", "", "", "12000"},
-    {"'pad", "6", "3", "", "", "15000"},
-    {"'pen", "4", "TRUE", "", "", "18000"},
-    {"", "'x", "", "", "", "21000"},
-    {"", "", "", "", "", "26000"},
+// A1:M6 of the sheet: "" is an empty cell, '... a text, #... an error, TRUE a boolean. H1:J5 is a
+// database, L1:M2 criteria for it.
+const char* const kSheet[6][13] = {
+    {"'pen", "5", "1", "#DIV/0!", "", "-70000", "", "'Tree", "'Height", "'Yield", "", "'Tree", "'Height"},
+    {"'ink", "10", "2", "", "", "12000", "", "'Apple", "18", "14", "", "'Apple", "'>12"},
+    {"'pad", "6", "3", "", "", "15000", "", "'Pear", "12", "10", "", "", ""},
+    {"'pen", "4", "TRUE", "", "", "18000", "", "'Cherry", "13", "9", "", "", ""},
+    {"", "'x", "", "", "", "21000", "", "'Apple", "14", "8", "", "", ""},
+    {"", "", "", "", "", "26000", "", "", "", "", "", "", ""},
 };
 
 Value cellValue(std::string_view v) {
@@ -40,7 +41,7 @@ std::string calculate(std::string_view formula) {
     const auto text = sheet.addText(formula, 19, 0);
     if (!text || !sheet.addCell(19, 0, *text, 0)) return "<none>";
     for (std::uint32_t r = 0; r < 6; ++r)
-        for (std::uint32_t c = 0; c < 6; ++c)
+        for (std::uint32_t c = 0; c < 13; ++c)
             if (*kSheet[r][c]) sheet.addValue(r, c, cellValue(kSheet[r][c]));
     std::string out;
     sheet.evaluate(
@@ -318,6 +319,21 @@ const Example kFinancial[] = {
     {"ROUND(EFFECT(0.0525,4),6)", "0.053543"},
 };
 
+const Example kEngineering[] = {
+    {"DEC2BIN(9)", "1001"},        {"DEC2BIN(9,6)", "001001"}, {"DEC2BIN(-100)", "1110011100"},
+    {"DEC2HEX(255)", "FF"},        {"DEC2OCT(58,3)", "072"},   {"BIN2DEC(1100100)", "100"},
+    {"BIN2DEC(1111111111)", "-1"}, {"HEX2DEC(\"A5\")", "165"}, {"OCT2DEC(54)", "44"},
+    {"BITAND(13,25)", "9"},        {"BITOR(23,10)", "31"},     {"BITXOR(5,3)", "6"},
+    {"DELTA(5,4)", "0"},           {"GESTEP(5,4)", "1"},
+};
+
+const Example kDatabase[] = {
+    {"DSUM(H1:J5,\"Yield\",L1:L2)", "22"},   {"DCOUNT(H1:J5,\"Yield\",L1:M2)", "2"},
+    {"DAVERAGE(H1:J5,3,L1:L2)", "11"},       {"DMAX(H1:J5,\"Height\",L1:L2)", "18"},
+    {"DMIN(H1:J5,\"Yield\",M1:M2)", "8"},    {"DGET(H1:J5,\"Yield\",L1:L2)", "#NUM!"},
+    {"DGET(H1:J5,\"Tree\",M1:M2)", "#NUM!"}, {"DPRODUCT(H1:J5,\"Yield\",L1:M2)", "112"},
+};
+
 void check(std::span<const Example> examples) {
     for (const Example& e : examples) EXPECT_EQ(calculate(e.formula), e.shown) << e.formula;
 }
@@ -347,4 +363,10 @@ TEST(FormulaFunctions, Information) {
 }
 TEST(FormulaFunctions, Financial) {
     check(kFinancial);
+}
+TEST(FormulaFunctions, Engineering) {
+    check(kEngineering);
+}
+TEST(FormulaFunctions, Database) {
+    check(kDatabase);
 }

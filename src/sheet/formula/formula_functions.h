@@ -114,6 +114,8 @@ std::span<const FunctionInfo> dateFunctions();
 std::span<const FunctionInfo> lookupFunctions();
 std::span<const FunctionInfo> informationFunctions();
 std::span<const FunctionInfo> financialFunctions();
+std::span<const FunctionInfo> engineeringFunctions();
+std::span<const FunctionInfo> databaseFunctions();
 
 // Conversions and comparisons as the spreadsheet makes them.
 bool toNumber(const Value& in, double& out, Value& error);

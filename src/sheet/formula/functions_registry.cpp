@@ -12,7 +12,8 @@ const std::vector<FunctionInfo>& registry() {
     static const std::vector<FunctionInfo> all = [] {
         std::vector<FunctionInfo> v;
         for (auto part : {mathFunctions(), statisticalFunctions(), logicalFunctions(), textFunctions(),
-                          dateFunctions(), lookupFunctions(), informationFunctions(), financialFunctions()})
+                          dateFunctions(), lookupFunctions(), informationFunctions(), financialFunctions(),
+                          engineeringFunctions(), databaseFunctions()})
             v.insert(v.end(), part.begin(), part.end());
         std::sort(v.begin(), v.end(),
                   [](const FunctionInfo& a, const FunctionInfo& b) { return a.name < b.name; });
