@@ -17,7 +17,7 @@ namespace tablora::sheet::formula {
 inline constexpr std::size_t kMaxFormulaChars = 8192;
 
 struct Limits {
-    std::uint64_t steps = 200'000'000;             // work for all the formulas of one workbook
+    std::uint64_t steps = 100'000'000;             // work for all the formulas of one workbook
     std::size_t textBytes = std::size_t{64} << 20; // text of the formulas waiting for their value
     std::size_t cells = 4'000'000;                 // cells waiting for their formula's value
     std::size_t otherCells = 4'000'000;            // cells of the other sheets read for them
