@@ -146,6 +146,16 @@ const Example kStatistical[] = {
     {"SUBTOTAL(9,B1:B4)", "25"},
     {"SUBTOTAL(101,B1:B4)", "6.25"},
     {"MAX(B1:B4,D1)", "#DIV/0!"},
+    {"SLOPE(B1:B3,C1:C3)", "0.5"},
+    {"INTERCEPT(B1:B3,C1:C3)", "6"},
+    {"FORECAST(4,B1:B3,C1:C3)", "8"},
+    {"CORREL(B1:B3,C1:C3)", "0.188982236504614"},
+    {"RSQ(B1:B3,C1:C3)", "0.0357142857142857"},
+    {"COVARIANCE.S(B1:B3,C1:C3)", "0.5"},
+    {"SLOPE(B1:B3,C1:C4)", "#N/A"},
+    {"AVERAGEA(A1:C1)", "2"},
+    {"MAXA(C1:C4)", "3"},
+    {"MINA(A1:B1)", "0"},
 };
 
 const Example kLogical[] = {

@@ -168,6 +168,9 @@ template <class Visit> bool forNumbers(Args& a, std::uint32_t first, Visit visit
     }
     return !bad && !a.failed();
 }
+// The cells of a one-sheet reference as a dense table, row by row (empty ones Empty); false past
+// 4 million cells or when a cell cannot be known.
+bool denseCells(Args& a, const Ref& r, std::vector<Value>& out);
 // All those numbers in a list (bounded by the cells a reference holds).
 bool numbersOf(Args& a, std::uint32_t first, std::vector<double>& out, Value& error);
 

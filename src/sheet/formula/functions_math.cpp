@@ -216,8 +216,9 @@ Operand sumsq(Args& a) {
     return numberResult(total);
 }
 
-// The cells of a reference as a dense table, row by row (empty ones Empty); none past the bound.
-bool dense(Args& a, const Ref& r, std::vector<Value>& out) {
+} // namespace
+
+bool denseCells(Args& a, const Ref& r, std::vector<Value>& out) {
     const std::uint64_t n = r.area.cellCount();
     if (r.sheet != r.lastSheet || n > 4'000'000 || !a.step(n)) return false;
     out.assign(n, Value{});
@@ -226,6 +227,8 @@ bool dense(Args& a, const Ref& r, std::vector<Value>& out) {
         return true;
     });
 }
+
+namespace {
 
 Operand sumproduct(Args& a) {
     std::vector<double> total;
@@ -242,7 +245,7 @@ Operand sumproduct(Args& a) {
             return numberResult(x);
         }
         std::vector<Value> cells;
-        if (!dense(a, o.ref, cells)) return a.fail();
+        if (!denseCells(a, o.ref, cells)) return a.fail();
         if (k == 0) {
             rows = o.ref.rows(), cols = o.ref.cols();
             total.assign(cells.size(), 1.0);

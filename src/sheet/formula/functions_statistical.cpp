@@ -233,6 +233,138 @@ template <bool Quartile> Operand percentileFn(Args& a) {
     return percentile(xs, p);
 }
 
+// AVERAGEA, MAXA, MINA: in references text and FALSE count as 0, TRUE as 1.
+template <int Kind_> Operand countingAll(Args& a) {
+    double total = 0, n = 0, lo = INFINITY, hi = -INFINITY;
+    std::optional<Value> error;
+    a.eachArgument([&](const Value& v, bool inRef) {
+        double x = 0;
+        if (v.isError()) {
+            error = v;
+            return false;
+        }
+        if (inRef && v.kind == Kind::Empty) return true;
+        if (v.kind == Kind::Number || v.kind == Kind::Boolean) {
+            x = v.number;
+        } else if (!inRef) {
+            Value e;
+            if (!toNumber(v, x, e)) {
+                error = e;
+                return false;
+            }
+        }
+        total += x;
+        ++n;
+        lo = std::min(lo, x);
+        hi = std::max(hi, x);
+        return true;
+    });
+    if (a.failed()) return a.fail();
+    if (error) return *error;
+    if (Kind_ == 0) return n == 0 ? Value::fromError(kDiv0) : numberResult(total / n);
+    return Value::fromNumber(n == 0 ? 0 : Kind_ == 1 ? hi : lo);
+}
+
+// The pairs of numbers at the same places of two references (or lists) of one size.
+bool pairsOf(Args& a, std::vector<double>& xs, std::vector<double>& ys, Value& error) {
+    std::vector<Value> cells[2];
+    for (std::uint32_t k = 0; k < 2; ++k) {
+        const Operand o = a.operand(k);
+        if (a.failed()) return false;
+        if (!o.isRef || o.ref.sheet != o.ref.lastSheet) {
+            error = Value::fromError(kValue);
+            return false;
+        }
+        if (!denseCells(a, o.ref, cells[k])) {
+            a.fail();
+            return false;
+        }
+    }
+    if (cells[0].size() != cells[1].size()) {
+        error = Value::fromError(kNA);
+        return false;
+    }
+    for (std::size_t i = 0; i < cells[0].size(); ++i) {
+        for (const auto& c : cells)
+            if (c[i].isError()) {
+                error = c[i];
+                return false;
+            }
+        if (cells[0][i].kind == Kind::Number && cells[1][i].kind == Kind::Number) {
+            ys.push_back(cells[0][i].number); // the first argument is the dependent one
+            xs.push_back(cells[1][i].number);
+        }
+    }
+    return true;
+}
+
+// CORREL, SLOPE, INTERCEPT, RSQ, COVARIANCE.P and .S over known_y's (first) and known_x's.
+enum class Pair : std::uint8_t { Correl, Slope, Intercept, Rsq, CovP, CovS };
+Operand paired(Args& a, Pair kind) {
+    std::vector<double> xs, ys;
+    Value error;
+    if (!pairsOf(a, xs, ys, error)) return a.failed() ? a.fail() : error;
+    const double n = static_cast<double>(xs.size());
+    if (n < (kind == Pair::CovS ? 2 : 1)) return Value::fromError(kDiv0);
+    double mx = 0, my = 0;
+    for (std::size_t i = 0; i < xs.size(); ++i) mx += xs[i], my += ys[i];
+    mx /= n, my /= n;
+    double sxy = 0, sxx = 0, syy = 0;
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        sxy += (xs[i] - mx) * (ys[i] - my);
+        sxx += (xs[i] - mx) * (xs[i] - mx);
+        syy += (ys[i] - my) * (ys[i] - my);
+    }
+    switch (kind) {
+    case Pair::CovP: return numberResult(sxy / n);
+    case Pair::CovS: return numberResult(sxy / (n - 1));
+    case Pair::Slope: return sxx == 0 ? Value::fromError(kDiv0) : numberResult(sxy / sxx);
+    case Pair::Intercept: return sxx == 0 ? Value::fromError(kDiv0) : numberResult(my - sxy / sxx * mx);
+    case Pair::Correl:
+    case Pair::Rsq: {
+        if (sxx == 0 || syy == 0) return Value::fromError(kDiv0);
+        const double r = sxy / std::sqrt(sxx * syy);
+        return numberResult(kind == Pair::Rsq ? r * r : r);
+    }
+    }
+    return a.fail();
+}
+
+// FORECAST(x, known_y's, known_x's): the linear trend at x.
+Operand forecast(Args& a) {
+    double x;
+    Value error;
+    if (!a.number(0, x, error)) return error;
+    struct Shifted final : Args {
+        Args& in;
+        explicit Shifted(Args& i)
+            : in(i) {}
+        std::uint32_t count() const override { return in.count() - 1; }
+        bool missing(std::uint32_t k) const override { return in.missing(k + 1); }
+        Operand operand(std::uint32_t k) override { return in.operand(k + 1); }
+        Value value(std::uint32_t k) override { return in.value(k + 1); }
+        Value valueOf(const Operand& o) override { return in.valueOf(o); }
+        bool forEach(const Ref& r, const Cells::Visit& v) override { return in.forEach(r, v); }
+        Value cell(const Ref& r, std::uint32_t row, std::uint32_t col) override {
+            return in.cell(r, row, col);
+        }
+        const Cells::LookupIndex* lookupIndex(const Ref& r) override { return in.lookupIndex(r); }
+        bool isSubtotal(const Ref& r, std::uint32_t row, std::uint32_t col) override {
+            return in.isSubtotal(r, row, col);
+        }
+        const Position& position() const override { return in.position(); }
+        bool step(std::uint64_t n) override { return in.step(n); }
+        Operand fail() override { return in.fail(); }
+        bool failed() const override { return in.failed(); }
+    } rest(a);
+    const Operand slope = paired(rest, Pair::Slope);
+    const Operand intercept = paired(rest, Pair::Intercept);
+    if (a.failed()) return a.fail();
+    if (slope.value.isError()) return slope.value;
+    if (intercept.value.isError()) return intercept.value;
+    return numberResult(intercept.value.number + slope.value.number * x);
+}
+
 // COUNTIF, SUMIF, AVERAGEIF and the -IFS forms, MAXIFS, MINIFS: the cells of a target range (or
 // of the first criteria range) whose places match every criterion.
 enum class Agg : std::uint8_t { Count, Sum, Average, Max, Min };
@@ -358,23 +490,33 @@ Operand subtotal(Args& a) {
 const FunctionInfo kFunctions[] = {
     {"AVEDEV", 1, 255, overNumbers<avedev>},
     {"AVERAGE", 1, 255, overNumbers<average>},
+    {"AVERAGEA", 1, 255, countingAll<0>},
     {"AVERAGEIF", 2, 3, [](Args& a) { return conditional(a, Agg::Average, 2, 0); }},
     {"AVERAGEIFS", 3, 255, [](Args& a) { return conditional(a, Agg::Average, 0, 1); }},
+    {"CORREL", 2, 2, [](Args& a) { return paired(a, Pair::Correl); }},
     {"COUNT", 1, 255, count},
     {"COUNTA", 1, 255, counta},
     {"COUNTBLANK", 1, 1, countblank},
     {"COUNTIF", 2, 2, [](Args& a) { return conditional(a, Agg::Count, std::nullopt, 0); }},
     {"COUNTIFS", 2, 254, [](Args& a) { return conditional(a, Agg::Count, std::nullopt, 0); }},
+    {"COVARIANCE.P", 2, 2, [](Args& a) { return paired(a, Pair::CovP); }},
+    {"COVARIANCE.S", 2, 2, [](Args& a) { return paired(a, Pair::CovS); }},
     {"DEVSQ", 1, 255, overNumbers<devsq>},
+    {"FORECAST", 3, 3, forecast},
+    {"FORECAST.LINEAR", 3, 3, forecast},
     {"GEOMEAN", 1, 255, overNumbers<geomean>},
+    {"INTERCEPT", 2, 2, [](Args& a) { return paired(a, Pair::Intercept); }},
     {"LARGE", 2, 2, nth<true>},
     {"MAX", 1, 255, overNumbers<maxFn>},
+    {"MAXA", 1, 255, countingAll<1>},
     {"MAXIFS", 3, 255, [](Args& a) { return conditional(a, Agg::Max, 0, 1); }},
     {"MEDIAN", 1, 255, overNumbers<median>},
     {"MIN", 1, 255, overNumbers<minFn>},
+    {"MINA", 1, 255, countingAll<2>},
     {"MINIFS", 3, 255, [](Args& a) { return conditional(a, Agg::Min, 0, 1); }},
     {"MODE", 1, 255, overNumbers<mode>},
     {"MODE.SNGL", 1, 255, overNumbers<mode>},
+    {"PEARSON", 2, 2, [](Args& a) { return paired(a, Pair::Correl); }},
     {"PERCENTILE", 2, 2, percentileFn<false>},
     {"PERCENTILE.INC", 2, 2, percentileFn<false>},
     {"QUARTILE", 2, 2, percentileFn<true>},
@@ -382,6 +524,8 @@ const FunctionInfo kFunctions[] = {
     {"RANK", 2, 3, rank<false>},
     {"RANK.AVG", 2, 3, rank<true>},
     {"RANK.EQ", 2, 3, rank<false>},
+    {"RSQ", 2, 2, [](Args& a) { return paired(a, Pair::Rsq); }},
+    {"SLOPE", 2, 2, [](Args& a) { return paired(a, Pair::Slope); }},
     {"SMALL", 2, 2, nth<false>},
     {"STDEV", 1, 255, overNumbers<spread<true, true>>},
     {"STDEV.P", 1, 255, overNumbers<spread<false, true>>},
