@@ -287,6 +287,20 @@ const Example kDate[] = {
     {"WORKDAY(DATE(2008,10,1),-1)", "39721"},
     {"WEEKNUM(DATE(2012,3,9))", "10"},
     {"WEEKNUM(DATE(2012,3,9),2)", "11"},
+    {"ISOWEEKNUM(DATE(2012,3,9))", "10"},
+    {"ISOWEEKNUM(DATE(2021,1,1))", "53"},
+    {"DAYS360(DATE(2011,1,30),DATE(2011,12,31))", "330"},
+    {"DAYS360(DATE(2011,1,29),DATE(2011,3,31))", "62"},
+    {"DAYS360(DATE(2011,1,30),DATE(2011,12,31),TRUE)", "330"},
+    {"YEARFRAC(DATE(2012,1,1),DATE(2012,7,30))", "0.580555555555556"},
+    {"ROUND(YEARFRAC(DATE(2012,1,1),DATE(2012,7,30),1),8)", "0.57650273"},
+    {"ROUND(YEARFRAC(DATE(2012,1,1),DATE(2012,7,30),3),8)", "0.57808219"},
+    {"DATEVALUE(\"2008-08-22\")", "39682"},
+    {"DATEVALUE(\"22-Aug-2008\")", "39682"},
+    {"DATEVALUE(\"8/22/2008\")", "39682"},
+    {"DATEVALUE(\"2008-02-30\")", "#VALUE!"},
+    {"TIMEVALUE(\"2:24 AM\")", "0.1"},
+    {"TIMEVALUE(\"6:35 PM\")", "0.774305555555556"},
 };
 
 const Example kInformation[] = {

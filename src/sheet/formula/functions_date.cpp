@@ -249,6 +249,163 @@ Operand weeknum(Args& a) {
     return Value::fromNumber(std::floor((std::floor(s) - jan1 + offset) / 7) + 1);
 }
 
+// DAYS360 by the US (NASD) method or, with `european`, the European one.
+double days360(double s, double e, bool european) {
+    const Ymd a = ymdOf(s), b = ymdOf(e);
+    std::int64_t d1 = a.d, d2 = b.d, m2 = b.m, y2 = b.y;
+    if (european) {
+        d1 = std::min<std::int64_t>(d1, 30);
+        d2 = std::min<std::int64_t>(d2, 30);
+    } else {
+        if (d1 == daysInMonth(a.y, a.m)) d1 = 30;
+        if (d2 == daysInMonth(b.y, b.m)) {
+            if (d1 < 30) {
+                d2 = 1;
+                if (++m2 > 12) m2 = 1, ++y2;
+            } else {
+                d2 = 30;
+            }
+        }
+    }
+    return static_cast<double>((y2 - a.y) * 360 + (m2 - static_cast<std::int64_t>(a.m)) * 30 + (d2 - d1));
+}
+
+Operand days360Fn(Args& a) {
+    double s, e;
+    bool european = false;
+    Value error;
+    if (!serialArg(a, 0, s, error) || !serialArg(a, 1, e, error)) return error;
+    if (a.count() > 2 && !a.boolean(2, european, error)) return error;
+    return Value::fromNumber(days360(std::floor(s), std::floor(e), european));
+}
+
+// YEARFRAC(start, end, [basis]): the part of a year between two days.
+Operand yearfrac(Args& a) {
+    double s, e, basis;
+    Value error;
+    if (!serialArg(a, 0, s, error) || !serialArg(a, 1, e, error) || !a.number(2, 0, basis, error))
+        return error;
+    s = std::floor(s), e = std::floor(e);
+    if (s > e) std::swap(s, e);
+    switch (static_cast<int>(std::trunc(basis))) {
+    case 0: return numberResult(days360(s, e, false) / 360);
+    case 2: return numberResult((e - s) / 360);
+    case 3: return numberResult((e - s) / 365);
+    case 4: return numberResult(days360(s, e, true) / 360);
+    case 1: {
+        const Ymd a1 = ymdOf(s), b1 = ymdOf(e);
+        if (a1.y == b1.y) return numberResult((e - s) / (isLeap(a1.y) ? 366 : 365));
+        // Within a year of each other: a year of 366 days if a 29 February lies between them.
+        if (serialOf(a1.y + 1, a1.m, a1.d) >= e) {
+            const bool leap =
+                (isLeap(a1.y) && (a1.m <= 2)) || (isLeap(b1.y) && (b1.m > 2 || (b1.m == 2 && b1.d == 29)));
+            return numberResult((e - s) / (leap ? 366 : 365));
+        }
+        const double years = static_cast<double>(b1.y - a1.y + 1);
+        const double days = serialOf(b1.y + 1, 1, 1) - serialOf(a1.y, 1, 1);
+        return numberResult((e - s) / (days / years));
+    }
+    default: return Value::fromError(kNum);
+    }
+}
+
+Operand isoweeknum(Args& a) {
+    double s;
+    Value error;
+    if (!serialArg(a, 0, s, error)) return error;
+    s = std::floor(s);
+    // The week's Thursday decides its year.
+    const int monday0 = (dayOfWeek(s) + 6) % 7;
+    const double thursday = s - monday0 + 3;
+    const double jan1 = serialOf(ymdOf(thursday).y, 1, 1);
+    return Value::fromNumber(std::floor((thursday - jan1) / 7) + 1);
+}
+
+// Text read as a date: "2024-03-15", "2024/3/15", "3/15/2024", "15-Mar-2024", "15 March 2024".
+std::optional<double> dateText(std::string_view t) {
+    static constexpr std::string_view kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                                   "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+    std::vector<std::string> parts;
+    std::string part;
+    for (char c : upperText(t)) {
+        if (c == '-' || c == '/' || c == ' ' || c == ',') {
+            if (!part.empty()) parts.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    if (!part.empty()) parts.push_back(part);
+    if (parts.size() != 3) return std::nullopt;
+    auto number = [](const std::string& p) -> std::optional<std::int64_t> {
+        if (p.empty() || p.size() > 4 ||
+            !std::all_of(p.begin(), p.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return std::nullopt;
+        return std::stoll(p);
+    };
+    auto month = [&](const std::string& p) -> std::optional<std::int64_t> {
+        for (std::size_t i = 0; i < 12; ++i)
+            if (p.size() >= 3 && p.compare(0, 3, kMonths[i]) == 0) return static_cast<std::int64_t>(i) + 1;
+        return std::nullopt;
+    };
+    std::optional<std::int64_t> y, m, d;
+    if (parts[0].size() == 4) { // year first
+        y = number(parts[0]), m = number(parts[1]), d = number(parts[2]);
+    } else if (month(parts[1])) { // day, month name, year
+        d = number(parts[0]), m = month(parts[1]), y = number(parts[2]);
+    } else if (month(parts[0])) { // month name, day, year
+        m = month(parts[0]), d = number(parts[1]), y = number(parts[2]);
+    } else { // month, day, year
+        m = number(parts[0]), d = number(parts[1]), y = number(parts[2]);
+    }
+    if (!y || !m || !d || *m < 1 || *m > 12 || *d < 1 || *d > 31) return std::nullopt;
+    if (*y < 100) *y += *y < 30 ? 2000 : 1900;
+    if (*y < 1900 || *y > 9999 || *d > daysInMonth(*y, static_cast<unsigned>(*m))) return std::nullopt;
+    return serialOf(*y, *m, *d);
+}
+
+Operand datevalue(Args& a) {
+    std::string t;
+    Value error;
+    if (!a.text(0, t, error)) return error;
+    const auto space = t.find(' ', t.find_first_not_of(' '));
+    auto d = dateText(t);
+    if (!d && space != std::string::npos) d = dateText(t.substr(0, space)); // a time after it
+    if (!d) return Value::fromError(kValue);
+    return Value::fromNumber(*d);
+}
+
+// "16:48", "4:48:10 PM": the time of day.
+Operand timevalue(Args& a) {
+    std::string t;
+    Value error;
+    if (!a.text(0, t, error)) return error;
+    const std::string up = upperText(t);
+    double parts[3] = {0, 0, 0};
+    int n = 0;
+    std::size_t i = up.find_first_not_of(' ');
+    if (i == std::string::npos) return Value::fromError(kValue);
+    while (i < up.size() && n < 3) {
+        std::size_t j = i;
+        while (j < up.size() && ((up[j] >= '0' && up[j] <= '9') || up[j] == '.')) ++j;
+        if (j == i) break;
+        parts[n++] = std::stod(up.substr(i, j - i));
+        i = j;
+        if (i < up.size() && up[i] == ':')
+            ++i;
+        else
+            break;
+    }
+    const std::string rest = up.substr(std::min(i, up.size()));
+    const bool pm = rest.find("PM") != std::string::npos, am = rest.find("AM") != std::string::npos;
+    if (n < 2 || parts[1] >= 60 || parts[2] >= 60) return Value::fromError(kValue);
+    if (am || pm) {
+        if (parts[0] > 12) return Value::fromError(kValue);
+        parts[0] = std::fmod(parts[0], 12) + (pm ? 12 : 0);
+    }
+    return numberResult(std::fmod(parts[0] * 3600 + parts[1] * 60 + parts[2], 86400) / 86400);
+}
+
 // The current time as a serial, in local time.
 double nowSerial() {
     const auto now = std::chrono::system_clock::now();
@@ -262,22 +419,27 @@ double nowSerial() {
 const FunctionInfo kFunctions[] = {
     {"DATE", 3, 3, date},
     {"DATEDIF", 3, 3, datedif},
+    {"DATEVALUE", 1, 1, datevalue},
     {"DAY", 1, 1, datePart<2>},
     {"DAYS", 2, 2, days},
+    {"DAYS360", 2, 3, days360Fn},
     {"EDATE", 2, 2, [](Args& a) { return edate(a, false); }},
     {"EOMONTH", 2, 2, [](Args& a) { return edate(a, true); }},
     {"HOUR", 1, 1, timePart<0>},
+    {"ISOWEEKNUM", 1, 1, isoweeknum},
     {"MINUTE", 1, 1, timePart<1>},
     {"MONTH", 1, 1, datePart<1>},
     {"NETWORKDAYS", 2, 3, networkdays},
     {"NOW", 0, 0, [](Args&) -> Operand { return Value::fromNumber(nowSerial()); }, true},
     {"SECOND", 1, 1, timePart<2>},
     {"TIME", 3, 3, time},
+    {"TIMEVALUE", 1, 1, timevalue},
     {"TODAY", 0, 0, [](Args&) -> Operand { return Value::fromNumber(std::floor(nowSerial())); }, true},
     {"WEEKDAY", 1, 2, weekday},
     {"WEEKNUM", 1, 2, weeknum},
     {"WORKDAY", 2, 3, workdayFn},
     {"YEAR", 1, 1, datePart<0>},
+    {"YEARFRAC", 2, 3, yearfrac},
 };
 
 } // namespace
