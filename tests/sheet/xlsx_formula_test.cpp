@@ -418,7 +418,7 @@ std::string fixture(const char* name) {
 }
 
 // Report!B1:B10 of the formula fixtures (make_formula_fixtures.py), as the spreadsheet shows them.
-const char* const kReport[] = {"21", "10", "5.25", "20", "two", "pad!", "10.5", "21", "21"};
+const char* const kReport[] = {"21", "10", "5.25", "20", "two", "pad!", "10.5", "25", "21"};
 
 } // namespace
 

@@ -580,7 +580,7 @@ std::optional<Formula> Formula::parse(std::string_view text, const Context& cont
 void Formula::areasRead(std::int64_t minRows, std::int64_t maxRows, std::int64_t minCols,
                         std::int64_t maxCols, std::vector<Area>& out) const {
     for (const Node& n : nodes) {
-        if (n.op != Op::Range || n.sheet != sheet_ || n.lastSheet != sheet_) continue;
+        if (n.op != Op::Range || n.sheet > sheet_ || n.lastSheet < sheet_) continue;
         std::int64_t r[4], c[4];
         auto span = [](const Corner& k, std::int64_t lo, std::int64_t hi, bool rows, std::int64_t* into) {
             const std::int64_t at = rows ? k.row : k.col;
