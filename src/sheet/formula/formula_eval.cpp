@@ -36,6 +36,8 @@ public:
     Value cell(const Ref& ref, std::uint32_t row, std::uint32_t col) override;
     const Cells::LookupIndex* lookupIndex(const Ref& ref) override;
     bool isSubtotal(const Ref& ref, std::uint32_t row, std::uint32_t col) override;
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> arrayShape(std::uint32_t k) override;
+    Value element(std::uint32_t k, std::uint32_t i, std::uint32_t j) override;
     const Position& position() const override;
     bool step(std::uint64_t count) override;
     Operand fail() override;
@@ -66,6 +68,8 @@ public:
     Cells& cells_;
     bool failed_ = false;
     bool usedPosition_ = false;
+    // Working out an argument element by element: the element.
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> element_;
 
     Value fail() {
         failed_ = true;
@@ -121,6 +125,15 @@ public:
         // intersection) when the range is one row or column wide.
         std::uint32_t row = r.area.firstRow, col = r.area.firstCol;
         if (r.sheet != r.lastSheet) return Value::fromError(kValue);
+        if (element_ && (r.rows() > 1 || r.cols() > 1)) {
+            const auto [i, j] = *element_;
+            if ((r.rows() > 1 && i >= r.rows()) || (r.cols() > 1 && j >= r.cols()))
+                return Value::fromError(kNA);
+            std::optional<Value> v =
+                cells_.cell(r.sheet, r.rows() > 1 ? row + i : row, r.cols() > 1 ? col + j : col);
+            if (!v) return fail();
+            return std::move(*v);
+        }
         if (r.area.firstRow != r.area.lastRow || r.area.firstCol != r.area.lastCol) usedPosition_ = true;
         if (r.area.firstRow != r.area.lastRow) {
             if (r.area.firstCol != r.area.lastCol || at_.row < r.area.firstRow || at_.row > r.area.lastRow)
@@ -245,6 +258,32 @@ Value CallArgs::cell(const Ref& ref, std::uint32_t row, std::uint32_t col) {
 }
 const Cells::LookupIndex* CallArgs::lookupIndex(const Ref& ref) {
     return e_.cells_.lookupIndex(ref.sheet, ref.area);
+}
+std::optional<std::pair<std::uint32_t, std::uint32_t>> CallArgs::arrayShape(std::uint32_t k) {
+    const std::uint32_t root = e_.operandOf(n_, k);
+    if (e_.node(root).op == Op::Range) return std::nullopt;
+    std::uint32_t rows = 0, cols = 0;
+    std::vector<std::uint32_t> stack{root};
+    while (!stack.empty()) {
+        const Formula::Node& n = e_.node(stack.back());
+        stack.pop_back();
+        Area area;
+        if (n.op == Op::Range && e_.areaOf(n, area) &&
+            (area.firstRow != area.lastRow || area.firstCol != area.lastCol)) {
+            rows = std::max(rows, area.lastRow - area.firstRow + 1);
+            cols = std::max(cols, area.lastCol - area.firstCol + 1);
+        }
+        for (std::uint32_t c = 0; c < n.count; ++c) stack.push_back(e_.operandOf(n, c));
+    }
+    if (rows == 0) return std::nullopt;
+    return std::make_pair(rows, cols);
+}
+Value CallArgs::element(std::uint32_t k, std::uint32_t i, std::uint32_t j) {
+    const auto saved = e_.element_;
+    e_.element_ = std::make_pair(i, j);
+    Value v = e_.value(e_.operandOf(n_, k));
+    e_.element_ = saved;
+    return v;
 }
 bool CallArgs::isSubtotal(const Ref& ref, std::uint32_t row, std::uint32_t col) {
     return e_.cells_.isSubtotal(ref.sheet, row, col);

@@ -57,6 +57,12 @@ public:
     // call failed, the cells are read one by one).
     virtual const Cells::LookupIndex* lookupIndex(const Ref& ref) = 0;
     virtual bool isSubtotal(const Ref& ref, std::uint32_t row, std::uint32_t col) = 0;
+    // An argument worked out element by element, as SUMPRODUCT((A1:A3="x")*B1:B3) works it out:
+    // the rows and columns of the ranges its expression reads (none when it is a reference itself
+    // or reads no range of more than one cell), and its value at element (i, j), where each such
+    // range gives its cell there (#N/A past its end).
+    virtual std::optional<std::pair<std::uint32_t, std::uint32_t>> arrayShape(std::uint32_t k) = 0;
+    virtual Value element(std::uint32_t k, std::uint32_t i, std::uint32_t j) = 0;
     // Where the formula stands.
     virtual const Position& position() const = 0;
     // Work done: false once the budget is spent (then the call has failed).

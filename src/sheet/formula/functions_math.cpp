@@ -230,10 +230,33 @@ bool denseCells(Args& a, const Ref& r, std::vector<Value>& out) {
 
 namespace {
 
+// SUMPRODUCT: references multiplied cell by cell, and expressions over ranges worked out element
+// by element ((A1:A3="x")*B1:B3); what is not a number counts as 0.
 Operand sumproduct(Args& a) {
     std::vector<double> total;
     std::uint32_t rows = 0, cols = 0;
+    auto fits = [&](std::uint32_t r, std::uint32_t c, std::uint32_t k) {
+        if (k == 0) {
+            rows = r, cols = c;
+            total.assign(std::size_t{r} * c, 1.0);
+            return true;
+        }
+        return r == rows && c == cols;
+    };
     for (std::uint32_t k = 0; k < a.count(); ++k) {
+        if (const auto shape = a.arrayShape(k)) {
+            if (!fits(shape->first, shape->second, k)) return Value::fromError(kValue);
+            if (std::uint64_t{rows} * cols > 4'000'000 || !a.step(std::uint64_t{rows} * cols))
+                return a.fail();
+            for (std::uint32_t i = 0; i < rows; ++i)
+                for (std::uint32_t j = 0; j < cols; ++j) {
+                    const Value v = a.element(k, i, j);
+                    if (a.failed()) return a.fail();
+                    if (v.isError()) return v;
+                    total[std::size_t{i} * cols + j] *= v.kind == Kind::Number ? v.number : 0;
+                }
+            continue;
+        }
         const Operand o = a.operand(k);
         if (a.failed()) return a.fail();
         if (!o.isRef) {
@@ -246,12 +269,7 @@ Operand sumproduct(Args& a) {
         }
         std::vector<Value> cells;
         if (!denseCells(a, o.ref, cells)) return a.fail();
-        if (k == 0) {
-            rows = o.ref.rows(), cols = o.ref.cols();
-            total.assign(cells.size(), 1.0);
-        } else if (o.ref.rows() != rows || o.ref.cols() != cols) {
-            return Value::fromError(kValue);
-        }
+        if (!fits(o.ref.rows(), o.ref.cols(), k)) return Value::fromError(kValue);
         for (std::size_t i = 0; i < cells.size(); ++i) {
             if (cells[i].isError()) return cells[i];
             total[i] *= cells[i].kind == Kind::Number ? cells[i].number : 0;

@@ -352,6 +352,12 @@ Operand forecast(Args& a) {
         bool isSubtotal(const Ref& r, std::uint32_t row, std::uint32_t col) override {
             return in.isSubtotal(r, row, col);
         }
+        std::optional<std::pair<std::uint32_t, std::uint32_t>> arrayShape(std::uint32_t k) override {
+            return in.arrayShape(k + 1);
+        }
+        Value element(std::uint32_t k, std::uint32_t i, std::uint32_t j) override {
+            return in.element(k + 1, i, j);
+        }
         const Position& position() const override { return in.position(); }
         bool step(std::uint64_t n) override { return in.step(n); }
         Operand fail() override { return in.fail(); }
