@@ -211,6 +211,13 @@ const Example kLookup[] = {
     {"COLUMN(C2)", "3"},
     {"COLUMNS(A1:C4)", "3"},
     {"SUM(OFFSET(A1,0,1,3,1))", "21"},
+    {"INDIRECT(\"B\"&2)", "10"},
+    {"SUM(INDIRECT(\"B1:B3\"))", "21"},
+    {"INDIRECT(\"nowhere\")", "#REF!"},
+    {"ADDRESS(2,3)", "$C$2"},
+    {"ADDRESS(2,3,2)", "C$2"},
+    {"ADDRESS(2,3,2,FALSE)", "R2C[3]"},
+    {"ADDRESS(1,28,1,TRUE,\"My Sheet\")", "'My Sheet'!$AB$1"},
 };
 
 const Example kText[] = {

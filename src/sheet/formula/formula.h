@@ -150,6 +150,13 @@ public:
     };
     using LookupIndex = std::unordered_map<std::string, Places>;
     virtual const LookupIndex* lookupIndex(std::uint32_t, const Area&) { return nullptr; }
+    // A reference written as text (INDIRECT's "Data!B2", a defined name), as a formula standing on
+    // `sheet` reads it: its sheets and area; none when the text is no reference.
+    struct Reference {
+        std::uint32_t sheet = 0, lastSheet = 0;
+        Area area;
+    };
+    virtual std::optional<Reference> reference(std::uint32_t, std::string_view) { return std::nullopt; }
     // Whether a cell holds a formula that calls SUBTOTAL or AGGREGATE (which SUBTOTAL passes over).
     virtual bool isSubtotal(std::uint32_t, std::uint32_t, std::uint32_t) { return false; }
 };

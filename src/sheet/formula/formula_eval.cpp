@@ -38,6 +38,7 @@ public:
     bool isSubtotal(const Ref& ref, std::uint32_t row, std::uint32_t col) override;
     std::optional<std::pair<std::uint32_t, std::uint32_t>> arrayShape(std::uint32_t k) override;
     Value element(std::uint32_t k, std::uint32_t i, std::uint32_t j) override;
+    std::optional<Ref> reference(std::string_view text) override;
     const Position& position() const override;
     bool step(std::uint64_t count) override;
     Operand fail() override;
@@ -284,6 +285,11 @@ Value CallArgs::element(std::uint32_t k, std::uint32_t i, std::uint32_t j) {
     Value v = e_.value(e_.operandOf(n_, k));
     e_.element_ = saved;
     return v;
+}
+std::optional<Ref> CallArgs::reference(std::string_view text) {
+    const auto r = e_.cells_.reference(e_.at_.sheet, text);
+    if (!r) return std::nullopt;
+    return Ref{r->sheet, r->lastSheet, r->area};
 }
 bool CallArgs::isSubtotal(const Ref& ref, std::uint32_t row, std::uint32_t col) {
     return e_.cells_.isSubtotal(ref.sheet, row, col);

@@ -63,6 +63,8 @@ public:
     // range gives its cell there (#N/A past its end).
     virtual std::optional<std::pair<std::uint32_t, std::uint32_t>> arrayShape(std::uint32_t k) = 0;
     virtual Value element(std::uint32_t k, std::uint32_t i, std::uint32_t j) = 0;
+    // A reference written as text; none when the text is no reference.
+    virtual std::optional<Ref> reference(std::string_view text) = 0;
     // Where the formula stands.
     virtual const Position& position() const = 0;
     // Work done: false once the budget is spent (then the call has failed).

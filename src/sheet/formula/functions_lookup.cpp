@@ -2,6 +2,7 @@
 // for the workbook's run; approximate ones search sorted cells by halves, as the spreadsheet does.
 #include "sheet/formula/formula_functions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -339,12 +340,66 @@ Operand offset(Args& a) {
     return out;
 }
 
+// INDIRECT(text): the reference the text names (A1 style only).
+Operand indirect(Args& a) {
+    std::string text;
+    bool a1 = true;
+    Value error;
+    if (!a.text(0, text, error)) return error;
+    if (a.count() > 1 && !a.boolean(1, a1, error)) return error;
+    if (!a1) return a.fail(); // R1C1 references are not read here
+    const auto r = a.reference(text);
+    if (a.failed()) return a.fail();
+    if (!r) return Value::fromError(kRef);
+    return *r;
+}
+
+std::string columnName(std::uint32_t col) {
+    std::string out;
+    for (std::uint32_t c = col + 1; c > 0; c = (c - 1) / 26)
+        out.insert(out.begin(), static_cast<char>('A' + (c - 1) % 26));
+    return out;
+}
+
+// ADDRESS(row, column, [abs], [a1], [sheet]): a reference's text.
+Operand address(Args& a) {
+    double row, col, abs;
+    bool a1 = true;
+    std::string sheet;
+    Value error;
+    if (!a.integer(0, row, error) || !a.integer(1, col, error) || !a.number(2, 1, abs, error)) return error;
+    if (a.count() > 3 && !a.missing(3) && !a.boolean(3, a1, error)) return error;
+    if (a.count() > 4 && !a.text(4, sheet, error)) return error;
+    if (row < 1 || row > 1048576 || col < 1 || col > 16384 || abs < 1 || abs > 4)
+        return Value::fromError(kValue);
+    const int kind = static_cast<int>(abs);
+    const bool absRow = kind == 1 || kind == 2, absCol = kind == 1 || kind == 3;
+    std::string out;
+    if (a1) {
+        out = (absCol ? "$" : "") + columnName(static_cast<std::uint32_t>(col) - 1) + (absRow ? "$" : "") +
+              numberText(row);
+    } else {
+        out = "R" + (absRow ? numberText(row) : "[" + numberText(row) + "]") + "C" +
+              (absCol ? numberText(col) : "[" + numberText(col) + "]");
+    }
+    if (!sheet.empty()) {
+        const bool plain = std::all_of(sheet.begin(), sheet.end(), [](char c) {
+            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+                   c == '.';
+        });
+        out = (plain ? sheet : "'" + sheet + "'") + "!" + out;
+    }
+    return Value::fromText(out);
+}
+
 const FunctionInfo kFunctions[] = {
+    {"ADDRESS", 2, 5, address},
     {"CHOOSE", 2, 255, choose},
     {"COLUMN", 0, 1, rowColumn<false>},
     {"COLUMNS", 1, 1, rowsColumns<false>},
     {"HLOOKUP", 3, 4, [](Args& a) { return tableLookup(a, false); }},
     {"INDEX", 2, 3, index},
+    {"INDIRECT", 1, 2, indirect},
     {"LOOKUP", 2, 3, lookup},
     {"MATCH", 2, 3, match},
     {"OFFSET", 3, 5, offset},

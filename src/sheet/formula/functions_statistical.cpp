@@ -265,11 +265,12 @@ template <int Kind_> Operand countingAll(Args& a) {
     return Value::fromNumber(n == 0 ? 0 : Kind_ == 1 ? hi : lo);
 }
 
-// The pairs of numbers at the same places of two references (or lists) of one size.
-bool pairsOf(Args& a, std::vector<double>& xs, std::vector<double>& ys, Value& error) {
+// The pairs of numbers at the same places of two references of one size, arguments `first` and
+// the one after it.
+bool pairsOf(Args& a, std::uint32_t first, std::vector<double>& xs, std::vector<double>& ys, Value& error) {
     std::vector<Value> cells[2];
     for (std::uint32_t k = 0; k < 2; ++k) {
-        const Operand o = a.operand(k);
+        const Operand o = a.operand(first + k);
         if (a.failed()) return false;
         if (!o.isRef || o.ref.sheet != o.ref.lastSheet) {
             error = Value::fromError(kValue);
@@ -300,10 +301,10 @@ bool pairsOf(Args& a, std::vector<double>& xs, std::vector<double>& ys, Value& e
 
 // CORREL, SLOPE, INTERCEPT, RSQ, COVARIANCE.P and .S over known_y's (first) and known_x's.
 enum class Pair : std::uint8_t { Correl, Slope, Intercept, Rsq, CovP, CovS };
-Operand paired(Args& a, Pair kind) {
+Operand paired(Args& a, Pair kind, std::uint32_t first = 0) {
     std::vector<double> xs, ys;
     Value error;
-    if (!pairsOf(a, xs, ys, error)) return a.failed() ? a.fail() : error;
+    if (!pairsOf(a, first, xs, ys, error)) return a.failed() ? a.fail() : error;
     const double n = static_cast<double>(xs.size());
     if (n < (kind == Pair::CovS ? 2 : 1)) return Value::fromError(kDiv0);
     double mx = 0, my = 0;
@@ -335,36 +336,7 @@ Operand forecast(Args& a) {
     double x;
     Value error;
     if (!a.number(0, x, error)) return error;
-    struct Shifted final : Args {
-        Args& in;
-        explicit Shifted(Args& i)
-            : in(i) {}
-        std::uint32_t count() const override { return in.count() - 1; }
-        bool missing(std::uint32_t k) const override { return in.missing(k + 1); }
-        Operand operand(std::uint32_t k) override { return in.operand(k + 1); }
-        Value value(std::uint32_t k) override { return in.value(k + 1); }
-        Value valueOf(const Operand& o) override { return in.valueOf(o); }
-        bool forEach(const Ref& r, const Cells::Visit& v) override { return in.forEach(r, v); }
-        Value cell(const Ref& r, std::uint32_t row, std::uint32_t col) override {
-            return in.cell(r, row, col);
-        }
-        const Cells::LookupIndex* lookupIndex(const Ref& r) override { return in.lookupIndex(r); }
-        bool isSubtotal(const Ref& r, std::uint32_t row, std::uint32_t col) override {
-            return in.isSubtotal(r, row, col);
-        }
-        std::optional<std::pair<std::uint32_t, std::uint32_t>> arrayShape(std::uint32_t k) override {
-            return in.arrayShape(k + 1);
-        }
-        Value element(std::uint32_t k, std::uint32_t i, std::uint32_t j) override {
-            return in.element(k + 1, i, j);
-        }
-        const Position& position() const override { return in.position(); }
-        bool step(std::uint64_t n) override { return in.step(n); }
-        Operand fail() override { return in.fail(); }
-        bool failed() const override { return in.failed(); }
-    } rest(a);
-    const Operand slope = paired(rest, Pair::Slope);
-    const Operand intercept = paired(rest, Pair::Intercept);
+    const Operand slope = paired(a, Pair::Slope, 1), intercept = paired(a, Pair::Intercept, 1);
     if (a.failed()) return a.fail();
     if (slope.value.isError()) return slope.value;
     if (intercept.value.isError()) return intercept.value;

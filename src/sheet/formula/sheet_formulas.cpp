@@ -449,6 +449,19 @@ bool SheetFormulas::step(std::uint64_t count) {
     return false;
 }
 
+std::optional<Cells::Reference> SheetFormulas::reference(std::uint32_t sheet, std::string_view text) {
+    if (sheet != context_.sheet || text.size() > 1000 || !step(text.size() + 1)) return std::nullopt;
+    const auto f = Formula::parse(text, context_);
+    if (!f || f->nodes.size() != 1 || f->nodes[0].op != Formula::Op::Range) return std::nullopt;
+    const Formula::Node& n = f->nodes[0];
+    Reference out{n.sheet, n.lastSheet, {}};
+    out.area = {static_cast<std::uint32_t>(std::min(n.from.row, n.to.row)),
+                static_cast<std::uint32_t>(std::min(n.from.col, n.to.col)),
+                static_cast<std::uint32_t>(std::max(n.from.row, n.to.row)),
+                static_cast<std::uint32_t>(std::max(n.from.col, n.to.col))};
+    return out;
+}
+
 bool SheetFormulas::isSubtotal(std::uint32_t sheet, std::uint32_t row, std::uint32_t col) {
     if (sheet != context_.sheet) return others_ && others_->isSubtotal(sheet, row, col);
     const std::uint64_t key = keyOf(row, col);

@@ -58,6 +58,12 @@ const Cells::LookupIndex* WorkbookFormulas::lookupIndex(std::uint32_t sheet, con
     return s ? s->cells().lookupIndex(sheet, area) : nullptr;
 }
 
+std::optional<Cells::Reference> WorkbookFormulas::reference(std::uint32_t sheet, std::string_view text) {
+    if (sheet == context_.sheet) return main_.cells().reference(sheet, text);
+    SheetFormulas* s = other(sheet);
+    return s ? s->cells().reference(sheet, text) : std::nullopt;
+}
+
 bool WorkbookFormulas::isSubtotal(std::uint32_t sheet, std::uint32_t row, std::uint32_t col) {
     if (sheet == context_.sheet) return main_.cells().isSubtotal(sheet, row, col);
     SheetFormulas* s = other(sheet);

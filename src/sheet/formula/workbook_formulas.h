@@ -36,6 +36,7 @@ private:
     bool step(std::uint64_t count = 1) override;
     const LookupIndex* lookupIndex(std::uint32_t sheet, const Area& area) override;
     bool isSubtotal(std::uint32_t sheet, std::uint32_t row, std::uint32_t col) override;
+    std::optional<Reference> reference(std::uint32_t sheet, std::string_view text) override;
 };
 
 } // namespace tablora::sheet::formula
