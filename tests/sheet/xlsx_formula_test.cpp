@@ -162,6 +162,9 @@ const Case kCases[] = {
     {"OR(0,A1)", {"1"}, "TRUE"},
     {"OR(A1:C1)", {"FALSE", "#N/A", "TRUE"}, "#N/A"},
     {"NOT(A1)", {""}, "TRUE"},
+    // References found as the formula works read the cells they find.
+    {"SUM(OFFSET(A1,0,1,1,2))", {"1", "2", "3"}, "5"},
+    {"INDIRECT(\"C\"&1)*2", {"1", "2", "3"}, "6"},
     // Arithmetic functions.
     {"ABS(-2.5)", {}, "2.5"},
     {"INT(-2.5)", {}, "-3"},

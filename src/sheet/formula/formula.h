@@ -68,7 +68,8 @@ public:
                                         std::string* why = nullptr);
 
     // The areas of its own sheet it reads when it is moved by rows and columns within the given
-    // spans (a shared formula's copies), clipped to the sheet.
+    // spans (a shared formula's copies), clipped to the sheet; the whole sheet when it finds the
+    // cells it reads as it works (INDIRECT, OFFSET).
     void areasRead(std::int64_t minRows, std::int64_t maxRows, std::int64_t minCols, std::int64_t maxCols,
                    std::vector<Area>& out) const;
     // How deeply its operations nest.
@@ -127,6 +128,7 @@ private:
     std::uint32_t depth_ = 0;
     std::uint32_t sheet_ = 0; // the sheet it stands on
     bool volatile_ = false;
+    bool dynamic_ = false; // it calls INDIRECT or OFFSET, which read cells found as they work
     bool relativeRows_ = false, relativeCols_ = false;
     friend class Parser;
 };

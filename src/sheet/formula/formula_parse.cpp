@@ -560,6 +560,7 @@ private:
             if (args.size() < info.minArgs || args.size() > info.maxArgs) return std::nullopt;
             n.function = *index;
             if (info.isVolatile) f_.volatile_ = true;
+            if (name == "INDIRECT" || name == "OFFSET") f_.dynamic_ = true;
         } else {
             if (why_ && (up.starts_with("_XL") ||
                          std::binary_search(std::begin(kKnownFunctions), std::end(kKnownFunctions), name)))
@@ -579,6 +580,10 @@ std::optional<Formula> Formula::parse(std::string_view text, const Context& cont
 
 void Formula::areasRead(std::int64_t minRows, std::int64_t maxRows, std::int64_t minCols,
                         std::int64_t maxCols, std::vector<Area>& out) const {
+    if (dynamic_) {
+        out.push_back({0, 0, static_cast<std::uint32_t>(kLastRow), static_cast<std::uint32_t>(kLastCol)});
+        return;
+    }
     for (const Node& n : nodes) {
         if (n.op != Op::Range || n.sheet > sheet_ || n.lastSheet < sheet_) continue;
         std::int64_t r[4], c[4];

@@ -177,6 +177,7 @@ void SheetFormulas::wantAll() {
 
 bool SheetFormulas::readsCells() {
     areas_.clear();
+    onlyWanted_ = true;
     // Each text once, with the span of the moves of the cells that use it.
     struct Span {
         std::int64_t minRows = INT64_MAX, maxRows = INT64_MIN, minCols = INT64_MAX, maxCols = INT64_MIN;
@@ -378,6 +379,10 @@ std::optional<Value> SheetFormulas::cell(std::uint32_t sheet, std::uint32_t row,
     }
     const std::uint64_t key = keyOf(row, col);
     auto p = std::lower_bound(pending_.begin(), pending_.end(), key, byKey<Pending>);
+    if (onlyWanted_ && !(p != pending_.end() && p->key == key) && !wanted(row, col)) {
+        run_.other = true; // a cell found as the formula works, whose value was not read
+        return std::nullopt;
+    }
     if (p != pending_.end() && p->key == key) {
         if (!resolve(*p) || !step(p->value.length / 16)) return std::nullopt;
         return unpack(p->value);
@@ -394,6 +399,10 @@ bool SheetFormulas::forEach(std::uint32_t sheet, const Area& area, const Visit& 
     if (sheet != context_.sheet) {
         if (others_) return others_->forEach(sheet, area, visit);
         run_.other = true;
+        return false;
+    }
+    if (onlyWanted_ && !covers(area)) {
+        run_.other = true; // cells found as the formula works, whose values were not read
         return false;
     }
     // Only the cells that exist, in row order as the spreadsheet reads them, the values read and

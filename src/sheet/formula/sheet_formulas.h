@@ -130,7 +130,8 @@ private:
     // Long texts kept in the values' pool once, by hash: where each starts and its length.
     std::unordered_multimap<std::size_t, std::pair<std::uint32_t, std::uint32_t>> longTexts_;
     bool sorted_ = false;
-    bool full_ = false; // the values read hold more than is kept
+    bool onlyWanted_ = false; // only the cells where values are wanted were given
+    bool full_ = false;       // the values read hold more than is kept
     std::uint64_t skipped_ = 0;
     // The formulas parsed last (a shared formula's copies use one), by text number.
     struct Parsed {
