@@ -10,6 +10,7 @@
 #include "sheet/xlsx/xlsx_parts.h"
 #include "sheet/xlsx/xlsx_styles.h"
 
+#include <algorithm>
 #include <new>
 #include <optional>
 #include <unordered_map>
@@ -133,6 +134,21 @@ private:
             }
         }
         std::uint64_t blank = formulas.skipped();
+        // A long text many formulas give (copies of one cell) is kept once in the range, as the
+        // shared strings are: each distinct one takes a number after the workbook's own.
+        std::unordered_multimap<std::size_t, std::uint32_t> longTexts;
+        std::vector<std::string> distinct;
+        auto putText = [&](std::uint32_t r, std::uint32_t c, const std::string& text, std::uint32_t f) {
+            if (text.size() < 256) return builder.textCell(r, c, text, f);
+            const std::size_t hash = std::hash<std::string>()(text);
+            auto [from, to] = longTexts.equal_range(hash);
+            auto it = std::find_if(from, to, [&](const auto& e) { return distinct[e.second] == text; });
+            if (it == to) {
+                it = longTexts.emplace(hash, static_cast<std::uint32_t>(distinct.size()));
+                distinct.push_back(text);
+            }
+            builder.sharedTextCell(r, c, static_cast<std::uint32_t>(sst.items.size()) + it->second, text, f);
+        };
         formulas.evaluate(
             [&](std::uint32_t r, std::uint32_t c, std::uint64_t tag, const std::optional<formula::Value>& v) {
                 const auto f = static_cast<std::uint32_t>(tag >> 1);
@@ -147,7 +163,7 @@ private:
                 } else if (v->kind == Kind::Error) {
                     builder.errorCell(r, c, v->text, f);
                 } else {
-                    builder.textCell(r, c, v->text, f);
+                    putText(r, c, v->text, f);
                 }
             });
         if (blank > 0)
