@@ -92,6 +92,28 @@ double coshFn(double x) {
 double tanhFn(double x) {
     return std::tanh(x);
 }
+double asinhFn(double x) {
+    return std::asinh(x);
+}
+double acoshFn(double x) {
+    return x < 1 ? nan() : std::acosh(x);
+}
+double atanhFn(double x) {
+    return std::fabs(x) >= 1 ? nan() : std::atanh(x);
+}
+// COT, CSC, SEC: 1 over TAN, SIN, COS; over 0 it is #DIV/0!.
+template <double (*F)(double)> Operand reciprocal(Args& a) {
+    double x;
+    Value error;
+    if (!a.number(0, x, error)) return error;
+    const double d = F(x);
+    if (std::isnan(d)) return Value::fromError(kNum);
+    if (d == 0) return Value::fromError(kDiv0);
+    return numberResult(1 / d);
+}
+double sqrtPiFn(double x) {
+    return x < 0 ? nan() : std::sqrt(x * std::numbers::pi);
+}
 double factFn(double x) {
     if (x < 0) return nan();
     double r = 1;
@@ -326,14 +348,19 @@ Operand randBetween(Args& a) {
 const FunctionInfo kFunctions[] = {
     {"ABS", 1, 1, unary<absFn>},
     {"ACOS", 1, 1, unary<acosFn>},
+    {"ACOSH", 1, 1, unary<acoshFn>},
     {"ASIN", 1, 1, unary<asinFn>},
+    {"ASINH", 1, 1, unary<asinhFn>},
     {"ATAN", 1, 1, unary<atanFn>},
     {"ATAN2", 2, 2, binary<atan2Fn>},
+    {"ATANH", 1, 1, unary<atanhFn>},
     {"CEILING", 2, 2, ceiling},
     {"CEILING.MATH", 1, 3, mathRound<true>},
     {"COMBIN", 2, 2, binary<combinFn>},
     {"COS", 1, 1, unary<cosFn>},
     {"COSH", 1, 1, unary<coshFn>},
+    {"COT", 1, 1, reciprocal<tanFn>},
+    {"CSC", 1, 1, reciprocal<sinFn>},
     {"DEGREES", 1, 1, unary<degreesFn>},
     {"EVEN", 1, 1, unary<evenFn>},
     {"EXP", 1, 1, unary<expFn>},
@@ -380,10 +407,12 @@ const FunctionInfo kFunctions[] = {
     {"ROUND", 2, 2, binary<roundFn>},
     {"ROUNDDOWN", 2, 2, binary<roundDownFn>},
     {"ROUNDUP", 2, 2, binary<roundUpFn>},
+    {"SEC", 1, 1, reciprocal<cosFn>},
     {"SIGN", 1, 1, unary<signFn>},
     {"SIN", 1, 1, unary<sinFn>},
     {"SINH", 1, 1, unary<sinhFn>},
     {"SQRT", 1, 1, unary<sqrtFn>},
+    {"SQRTPI", 1, 1, unary<sqrtPiFn>},
     {"SUM", 1, 255, sum},
     {"SUMPRODUCT", 1, 255, sumproduct},
     {"SUMSQ", 1, 255, sumsq},
