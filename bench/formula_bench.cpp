@@ -5,6 +5,9 @@
 // process (bench_measure.h) so that its peak memory is its own.
 //
 //   formula_bench [ROWS]      (default 250000 rows: 1,000,000 formula cells)
+//
+// With TABLORA_BENCH_KEEP set, the two workbooks stay in $TMPDIR/tablora-formula-bench for a
+// profiler.
 #include "bench_measure.h"
 #include "sheet/range.h"
 #include "sheet/workbook.h"
@@ -70,6 +73,6 @@ int main(int argc, char** argv) {
     const auto b = tablora::bench::measure("calculated", pass(bare));
     std::printf("calculating costs %.2fx the time and %.2fx the memory of reading saved values\n",
                 b.wallMs / a.wallMs, b.peakMb / a.peakMb);
-    std::filesystem::remove_all(dir);
+    if (!std::getenv("TABLORA_BENCH_KEEP")) std::filesystem::remove_all(dir);
     return 0;
 }
