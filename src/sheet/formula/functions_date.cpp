@@ -89,21 +89,21 @@ Operand time(Args& a) {
     return numberResult(std::fmod(total, 86400) / 86400);
 }
 
-template <int Part> Operand datePart(Args& a) {
+template <int Field> Operand datePart(Args& a) {
     double s;
     Value error;
     if (!serialArg(a, 0, s, error)) return error;
     const Ymd d = ymdOf(s);
-    return Value::fromNumber(Part == 0 ? static_cast<double>(d.y) : Part == 1 ? d.m : d.d);
+    return Value::fromNumber(Field == 0 ? static_cast<double>(d.y) : Field == 1 ? d.m : d.d);
 }
 // HOUR, MINUTE, SECOND: of the time rounded to the second.
-template <int Part> Operand timePart(Args& a) {
+template <int Field> Operand timePart(Args& a) {
     double s;
     Value error;
     if (!serialArg(a, 0, s, error)) return error;
     const double seconds = std::round((s - std::floor(s)) * 86400);
     const auto t = static_cast<std::int64_t>(seconds) % 86400;
-    return Value::fromNumber(static_cast<double>(Part == 0 ? t / 3600 : Part == 1 ? t / 60 % 60 : t % 60));
+    return Value::fromNumber(static_cast<double>(Field == 0 ? t / 3600 : Field == 1 ? t / 60 % 60 : t % 60));
 }
 
 // 0 Sunday ... 6 Saturday (serial 1 was a Sunday as the spreadsheet counts).
@@ -279,7 +279,7 @@ Operand days360Fn(Args& a) {
     return Value::fromNumber(days360(std::floor(s), std::floor(e), european));
 }
 
-// YEARFRAC(start, end, [basis]): the part of a year between two days.
+// YEARFRAC(start, end, [basis]): the fraction of a year between two days.
 Operand yearfrac(Args& a) {
     double s, e, basis;
     Value error;
@@ -325,18 +325,18 @@ Operand isoweeknum(Args& a) {
 std::optional<double> dateText(std::string_view t) {
     static constexpr std::string_view kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                                    "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
-    std::vector<std::string> parts;
-    std::string part;
+    std::vector<std::string> pieces;
+    std::string piece;
     for (char c : upperText(t)) {
         if (c == '-' || c == '/' || c == ' ' || c == ',') {
-            if (!part.empty()) parts.push_back(part);
-            part.clear();
+            if (!piece.empty()) pieces.push_back(piece);
+            piece.clear();
         } else {
-            part += c;
+            piece += c;
         }
     }
-    if (!part.empty()) parts.push_back(part);
-    if (parts.size() != 3) return std::nullopt;
+    if (!piece.empty()) pieces.push_back(piece);
+    if (pieces.size() != 3) return std::nullopt;
     auto number = [](const std::string& p) -> std::optional<std::int64_t> {
         if (p.empty() || p.size() > 4 ||
             !std::all_of(p.begin(), p.end(), [](char c) { return c >= '0' && c <= '9'; }))
@@ -349,14 +349,14 @@ std::optional<double> dateText(std::string_view t) {
         return std::nullopt;
     };
     std::optional<std::int64_t> y, m, d;
-    if (parts[0].size() == 4) { // year first
-        y = number(parts[0]), m = number(parts[1]), d = number(parts[2]);
-    } else if (month(parts[1])) { // day, month name, year
-        d = number(parts[0]), m = month(parts[1]), y = number(parts[2]);
-    } else if (month(parts[0])) { // month name, day, year
-        m = month(parts[0]), d = number(parts[1]), y = number(parts[2]);
+    if (pieces[0].size() == 4) { // year first
+        y = number(pieces[0]), m = number(pieces[1]), d = number(pieces[2]);
+    } else if (month(pieces[1])) { // day, month name, year
+        d = number(pieces[0]), m = month(pieces[1]), y = number(pieces[2]);
+    } else if (month(pieces[0])) { // month name, day, year
+        m = month(pieces[0]), d = number(pieces[1]), y = number(pieces[2]);
     } else { // month, day, year
-        m = number(parts[0]), d = number(parts[1]), y = number(parts[2]);
+        m = number(pieces[0]), d = number(pieces[1]), y = number(pieces[2]);
     }
     if (!y || !m || !d || *m < 1 || *m > 12 || *d < 1 || *d > 31) return std::nullopt;
     if (*y < 100) *y += *y < 30 ? 2000 : 1900;
@@ -381,7 +381,7 @@ Operand timevalue(Args& a) {
     Value error;
     if (!a.text(0, t, error)) return error;
     const std::string up = upperText(t);
-    double parts[3] = {0, 0, 0};
+    double pieces[3] = {0, 0, 0};
     int n = 0;
     std::size_t i = up.find_first_not_of(' ');
     if (i == std::string::npos) return Value::fromError(kValue);
@@ -389,7 +389,7 @@ Operand timevalue(Args& a) {
         std::size_t j = i;
         while (j < up.size() && ((up[j] >= '0' && up[j] <= '9') || up[j] == '.')) ++j;
         if (j == i) break;
-        parts[n++] = std::stod(up.substr(i, j - i));
+        pieces[n++] = std::stod(up.substr(i, j - i));
         i = j;
         if (i < up.size() && up[i] == ':')
             ++i;
@@ -398,12 +398,12 @@ Operand timevalue(Args& a) {
     }
     const std::string rest = up.substr(std::min(i, up.size()));
     const bool pm = rest.find("PM") != std::string::npos, am = rest.find("AM") != std::string::npos;
-    if (n < 2 || parts[1] >= 60 || parts[2] >= 60) return Value::fromError(kValue);
+    if (n < 2 || pieces[1] >= 60 || pieces[2] >= 60) return Value::fromError(kValue);
     if (am || pm) {
-        if (parts[0] > 12) return Value::fromError(kValue);
-        parts[0] = std::fmod(parts[0], 12) + (pm ? 12 : 0);
+        if (pieces[0] > 12) return Value::fromError(kValue);
+        pieces[0] = std::fmod(pieces[0], 12) + (pm ? 12 : 0);
     }
-    return numberResult(std::fmod(parts[0] * 3600 + parts[1] * 60 + parts[2], 86400) / 86400);
+    return numberResult(std::fmod(pieces[0] * 3600 + pieces[1] * 60 + pieces[2], 86400) / 86400);
 }
 
 // The current time as a serial, in local time.

@@ -11,10 +11,10 @@ namespace {
 const std::vector<FunctionInfo>& registry() {
     static const std::vector<FunctionInfo> all = [] {
         std::vector<FunctionInfo> v;
-        for (auto part : {mathFunctions(), statisticalFunctions(), logicalFunctions(), textFunctions(),
-                          dateFunctions(), lookupFunctions(), informationFunctions(), financialFunctions(),
-                          engineeringFunctions(), databaseFunctions()})
-            v.insert(v.end(), part.begin(), part.end());
+        for (auto category : {mathFunctions(), statisticalFunctions(), logicalFunctions(), textFunctions(),
+                              dateFunctions(), lookupFunctions(), informationFunctions(),
+                              financialFunctions(), engineeringFunctions(), databaseFunctions()})
+            v.insert(v.end(), category.begin(), category.end());
         std::sort(v.begin(), v.end(),
                   [](const FunctionInfo& a, const FunctionInfo& b) { return a.name < b.name; });
         return v;

@@ -120,9 +120,9 @@ std::optional<std::string> relativeForm(std::string_view s, std::uint32_t row, s
 
 std::string Run::reasons() const {
     std::string out;
-    auto add = [&](std::string_view part) {
+    auto add = [&](std::string_view reason) {
         if (!out.empty()) out += ", ";
-        out += part;
+        out += reason;
     };
     std::size_t n = 0;
     for (const std::string& f : functions) {
