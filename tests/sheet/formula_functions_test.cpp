@@ -37,7 +37,9 @@ std::string shown(const std::optional<Value>& v) {
 }
 
 std::string calculate(std::string_view formula) {
-    SheetFormulas sheet({{"Sheet1"}, 0, {}});
+    Context context;
+    context.sheets = {"Sheet1"};
+    SheetFormulas sheet(context);
     const auto text = sheet.addText(formula, 19, 0);
     if (!text || !sheet.addCell(19, 0, *text, 0)) return "<none>";
     for (std::uint32_t r = 0; r < 6; ++r)

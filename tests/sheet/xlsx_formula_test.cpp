@@ -420,7 +420,7 @@ std::string fixture(const char* name) {
     return std::string(TABLORA_SOURCE_DIR) + "/tests/sheet/fixtures/" + name;
 }
 
-// Report!B1:B10 of the formula fixtures (make_formula_fixtures.py), as the spreadsheet shows them.
+// Report!B1:B9 of the formula fixtures (make_formula_fixtures.py), as the spreadsheet shows them.
 const char* const kReport[] = {"21", "10", "5.25", "20", "two", "pad!", "10.5", "25", "21"};
 
 } // namespace
@@ -437,6 +437,12 @@ TEST(XlsxFormulas, WorkbooksOfScriptWritersShowWhatTheSpreadsheetCalculates) {
         // and the range says so.
         const bool saved = std::string_view(name) == "formulas_xlsxwriter.xlsx";
         EXPECT_EQ(shownAt(*r, 9, 1), saved ? "0" : "") << name;
+        // Tables: their columns by name, this row's cell, the totals row (XlsxWriter writes its
+        // formula without the table's name, "SUBTOTAL(109,[Qty])").
+        EXPECT_EQ(shownAt(*r, 10, 1), "21") << name;
+        EXPECT_EQ(shownAt(*r, 11, 1), "2") << name;
+        EXPECT_EQ(shownAt(*r, 2, 5), "20") << name;
+        EXPECT_EQ(shownAt(*r, 4, 4), "21") << name;
         const std::vector<std::string> notes =
             saved ? std::vector<std::string>{}
                   : std::vector<std::string>{"1 formula on 'Report' could not be calculated: WEBSERVICE"};

@@ -5,6 +5,7 @@
 // calculated: its cell keeps the value saved with it, or stays empty and the run says why.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,13 +51,25 @@ struct Area {
     friend bool operator==(const Area&, const Area&) = default;
 };
 
+// A table of a sheet ("Table1[Price]" reads its column): its area with the header and totals rows.
+struct Table {
+    std::uint32_t sheet = 0;
+    Area area;
+    std::uint32_t headerRows = 1, totalsRows = 0;
+    std::vector<std::string> columns; // the columns' names, left to right
+};
+using Tables = std::unordered_map<std::string, Table>; // by name in lower case
+
 // What a formula needs to know of the workbook it stands in.
 struct Context {
     std::vector<std::string> sheets; // the workbook's sheets in tab order ("Data!A1" reads one)
     std::uint32_t sheet = 0;         // the one the formula stands on
+    std::uint32_t row = 0, col = 0;  // where it is written: "[Qty]" names the table there
     // The workbook's defined names, in lower case, with their formulas' text ("Data!$B$1:$B$3",
     // "10"); a name of one sheet only is keyed "<sheet index>!name".
     std::unordered_map<std::string, std::string> names;
+    // The workbook's tables, filled in by the reader before any formula is worked out.
+    std::shared_ptr<const Tables> tables;
 };
 
 // A formula's text parsed. Parsing fails for anything outside what is worked out here.

@@ -305,6 +305,7 @@ private:
         if (c == '"') return text();
         if (c == '#') return error();
         if (c == '\'') return quotedSheet();
+        if (c == '[') return ownTable();
         if (c == '$')
             if (auto rows = rowRange()) return rows;
         if (isDigit(c) || c == '.') {
@@ -484,7 +485,12 @@ private:
             pos_ = colon;
         }
         if (pos_ < s_.size() && s_[pos_] == '!') return onSheets(token);
-        if (pos_ < s_.size() && s_[pos_] == '[') return std::nullopt; // a table's columns
+        if (pos_ < s_.size() && s_[pos_] == '[') {
+            if (!context_.tables) return std::nullopt;
+            const auto it = context_.tables->find(lowerText(token));
+            if (it == context_.tables->end()) return std::nullopt;
+            return tableReference(it->second);
+        }
         if (pos_ < s_.size() && s_[pos_] == '(') return call(token);
         if (auto ref = cellOrColumns(token)) return ref;
         pos_ = start + token.size();
@@ -498,6 +504,121 @@ private:
     }
 
     bool failedName_ = false;
+
+    // "[Qty]", "[@Qty]" without a table's name: the table the formula is written in.
+    std::optional<std::uint32_t> ownTable() {
+        if (!context_.tables) return std::nullopt;
+        for (const auto& [name, t] : *context_.tables)
+            if (t.sheet == context_.sheet && context_.row >= t.area.firstRow &&
+                context_.row <= t.area.lastRow && context_.col >= t.area.firstCol &&
+                context_.col <= t.area.lastCol)
+                return tableReference(t);
+        return std::nullopt;
+    }
+
+    // A column name or a special item between brackets at pos_ ("[Price]", "[#Data]",
+    // "[Unit '[m']]"), without them; ' escapes the next character.
+    std::optional<std::string> bracketed() {
+        if (pos_ >= s_.size() || s_[pos_] != '[') return std::nullopt;
+        std::string out;
+        for (++pos_; pos_ < s_.size(); ++pos_) {
+            if (s_[pos_] == '\'' && pos_ + 1 < s_.size()) {
+                out += s_[++pos_];
+                continue;
+            }
+            if (s_[pos_] == ']') {
+                ++pos_;
+                return out;
+            }
+            if (s_[pos_] == '[') return std::nullopt;
+            out += s_[pos_];
+        }
+        return std::nullopt;
+    }
+
+    // Table1[Price], Table1[#All], Table1[@Price], Table1[[#This Row],[Price]],
+    // Table1[[#Headers],[Qty]:[Price]]: the cells of the table they name. This row's cell is the
+    // column's data cells, which a single value meets in the formula's row.
+    std::optional<std::uint32_t> tableReference(const Table& t) {
+        std::vector<std::string> items;
+        if (pos_ + 1 < s_.size() && s_[pos_ + 1] == '[') {
+            ++pos_;
+            while (true) {
+                skipSpace();
+                auto item = bracketed();
+                if (!item) return std::nullopt;
+                items.push_back(std::move(*item));
+                skipSpace();
+                if (pos_ < s_.size() && s_[pos_] == ':') {
+                    ++pos_;
+                    items.push_back(":");
+                    continue;
+                }
+                if (pos_ < s_.size() && s_[pos_] == ',') {
+                    ++pos_;
+                    continue;
+                }
+                if (pos_ < s_.size() && s_[pos_] == ']') {
+                    ++pos_;
+                    break;
+                }
+                return std::nullopt;
+            }
+        } else {
+            auto item = bracketed();
+            if (!item) return std::nullopt;
+            if (item->starts_with("@")) {
+                items.push_back("#This Row");
+                std::string column = item->substr(1);
+                if (column.size() >= 2 && column.front() == '[' && column.back() == ']')
+                    column = column.substr(1, column.size() - 2);
+                if (!column.empty()) items.push_back(column);
+            } else {
+                items.push_back(std::move(*item));
+            }
+        }
+        // Rows: the data rows unless a special item says otherwise; columns: all, one or a span.
+        std::uint32_t firstRow = t.area.firstRow + t.headerRows, lastRow = t.area.lastRow - t.totalsRows;
+        std::optional<std::uint32_t> firstCol, lastCol;
+        bool span = false;
+        for (const std::string& item : items) {
+            const std::string up = upperAscii(item);
+            if (item == ":") {
+                span = true;
+            } else if (up == "#ALL") {
+                firstRow = t.area.firstRow, lastRow = t.area.lastRow;
+            } else if (up == "#DATA" || up == "#THIS ROW") {
+            } else if (up == "#HEADERS") {
+                if (t.headerRows == 0) return std::nullopt;
+                firstRow = lastRow = t.area.firstRow;
+            } else if (up == "#TOTALS") {
+                if (t.totalsRows == 0) return std::nullopt;
+                firstRow = lastRow = t.area.lastRow;
+            } else {
+                const std::string want = lowerText(item);
+                std::optional<std::uint32_t> col;
+                for (std::size_t c = 0; c < t.columns.size(); ++c)
+                    if (lowerText(t.columns[c]) == want)
+                        col = t.area.firstCol + static_cast<std::uint32_t>(c);
+                if (!col) return std::nullopt;
+                if (span && firstCol)
+                    lastCol = *col;
+                else
+                    firstCol = lastCol = *col;
+                span = false;
+            }
+        }
+        if (firstRow > lastRow) return std::nullopt; // a table without data rows
+        Formula::Corner from, to;
+        from.row = firstRow, to.row = lastRow;
+        from.col = firstCol.value_or(t.area.firstCol), to.col = lastCol.value_or(t.area.lastCol);
+        from.absRow = from.absCol = to.absRow = to.absCol = true;
+        const auto savedSheet = sheet_, savedLast = lastSheet_;
+        sheet_ = lastSheet_ = t.sheet;
+        auto node = rangeNode(from, to);
+        sheet_ = savedSheet, lastSheet_ = savedLast;
+        return node;
+    }
 
     // A defined name: its formula read in place of it (this sheet's own name first).
     std::optional<std::uint32_t> definedName(std::string_view token) {

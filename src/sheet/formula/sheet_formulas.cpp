@@ -295,6 +295,8 @@ std::shared_ptr<const Formula> SheetFormulas::parsed(std::uint32_t text) {
     const Text& t = texts_[text];
     if (!step(t.length / 2 + 1)) return nullptr; // parsing costs more than a step a character
     std::string why;
+    context_.row = t.row;
+    context_.col = t.col;
     auto f = Formula::parse(std::string_view(pool_).substr(t.offset, t.length), context_, &why);
     if (!f && !why.empty())
         run_.functions.insert(why);

@@ -16,7 +16,9 @@ class SheetBuilder;
 
 namespace tablora::sheet::formula {
 class SheetFormulas;
-}
+struct Table;
+using Tables = std::unordered_map<std::string, Table>;
+} // namespace tablora::sheet::formula
 
 namespace tablora::sheet::xlsx {
 
@@ -55,6 +57,15 @@ struct SharedStrings {
     }
 };
 void readSharedStrings(Package& package, const std::string& part, SharedStrings& out);
+
+// "B12" to 0-based row and column. False when malformed; row and column may lie beyond a sheet.
+bool parseAddress(std::string_view s, std::uint32_t& row, std::uint32_t& col);
+
+// The tables of the sheets (xl/tables/*.xml, by the sheets' relationships), the first
+// first 256 sheets' at most. A table that cannot be read is left out.
+struct WorkbookLinks;
+void readTables(Package& package, const WorkbookLinks& links, const std::vector<SheetEntry>& sheets,
+                formula::Tables& out);
 
 // How a worksheet part is read.
 enum class SheetPass : std::uint8_t {

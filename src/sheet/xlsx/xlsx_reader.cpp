@@ -89,6 +89,8 @@ private:
         for (const SheetEntry& s : sheets_) context.sheets.push_back(s.name);
         context.sheet = activeIndex_;
         context.names = definedNames_;
+        auto tables = std::make_shared<formula::Tables>();
+        context.tables = tables;
         formula::WorkbookFormulas workbook(std::move(context),
                                            [&](std::uint32_t index, formula::SheetFormulas& into) {
                                                return readOtherSheet(index, into, sst);
@@ -98,6 +100,7 @@ private:
                            SheetPass::Build, fullCalc_))
             package_.fail("its active sheet's part " + quotedInput(sheetPart_) + " is missing");
         std::vector<std::string> notes;
+        if (formulas.hasCells()) readTables(package_, links_, sheets_, *tables);
         if (formulas.hasCells() || formulas.skipped() > 0) calculate(workbook, builder, sst, formatOf, notes);
         std::shared_ptr<CopiedRange> range = builder.finish();
         range->notes = std::move(notes);

@@ -12,9 +12,6 @@
 
 namespace tablora::sheet::xlsx {
 
-namespace {
-
-// "B12" to 0-based row and column. False when malformed; row and column may lie beyond a sheet.
 bool parseAddress(std::string_view s, std::uint32_t& row, std::uint32_t& col) {
     std::size_t i = 0;
     std::uint64_t c = 0;
@@ -38,6 +35,8 @@ bool parseAddress(std::string_view s, std::uint32_t& row, std::uint32_t& col) {
     col = static_cast<std::uint32_t>(c - 1);
     return true;
 }
+
+namespace {
 
 // An ISO 8601 date-time ("2024-03-01T12:30:00", a date, or "T12:30") to a serial date.
 bool isoToSerial(std::string_view s, bool date1904, double& serial) {
