@@ -61,8 +61,8 @@ void readSharedStrings(Package& package, const std::string& part, SharedStrings&
 // "B12" to 0-based row and column. False when malformed; row and column may lie beyond a sheet.
 bool parseAddress(std::string_view s, std::uint32_t& row, std::uint32_t& col);
 
-// The tables of the sheets (xl/tables/*.xml, by the sheets' relationships), the first
-// first 256 sheets' at most. A table that cannot be read is left out.
+// The tables of the sheets (xl/tables/*.xml, by the sheets' relationships), of the first 256
+// sheets at most, for the formulas that name them. A table that cannot be read is left out.
 struct WorkbookLinks;
 void readTables(Package& package, const WorkbookLinks& links, const std::vector<SheetEntry>& sheets,
                 formula::Tables& out);
