@@ -618,6 +618,8 @@ TEST_F(WindowTest, PresenterOpensAWindowAndReportsItsClose) {
     platform::engine::WordEngine engine(clipboard, windows);
     windows.setDocumentClosed([&](const std::shared_ptr<Document>& d) { engine.documentClosed(d); });
 
+    // What the import run noted shows in the status bar of the document presented next.
+    windows.addNote("2 formulas on 'Sheet1' could not be calculated: WEBSERVICE");
     auto word = engine.createObject();
     word->documentsAdd();
     word->selectionTypeText("Hello");
@@ -626,6 +628,7 @@ TEST_F(WindowTest, PresenterOpensAWindowAndReportsItsClose) {
     ASSERT_EQ(windows.windows().size(), 1u);
     DocumentWindow* w = windows.windows().front();
     EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->statusBar()->currentMessage(), "2 formulas on 'Sheet1' could not be calculated: WEBSERVICE");
     EXPECT_EQ(w->windowTitle(), "Document1 - Tablora");
     EXPECT_EQ(w->pageStatus(), "Page 1 of 1");
     EXPECT_GT(pixels(paintedPage(w->pages(), 0), {72, 72, 100, 30}), 20) << "the typed text";
