@@ -17,7 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }();
     (void)limited;
     std::string_view input(reinterpret_cast<const char*>(data), size);
-    SheetFormulas formulas({"Fuzz", {"named"}});
+    Context context;
+    context.sheets = {"Fuzz", "Other"};
+    context.names = {{"named", "Fuzz!$B$1:$B$3"}, {"0!local", "named*2"}};
+    SheetFormulas formulas(context);
     struct Given {
         std::uint32_t row;
         std::string_view text;

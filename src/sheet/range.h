@@ -122,6 +122,9 @@ public:
     // How many of the range's first rows the sheet repeats at the top of every printed page (its
     // print titles), when those rows are where the range starts; 0 otherwise.
     std::uint32_t headerRows = 0;
+    // What the reader could not do as the spreadsheet does, for the run to report once per
+    // workbook ("3 formulas on 'Sheet1' could not be calculated: WEBSERVICE").
+    std::vector<std::string> notes;
 
     // The cell's displayed text. A view into the cell itself for a short text, so it lasts as long
     // as the cell; into the pool otherwise. Text a damaged range places beyond its pool is empty.

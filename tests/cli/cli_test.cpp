@@ -313,6 +313,14 @@ void expectOneLinePerFailure(const std::string& text, const std::string& file, s
     EXPECT_EQ(text.find("Please email"), std::string::npos) << text;
 }
 
+TEST(CliExtract, FormulasThatCouldNotBeCalculatedAreSaidOnStandardError) {
+    // openpyxl saves its formulas without values; one of them calls a function not worked out.
+    Result r = run({kCli, "extract", kFixtures + "/formulas_openpyxl.xlsx"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "1 formula on 'Report' could not be calculated: WEBSERVICE\n");
+    EXPECT_NE(r.out.find("pad!"), std::string::npos) << r.out;
+}
+
 TEST(CliExtract, EachFailureIsOneLineNamingTheFileThenTheReason) {
     TempDir dir;
     Result missing = run({kCli, "extract", dir.file("missing.xlsx")});

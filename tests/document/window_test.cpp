@@ -617,9 +617,9 @@ TEST_F(WindowTest, PresenterOpensAWindowAndReportsItsClose) {
     DocumentWindows windows(&dialogs, &settings);
     platform::engine::WordEngine engine(clipboard, windows);
     windows.setDocumentClosed([&](const std::shared_ptr<Document>& d) { engine.documentClosed(d); });
-    windows.addNotice("'a.csv': text longer than 32,767 characters was cut");
+    // What the import run noted shows in the status bar of the document presented next.
+    windows.addNotice("2 formulas on 'Sheet1' could not be calculated: WEBSERVICE");
     windows.addNotice("'b.csv': text longer than 32,767 characters was cut");
-
     auto word = engine.createObject();
     word->documentsAdd();
     word->selectionTypeText("Hello");
@@ -630,8 +630,7 @@ TEST_F(WindowTest, PresenterOpensAWindowAndReportsItsClose) {
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->windowTitle(), "Document1 - Tablora");
     EXPECT_EQ(w->pageStatus(), "Page 1 of 1");
-    EXPECT_EQ(w->noticeStatus(), "'a.csv': text longer than 32,767 characters was cut (and 1 more)")
-        << "what the readers said of the run's files shows with its document";
+    EXPECT_EQ(w->noticeStatus(), "2 formulas on 'Sheet1' could not be calculated: WEBSERVICE (and 1 more)");
     EXPECT_GT(pixels(paintedPage(w->pages(), 0), {72, 72, 100, 30}), 20) << "the typed text";
     EXPECT_EQ(engine.instanceCount(), 1u);
 

@@ -101,7 +101,7 @@ const Case kCases[] = {
     // References: empty is 0 or "", text is not a number unless it reads as one.
     {"A1+B1", {"1", "2"}, "3"},
     {"$A$1+A$1+$A1", {"1"}, "3"},
-    {"Laid out!A1*2", {"4"}, "<none>"},
+    {"Laid out!A1*2", {"4"}, ""},
     {"'Laid out'!A1*2", {"4"}, "8"},
     {"A1+B1", {"", "2"}, "2"},
     {"A1&\"x\"", {""}, "x"},
@@ -136,7 +136,7 @@ const Case kCases[] = {
     {"SUM(\"x\")", {}, "#VALUE!"},
     {"SUM(A1:C1)", {"1", "#DIV/0!", "2"}, "#DIV/0!"},
     {"SUM(A:A)", {"5"}, "5"},
-    {"SUM(1,)", {}, "<none>"},
+    {"SUM(1,)", {}, "1"},
     {"AVERAGE(A1:C1)", {"1", "", "3"}, "2"},
     {"AVERAGE(A1:C1)", {"'x", "", "TRUE"}, "#DIV/0!"},
     {"MIN(A1:C1)", {"3", "-1", "'-5"}, "-1"},
@@ -163,6 +163,9 @@ const Case kCases[] = {
     {"OR(0,A1)", {"1"}, "TRUE"},
     {"OR(A1:C1)", {"FALSE", "#N/A", "TRUE"}, "#N/A"},
     {"NOT(A1)", {""}, "TRUE"},
+    // References found as the formula works read the cells they find.
+    {"SUM(OFFSET(A1,0,1,1,2))", {"1", "2", "3"}, "5"},
+    {"INDIRECT(\"C\"&1)*2", {"1", "2", "3"}, "6"},
     // Arithmetic functions.
     {"ABS(-2.5)", {}, "2.5"},
     {"INT(-2.5)", {}, "-3"},
@@ -180,29 +183,30 @@ const Case kCases[] = {
     {"LEN(1/3)", {}, "17"},
     {"LEN(A1)", {""}, "0"},
     {"CONCATENATE(\"a\",1,TRUE,A1)", {"'z"}, "a1TRUEz"},
-    {"CONCATENATE(A1:B1)", {"'a", "'b"}, "<none>"},
+    {"CONCATENATE(A1:B1)", {"'a", "'b"}, "#VALUE!"}, // not in the range's column
     {"UPPER(\"\xC3\xA9t\xC3\xA9 abc\")", {}, "\xC3\x89T\xC3\x89 ABC"},
     {"LOWER(\"\xD0\x9F\xD0\xA0\xD0\x98 AB\")", {}, "\xD0\xBF\xD1\x80\xD0\xB8 ab"},
     {"TRIM(\"  a   b  \")", {}, "a b"},
     {"TRIM(A1)&\"|\"", {"'x"}, "x|"},
     // Names the spreadsheet does not know are #NAME?; what it knows but is not worked out here,
-    // and anything else outside, stays blank.
+    // and anything else outside, stays blank. Newer functions come with a prefix.
     {"FOO(1)", {}, "#NAME?"},
     {"foo+1", {}, "#NAME?"},
     {"IF(TRUE,1,FOO())", {}, "1"},
-    {"VLOOKUP(1,A1:B1,2)", {"1", "2"}, "<none>"},
-    {"_xlfn.CONCAT(\"a\")", {}, "<none>"},
-    {"Sheet2!A1", {}, "<none>"},
-    {"[1]Sheet1!A1", {}, "<none>"},
-    {"{1,2}", {}, "<none>"},
-    {"A1:B1", {"1", "2"}, "<none>"},
-    {"A1:B1 B1", {"1", "2"}, "<none>"},
-    {"Table1[Col]", {}, "<none>"},
-    {"1+", {}, "<none>"},
-    {"SUM(1", {}, "<none>"},
+    {"WEBSERVICE(\"x\")", {}, ""},
+    {"_xlfn.CONCAT(\"a\",A1)", {"'b"}, "ab"},
+    {"_xlfn.STOCKHISTORY(1)", {}, ""},
+    {"Sheet2!A1", {}, ""},
+    {"[1]Sheet1!A1", {}, ""},
+    {"{1,2}", {}, ""},
+    {"A1:B1", {"1", "2"}, "#VALUE!"},
+    {"A1:B1 B1", {"1", "2"}, ""},
+    {"Table1[Col]", {}, ""},
+    {"1+", {}, ""},
+    {"SUM(1", {}, ""},
     // A formula reading itself.
-    {"D1+1", {}, "<none>"},
-    {"SUM(1:1)", {"1"}, "<none>"},
+    {"D1+1", {}, ""},
+    {"SUM(1:1)", {"1"}, ""},
 };
 
 } // namespace
@@ -261,7 +265,7 @@ TEST(XlsxFormulas, SharedFormulasAreMovedToEachCopy) {
     }
     rows += "<row r=\"5\"><c r=\"B5\"><f t=\"shared\" si=\"7\"/></c></row>";
     const auto r = readSheet(dir, rows);
-    EXPECT_EQ(shownAt(*r, 0, 1), "<none>");
+    EXPECT_EQ(shownAt(*r, 0, 1), "");
     EXPECT_EQ(shownAt(*r, 1, 1), "4");   // the master's own value, as the file gives it
     EXPECT_EQ(shownAt(*r, 2, 1), "310"); // A3*$A$1+A$1
     EXPECT_EQ(shownAt(*r, 3, 1), "410");
@@ -302,11 +306,11 @@ TEST(XlsxFormulas, ChainsAreWorkedOutAndCyclesStayBlank) {
     EXPECT_EQ(shownAt(*r, 0, 0), "100");
     EXPECT_EQ(shownAt(*r, 50, 0), "50");
     EXPECT_EQ(shownAt(*r, 1, 2), "5050");
-    EXPECT_EQ(shownAt(*r, 0, 1), "<none>"); // B1 and C1 read each other
-    EXPECT_EQ(shownAt(*r, 0, 2), "<none>");
-    EXPECT_EQ(shownAt(*r, 0, 3), "<none>"); // and D1 reads them
-    EXPECT_EQ(shownAt(*r, 1, 1), "<none>"); // B2 reads itself
-    for (std::uint32_t row = 0; row < 20; ++row) EXPECT_EQ(shownAt(*r, row, 4), "<none>") << row;
+    EXPECT_EQ(shownAt(*r, 0, 1), ""); // B1 and C1 read each other
+    EXPECT_EQ(shownAt(*r, 0, 2), "");
+    EXPECT_EQ(shownAt(*r, 0, 3), ""); // and D1 reads them
+    EXPECT_EQ(shownAt(*r, 1, 1), ""); // B2 reads itself
+    for (std::uint32_t row = 0; row < 20; ++row) EXPECT_EQ(shownAt(*r, row, 4), "") << row;
 }
 
 TEST(XlsxFormulas, ReferencesNamingTheirOwnSheetAreRead) {
@@ -319,7 +323,7 @@ TEST(XlsxFormulas, ReferencesNamingTheirOwnSheetAreRead) {
     const auto r = Workbook::open(path)->copyActiveSheetUsedRange();
     EXPECT_EQ(shownAt(*r, 0, 1), "8");
     EXPECT_EQ(shownAt(*r, 0, 2), "9");
-    EXPECT_EQ(shownAt(*r, 0, 3), "<none>"); // another sheet
+    EXPECT_EQ(shownAt(*r, 0, 3), ""); // another sheet
 }
 
 TEST(XlsxFormulas, HugeRangesReadOnlyTheCellsThatExist) {
@@ -331,8 +335,8 @@ TEST(XlsxFormulas, HugeRangesReadOnlyTheCellsThatExist) {
                                       formulaCell("B1048576", "COUNT(A:XFD)") +
                                       formulaCell("C1048576", "COUNTA(1:1048575)+SUM(B:C)") + "</row>");
     EXPECT_EQ(shownAt(*r, 1048575, 0), "6");
-    EXPECT_EQ(shownAt(*r, 1048575, 1), "<none>"); // it reads itself
-    EXPECT_EQ(shownAt(*r, 1048575, 2), "<none>"); // so does this, through B:C
+    EXPECT_EQ(shownAt(*r, 1048575, 1), ""); // it reads itself
+    EXPECT_EQ(shownAt(*r, 1048575, 2), ""); // so does this, through B:C
 }
 
 TEST(XlsxFormulas, RunawayWorkStopsAndLeavesTheRestBlank) {
@@ -348,7 +352,7 @@ TEST(XlsxFormulas, RunawayWorkStopsAndLeavesTheRestBlank) {
     const auto r = readSheet(dir, rows);
     EXPECT_EQ(shownAt(*r, 0, 0), "2");
     EXPECT_EQ(shownAt(*r, 1, 1), "20101"); // the first ones are worked out
-    EXPECT_EQ(shownAt(*r, 199, 1), "<none>");
+    EXPECT_EQ(shownAt(*r, 199, 1), "");
     EXPECT_EQ(shownAt(*r, 199, 0), "200");
 }
 
@@ -382,9 +386,9 @@ TEST(XlsxFormulas, OnlyPlainFormulasOfATolerableSizeAreWorkedOut) {
                                  formulaCell("D1", "rate*2") + formulaCell("E1", "rates*2") + "</row>",
                              names);
     EXPECT_EQ(shownAt(*r, 0, 0), std::to_string(text.size()));
-    EXPECT_EQ(shownAt(*r, 0, 1), "<none>");
-    EXPECT_EQ(shownAt(*r, 0, 2), "<none>"); // an array formula
-    EXPECT_EQ(shownAt(*r, 0, 3), "<none>"); // a name the workbook defines
+    EXPECT_EQ(shownAt(*r, 0, 1), "");
+    EXPECT_EQ(shownAt(*r, 0, 2), "");       // an array formula
+    EXPECT_EQ(shownAt(*r, 0, 3), "16370");  // a name the workbook defines, read in its place
     EXPECT_EQ(shownAt(*r, 0, 4), "#NAME?"); // one it does not
 }
 
@@ -407,9 +411,9 @@ TEST(XlsxFormulas, DeepFormulasAreWorkedOutWithinTheNestingLimits) {
                 formulaCell("F" + std::to_string(i), "F" + std::to_string(i + 1) + "+" + ones(20)) + "</row>";
     const auto r = readSheet(dir, rows);
     EXPECT_EQ(shownAt(*r, 0, 0), std::to_string(deepest));
-    EXPECT_EQ(shownAt(*r, 0, 1), "<none>");
+    EXPECT_EQ(shownAt(*r, 0, 1), "");
     EXPECT_EQ(shownAt(*r, 0, 2), "1");
-    EXPECT_EQ(shownAt(*r, 0, 3), "<none>");
+    EXPECT_EQ(shownAt(*r, 0, 3), "");
     EXPECT_EQ(shownAt(*r, 0, 4), "1");
     EXPECT_EQ(shownAt(*r, 1, 5), std::to_string(299 * 20));
 }
@@ -426,4 +430,73 @@ TEST(XlsxFormulas, ARangeIsReadInRowOrderWhateverItsCellsHold) {
     EXPECT_EQ(shownAt(*r, 0, 3), "#N/A");
     EXPECT_EQ(shownAt(*r, 1, 2), "#NUM!");
     EXPECT_EQ(shownAt(*r, 1, 3), "4");
+}
+
+namespace {
+
+std::string fixture(const char* name) {
+    return std::string(TABLORA_SOURCE_DIR) + "/tests/sheet/fixtures/" + name;
+}
+
+// Report!B1:B9 of the formula fixtures (make_formula_fixtures.py), as the spreadsheet shows them.
+const char* const kReport[] = {"21", "10", "5.25", "20", "two", "pad!", "10.5", "25", "21"};
+
+} // namespace
+
+TEST(XlsxFormulas, WorkbooksOfScriptWritersShowWhatTheSpreadsheetCalculates) {
+    // XlsxWriter saves 0 for every formula and asks for a full calculation; openpyxl saves no
+    // values. Other sheets, defined names (of the workbook and of a sheet), 3-D references and a
+    // formula of the other sheet are worked out alike.
+    for (const char* name : {"formulas_xlsxwriter.xlsx", "formulas_openpyxl.xlsx"}) {
+        const auto r = Workbook::open(fixture(name))->copyActiveSheetUsedRange();
+        for (std::uint32_t row = 0; row < std::size(kReport); ++row)
+            EXPECT_EQ(shownAt(*r, row, 1), kReport[row]) << name << " B" << row + 1;
+        // WEBSERVICE is not worked out: XlsxWriter's saved 0 stands, openpyxl's cell stays empty
+        // and the range says so.
+        const bool saved = std::string_view(name) == "formulas_xlsxwriter.xlsx";
+        EXPECT_EQ(shownAt(*r, 9, 1), saved ? "0" : "") << name;
+        // Tables: their columns by name, this row's cell, the totals row (XlsxWriter writes its
+        // formula without the table's name, "SUBTOTAL(109,[Qty])").
+        EXPECT_EQ(shownAt(*r, 10, 1), "21") << name;
+        EXPECT_EQ(shownAt(*r, 11, 1), "2") << name;
+        EXPECT_EQ(shownAt(*r, 2, 5), "20") << name;
+        EXPECT_EQ(shownAt(*r, 4, 4), "21") << name;
+        const std::vector<std::string> notes =
+            saved ? std::vector<std::string>{}
+                  : std::vector<std::string>{"1 formula on 'Report' could not be calculated: WEBSERVICE"};
+        EXPECT_EQ(r->notes, notes) << name;
+    }
+}
+
+TEST(XlsxFormulas, SavedValuesStandUnlessTheWorkbookAsksForACalculation) {
+    TempDir dir;
+    const std::string cells = "<row r=\"1\"><c r=\"A1\"><v>2</v></c><c r=\"B1\"><f>A1*10</f><v>7</v></c>"
+                              "<c r=\"C1\"><f>NOW()</f><v>45000</v></c><c r=\"D1\"><f>RAND()</f></c>"
+                              "<c r=\"E1\"><f>A1+FOO.BAR(1)</f><v>3</v></c>"
+                              "<c r=\"F1\"><f>WEBSERVICE(\"x\")</f><v>4</v></c></row>";
+    PackageLayout recalculated;
+    recalculated.workbookTail = "<x:calcPr fullCalcOnLoad=\"1\"/>";
+    const auto kept = readSheet(dir, cells), calculated = readSheet(dir, cells, recalculated);
+    EXPECT_EQ(shownAt(*kept, 0, 1), "7");
+    EXPECT_EQ(shownAt(*calculated, 0, 1), "20");
+    for (const auto* r : {kept.get(), calculated.get()}) {
+        EXPECT_EQ(shownAt(*r, 0, 2), "45000"); // a volatile function keeps its saved value
+        EXPECT_NE(shownAt(*r, 0, 3), "");      // and is worked out where it has none
+        EXPECT_EQ(shownAt(*r, 0, 5), "4");     // what is not worked out keeps its saved value
+    }
+    EXPECT_EQ(shownAt(*calculated, 0, 4), "#NAME?");
+    EXPECT_TRUE(calculated->notes.empty());
+}
+
+TEST(XlsxFormulas, CyclesAndMissingFunctionsAreNotedOncePerWorkbook) {
+    TempDir dir;
+    const auto r = readSheet(dir, "<row r=\"1\">" + formulaCell("A1", "B1+1") + formulaCell("B1", "A1+1") +
+                                      formulaCell("C1", "WEBSERVICE(\"x\")") +
+                                      formulaCell("D1", "_xlfn.STOCKHISTORY(1)") + formulaCell("E1", "1+1") +
+                                      "<c r=\"F1\"><f t=\"array\" ref=\"F1\">1+1</f></c></row>");
+    EXPECT_EQ(shownAt(*r, 0, 4), "2");
+    EXPECT_EQ(r->cols, 6u); // the cells left empty still count in the used range
+    ASSERT_EQ(r->notes.size(), 1u);
+    EXPECT_EQ(r->notes[0], "5 formulas on 'Laid out' could not be calculated: STOCKHISTORY, WEBSERVICE, a "
+                           "circular reference, what they use is not worked out here");
 }

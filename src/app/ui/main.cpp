@@ -73,7 +73,8 @@ int main(int argc, char** argv) {
     doc::window::DocumentWindows documents(nullptr, &settings);
     ui::Form1 form;
     documents.setMainWindow(&form);
-    // What the readers say of the files they read shows with the run's document.
+    // What the readers say of the files they read (formulas they could not calculate, a text cut
+    // short) shows with the run's document.
     sheet::readingNotice() = [&documents](const std::string& text) { documents.addNotice(text); };
     platform::qt::QtHtmlReader html;
     // Cells show with the regional settings of the environment, as other programs' numbers do.

@@ -4,6 +4,7 @@
 #include "platform/clipboard.h"
 #include "sheet/range.h"
 #include "sheet/range_codec.h"
+#include "sheet/sheet_common.h"
 #include "sheet/workbook.h"
 
 #include <optional>
@@ -32,9 +33,11 @@ private:
 
 class ExcelInstance : public ExcelApplication {
 public:
-    ExcelInstance(Clipboard& clipboard, std::shared_ptr<const sheet::Locale> locale)
+    ExcelInstance(Clipboard& clipboard, std::shared_ptr<const sheet::Locale> locale,
+                  const ExcelEngine::Notes& notes)
         : clipboard_(clipboard)
-        , locale_(std::move(locale)) {}
+        , locale_(std::move(locale))
+        , notes_(notes) {}
     void setDisplayAlerts(bool) override {} // the engine never asks anything
     void workbooksOpen(const std::string& path) override {
         failedOpen_ = path;
@@ -46,13 +49,16 @@ public:
             throw std::runtime_error("'" + *failedOpen_ +
                                      "' could not be copied because it could not be opened.");
         if (!workbook_) throw std::runtime_error("There is no open workbook to copy from.");
-        clipboard_.setContent(rangeClipboardContent(workbook_->copyActiveSheetUsedRange()));
+        std::shared_ptr<const sheet::CopiedRange> range = workbook_->copyActiveSheetUsedRange();
+        for (const std::string& note : range->notes) notes_ ? notes_(note) : sheet::readingNotice()(note);
+        clipboard_.setContent(rangeClipboardContent(std::move(range)));
     }
     void quit() override { workbook_.reset(); }
 
 private:
     Clipboard& clipboard_;
     std::shared_ptr<const sheet::Locale> locale_;
+    const ExcelEngine::Notes& notes_;
     std::unique_ptr<sheet::Workbook> workbook_;
     std::optional<std::string> failedOpen_; // the path of an open that failed
 };
@@ -65,7 +71,7 @@ rangeClipboardContent(std::shared_ptr<const sheet::CopiedRange> range) {
 }
 
 std::shared_ptr<ExcelApplication> ExcelEngine::createObject() {
-    return std::make_shared<ExcelInstance>(clipboard_, locale_);
+    return std::make_shared<ExcelInstance>(clipboard_, locale_, notes_);
 }
 
 } // namespace tablora::platform::engine

@@ -1,13 +1,9 @@
-// Working out a parsed formula as the spreadsheet does: how each operator and function treats
-// numbers, text, booleans, errors and empty cells, in references and in direct arguments.
-#include "sheet/formula/formula.h"
-#include "sheet/number_text.h"
-#include "sheet/sheet_common.h"
+// Working out a parsed formula: its operators here, its functions through the registry, each
+// seeing its arguments through Args.
+#include "sheet/formula/formula_functions.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace tablora::sheet::formula {
 
@@ -20,183 +16,44 @@ namespace {
 
 using Kind = Value::Kind;
 using Op = Formula::Op;
-using Fn = Formula::Function;
 
 constexpr std::int64_t kLastRow = 1048575, kLastCol = 16383;
-// The longest text a cell holds; a longer result is #VALUE!.
-constexpr std::size_t kMaxTextChars = 32767;
 
-const std::string kDiv0 = "#DIV/0!", kValue = "#VALUE!", kRef = "#REF!", kName = "#NAME?", kNum = "#NUM!";
+class Evaluator;
 
-// Decodes one UTF-8 character at `i` (a broken sequence is taken byte by byte).
-char32_t nextCodePoint(std::string_view s, std::size_t& i) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
-    if (i + static_cast<std::size_t>(extra) >= s.size() + (extra ? 0 : 1)) extra = 0;
-    char32_t cp = extra == 0 ? b : b & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) {
-        const auto c = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
-        if ((c & 0xC0) != 0x80) {
-            ++i;
-            return b;
-        }
-        cp = (cp << 6) | (c & 0x3F);
-    }
-    i += static_cast<std::size_t>(extra) + 1;
-    return cp;
-}
+// One call's arguments.
+class CallArgs final : public Args {
+public:
+    CallArgs(Evaluator& e, const Formula::Node& n)
+        : e_(e)
+        , n_(n) {}
+    std::uint32_t count() const override { return n_.count; }
+    bool missing(std::uint32_t k) const override;
+    Operand operand(std::uint32_t k) override;
+    Value value(std::uint32_t k) override;
+    Value valueOf(const Operand& o) override;
+    bool forEach(const Ref& ref, const Cells::Visit& visit) override;
+    Value cell(const Ref& ref, std::uint32_t row, std::uint32_t col) override;
+    const Cells::LookupIndex* lookupIndex(const Ref& ref) override;
+    bool isSubtotal(const Ref& ref, std::uint32_t row, std::uint32_t col) override;
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> arrayShape(std::uint32_t k) override;
+    Value element(std::uint32_t k, std::uint32_t i, std::uint32_t j) override;
+    std::optional<Ref> reference(std::string_view text) override;
+    const Position& position() const override;
+    bool step(std::uint64_t count) override;
+    Operand fail() override;
+    bool failed() const override;
 
-// Case mapping of the scripts sheets mostly hold: ASCII, Latin-1, Latin Extended-A, Greek and
-// Cyrillic. Other characters stay as they are.
-char32_t toUpper(char32_t c) {
-    if (c >= 'a' && c <= 'z') return c - 32;
-    if (c < 0x80) return c;
-    if ((c >= 0xE0 && c <= 0xFE && c != 0xF7)) return c - 32;
-    if (c == 0xFF) return 0x178;
-    if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return c & ~char32_t{1};
-    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c & 1) ? c : c - 1;
-    if (c == 0x3C2) return 0x3A3;
-    if (c >= 0x3B1 && c <= 0x3C9) return c - 32;
-    if (c >= 0x430 && c <= 0x44F) return c - 32;
-    if (c >= 0x450 && c <= 0x45F) return c - 80;
-    return c;
-}
-char32_t toLower(char32_t c) {
-    if (c >= 'A' && c <= 'Z') return c + 32;
-    if (c < 0x80) return c;
-    if ((c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 32;
-    if (c == 0x178) return 0xFF;
-    if ((c >= 0x100 && c <= 0x137 && c != 0x130) || (c >= 0x14A && c <= 0x177)) return c | 1;
-    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c & 1) ? c + 1 : c;
-    if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) return c + 32;
-    if (c >= 0x410 && c <= 0x42F) return c + 32;
-    if (c >= 0x400 && c <= 0x40F) return c + 80;
-    return c;
-}
-
-template <class Map> std::string mapCase(std::string_view s, Map map) {
-    std::string out;
-    out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size();) appendUtf8(out, map(nextCodePoint(s, i)));
-    return out;
-}
-
-// Characters as the spreadsheet counts them (UTF-16 units).
-std::size_t textLength(std::string_view s) {
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < s.size();) n += nextCodePoint(s, i) >= 0x10000 ? 2 : 1;
-    return n;
-}
-
-// Text that reads as a number: " 12", "-1.5e3", "1,000", "25%".
-bool textNumber(std::string_view s, double& out) {
-    const auto n = parseNumberText(s);
-    if (n) out = n->value;
-    return n.has_value();
-}
-
-bool toNumber(const Value& in, double& out, Value& error) {
-    switch (in.kind) {
-    case Kind::Empty: out = 0; return true;
-    case Kind::Number:
-    case Kind::Boolean: out = in.number; return true;
-    case Kind::Text:
-        if (textNumber(in.text, out)) return true;
-        error = Value::fromError(kValue);
-        return false;
-    case Kind::Error: error = in; return false;
-    }
-    return false;
-}
-
-std::string toText(const Value& in) {
-    switch (in.kind) {
-    case Kind::Empty: return {};
-    case Kind::Number: return numberText(in.number);
-    case Kind::Boolean: return in.number != 0 ? "TRUE" : "FALSE";
-    case Kind::Text:
-    case Kind::Error: return in.text;
-    }
-    return {};
-}
-
-bool toBoolean(const Value& in, bool& out, Value& error) {
-    switch (in.kind) {
-    case Kind::Empty: out = false; return true;
-    case Kind::Number:
-    case Kind::Boolean: out = in.number != 0; return true;
-    case Kind::Text: {
-        const std::string up = mapCase(in.text, toUpper);
-        if (up == "TRUE" || up == "FALSE") {
-            out = up == "TRUE";
-            return true;
-        }
-        error = Value::fromError(kValue);
-        return false;
-    }
-    case Kind::Error: error = in; return false;
-    }
-    return false;
-}
-
-Value numberResult(double v) {
-    return std::isfinite(v) ? Value::fromNumber(v == 0 ? 0.0 : v) : Value::fromError(kNum);
-}
-
-// Excel's order: numbers, then text, then booleans; empty is the other side's zero.
-int compare(const Value& a, const Value& b) {
-    auto rank = [](Kind k) { return k == Kind::Number ? 0 : k == Kind::Text ? 1 : 2; };
-    Kind ka = a.kind, kb = b.kind;
-    if (ka == Kind::Empty && kb == Kind::Empty) return 0;
-    if (ka == Kind::Empty) ka = kb;
-    if (kb == Kind::Empty) kb = ka;
-    if (ka != kb) return rank(ka) < rank(kb) ? -1 : 1;
-    if (ka == Kind::Text) {
-        const std::string x = mapCase(a.kind == Kind::Empty ? "" : a.text, toUpper);
-        const std::string y = mapCase(b.kind == Kind::Empty ? "" : b.text, toUpper);
-        return x < y ? -1 : x > y ? 1 : 0;
-    }
-    const double x = a.kind == Kind::Empty ? 0 : a.number, y = b.kind == Kind::Empty ? 0 : b.number;
-    return x < y ? -1 : x > y ? 1 : 0;
-}
-
-// Rounds half away from zero at `digits` decimals, after cutting the binary noise off at 15
-// significant digits as the spreadsheet does (ROUND(2.675, 2) is 2.68).
-double roundDecimal(double x, double digits) {
-    const int d = static_cast<int>(std::clamp(std::trunc(digits), -400.0, 400.0));
-    if (x == 0 || d > 308) return x;
-    if (d < -308) return 0;
-    auto clean = [](double v) {
-        if (v == 0 || !std::isfinite(v)) return v;
-        char buf[40];
-        std::snprintf(buf, sizeof buf, "%.15g", v);
-        double out = v;
-        std::from_chars(buf, buf + std::char_traits<char>::length(buf), out);
-        return out;
-    };
-    if (d >= 0) {
-        const double scale = std::pow(10.0, d);
-        const double scaled = clean(x * scale);
-        if (!std::isfinite(scaled)) return x;
-        return std::round(scaled) / scale;
-    }
-    const double scale = std::pow(10.0, -d);
-    return std::round(clean(x / scale)) * scale;
-}
-
-// An operand: a value, or an area of the sheet (a reference).
-struct Operand {
-    bool isArea = false;
-    Area area;
-    Value value;
+private:
+    Evaluator& e_;
+    const Formula::Node& n_;
 };
 
 class Evaluator {
 public:
-    Evaluator(const Formula& f, std::int64_t rows, std::int64_t cols, Cells& cells)
+    Evaluator(const Formula& f, const Position& at, Cells& cells)
         : f_(f)
-        , rows_(rows)
-        , cols_(cols)
+        , at_(at)
         , cells_(cells) {}
 
     std::optional<Value> run() {
@@ -207,11 +64,13 @@ public:
         return v;
     }
 
-private:
     const Formula& f_;
-    std::int64_t rows_, cols_;
+    const Position& at_;
     Cells& cells_;
     bool failed_ = false;
+    bool usedPosition_ = false;
+    // Working out an argument element by element: the element.
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> element_;
 
     Value fail() {
         failed_ = true;
@@ -228,8 +87,8 @@ private:
             const std::int64_t p = rows ? c.row : c.col;
             return (rows ? c.absRow : c.absCol) ? p : p + by;
         };
-        const std::int64_t r1 = at(n.from, true, rows_), r2 = at(n.to, true, rows_);
-        const std::int64_t c1 = at(n.from, false, cols_), c2 = at(n.to, false, cols_);
+        const std::int64_t r1 = at(n.from, true, at_.rows), r2 = at(n.to, true, at_.rows);
+        const std::int64_t c1 = at(n.from, false, at_.cols), c2 = at(n.to, false, at_.cols);
         for (std::int64_t r : {r1, r2})
             if (r < 0 || r > kLastRow) return false;
         for (std::int64_t c : {c1, c2})
@@ -240,30 +99,61 @@ private:
     }
 
     Operand operand(std::uint32_t i) {
+        if (failed_) return {};
         const Formula::Node& n = node(i);
-        Operand out;
         if (n.op == Op::Range) {
-            if (!cells_.step()) {
-                fail();
-                return out;
-            }
-            if (!areaOf(n, out.area)) {
-                out.value = Value::fromError(kRef);
-                return out;
-            }
-            out.isArea = true;
+            if (!cells_.step()) return fail();
+            Ref r{n.sheet, n.lastSheet, {}};
+            if (!areaOf(n, r.area)) return Value::fromError(kRef);
+            return r;
+        }
+        if (n.op == Op::Call) {
+            if (!cells_.step()) return fail();
+            if (n.function == kUnknownFunction) return Value::fromError(kName);
+            CallArgs args(*this, n);
+            Operand out = functionAt(n.function).run(args);
+            if (failed_) return {};
             return out;
         }
-        if (n.op == Op::Call && n.function == Fn::If) return ifCall(n);
-        out.value = value(i);
-        return out;
+        return value(i);
     }
 
-    // A value where one is wanted: a reference to one cell gives that cell's value.
+    Value deref(const Operand& o) {
+        if (failed_) return {};
+        if (!o.isRef) return o.value;
+        const Ref& r = o.ref;
+        // A range where one value is wanted: the cell in the formula's row or column (implicit
+        // intersection) when the range is one row or column wide.
+        std::uint32_t row = r.area.firstRow, col = r.area.firstCol;
+        if (r.sheet != r.lastSheet) return Value::fromError(kValue);
+        if (element_ && (r.rows() > 1 || r.cols() > 1)) {
+            const auto [i, j] = *element_;
+            if ((r.rows() > 1 && i >= r.rows()) || (r.cols() > 1 && j >= r.cols()))
+                return Value::fromError(kNA);
+            std::optional<Value> v =
+                cells_.cell(r.sheet, r.rows() > 1 ? row + i : row, r.cols() > 1 ? col + j : col);
+            if (!v) return fail();
+            return std::move(*v);
+        }
+        if (r.area.firstRow != r.area.lastRow || r.area.firstCol != r.area.lastCol) usedPosition_ = true;
+        if (r.area.firstRow != r.area.lastRow) {
+            if (r.area.firstCol != r.area.lastCol || at_.row < r.area.firstRow || at_.row > r.area.lastRow)
+                return Value::fromError(kValue);
+            row = at_.row;
+        } else if (r.area.firstCol != r.area.lastCol) {
+            if (at_.col < r.area.firstCol || at_.col > r.area.lastCol) return Value::fromError(kValue);
+            col = at_.col;
+        }
+        std::optional<Value> v = cells_.cell(r.sheet, row, col);
+        if (!v) return fail();
+        return std::move(*v);
+    }
+
+    // A value where one is wanted.
     Value value(std::uint32_t i) {
         if (failed_) return {};
         const Formula::Node& n = node(i);
-        if (n.op == Op::Range || (n.op == Op::Call && n.function == Fn::If)) return deref(operand(i));
+        if (n.op == Op::Range || n.op == Op::Call) return deref(operand(i));
         if (!cells_.step()) return fail();
         switch (n.op) {
         case Op::Number: return Value::fromNumber(n.number);
@@ -272,7 +162,6 @@ private:
         case Op::Error: return Value::fromError(n.text);
         case Op::Missing: return {};
         case Op::Name: return Value::fromError(kName);
-        case Op::Call: return call(n);
         case Op::Plus: return value(operandOf(n, 0)); // changes nothing, not even text
         case Op::Negate:
         case Op::Percent: {
@@ -280,14 +169,16 @@ private:
             double x;
             Value error;
             if (!toNumber(a, x, error)) return error;
-            return numberResult(n.op == Op::Negate ? -x : n.op == Op::Percent ? x / 100 : x);
+            return numberResult(n.op == Op::Negate ? -x : x / 100);
         }
         case Op::Concat: {
             const Value a = value(operandOf(n, 0));
             const Value b = value(operandOf(n, 1));
             if (a.isError()) return a;
             if (b.isError()) return b;
-            return textResult(toText(a) + toText(b));
+            std::string s = toText(a) + toText(b);
+            if (!cells_.step(s.size() / 16)) return fail(); // text made costs its length
+            return textResult(std::move(s));
         }
         case Op::Equal:
         case Op::NotEqual:
@@ -312,22 +203,6 @@ private:
         }
     }
 
-    Value deref(const Operand& o) {
-        if (failed_) return {};
-        if (!o.isArea) return o.value;
-        const Area& a = o.area;
-        if (a.firstRow != a.lastRow || a.firstCol != a.lastCol) return fail(); // an array in a cell
-        std::optional<Value> v = cells_.cell(a.firstRow, a.firstCol);
-        if (!v) return fail();
-        return std::move(*v);
-    }
-
-    Value textResult(std::string s) {
-        if (!cells_.step(s.size() / 16)) return fail(); // text made costs its length
-        if (textLength(s) > kMaxTextChars) return Value::fromError(kValue);
-        return Value::fromText(std::move(s));
-    }
-
     Value arithmetic(const Formula::Node& n) {
         const Value a = value(operandOf(n, 0));
         const Value b = value(operandOf(n, 1));
@@ -347,231 +222,101 @@ private:
         default: return fail();
         }
     }
-
-    Operand ifCall(const Formula::Node& n) {
-        Operand out;
-        const Value c = value(operandOf(n, 0));
-        if (failed_) return out;
-        bool yes;
-        Value error;
-        if (!toBoolean(c, yes, error)) {
-            out.value = error;
-            return out;
-        }
-        if (yes || n.count == 3) {
-            const std::uint32_t branch = operandOf(n, yes ? 1 : 2);
-            if (node(branch).op == Op::Missing) {
-                out.value = Value::fromNumber(0);
-                return out;
-            }
-            return operand(branch);
-        }
-        out.value = Value::fromBoolean(false);
-        return out;
-    }
-
-    // Each argument's values: a reference gives the cells it holds (`inArea` true), anything else
-    // its one value. False when `visit` asked to stop or the formula failed.
-    template <class Visit> bool eachArgument(const Formula::Node& n, Visit visit) {
-        for (std::uint32_t k = 0; k < n.count && !failed_; ++k) {
-            const std::uint32_t i = operandOf(n, k);
-            if (node(i).op == Op::Missing) {
-                fail(); // left out: not worked out here
-                return false;
-            }
-            const Operand o = operand(i);
-            if (failed_) return false;
-            if (!o.isArea) {
-                if (!visit(o.value, false)) return false;
-                continue;
-            }
-            bool stopped = false;
-            const bool known = cells_.forEach(o.area, [&](const Value& v) {
-                if (!visit(v, true)) {
-                    stopped = true;
-                    return false;
-                }
-                return true;
-            });
-            if (stopped) return false;
-            if (!known) {
-                fail();
-                return false;
-            }
-        }
-        return !failed_;
-    }
-
-    Value call(const Formula::Node& n) {
-        switch (n.function) {
-        case Fn::Unknown: return Value::fromError(kName);
-        case Fn::Sum:
-        case Fn::Average:
-        case Fn::Min:
-        case Fn::Max:
-        case Fn::Count: return numbers(n);
-        case Fn::CountA: {
-            double count = 0;
-            eachArgument(n, [&](const Value& v, bool) {
-                if (v.kind != Kind::Empty) ++count;
-                return true;
-            });
-            return Value::fromNumber(count);
-        }
-        case Fn::And:
-        case Fn::Or: return logical(n);
-        case Fn::If: return deref(ifCall(n));
-        case Fn::True: return Value::fromBoolean(true);
-        case Fn::False: return Value::fromBoolean(false);
-        case Fn::Not: {
-            bool b;
-            Value error;
-            if (!toBoolean(value(operandOf(n, 0)), b, error)) return error;
-            return Value::fromBoolean(!b);
-        }
-        case Fn::Abs:
-        case Fn::Int:
-        case Fn::Round:
-        case Fn::Mod: return math(n);
-        case Fn::Len:
-        case Fn::Upper:
-        case Fn::Lower:
-        case Fn::Trim: {
-            const Value a = value(operandOf(n, 0));
-            if (a.isError()) return a;
-            const std::string s = toText(a);
-            if (n.function == Fn::Len) return Value::fromNumber(static_cast<double>(textLength(s)));
-            if (n.function == Fn::Upper) return Value::fromText(mapCase(s, toUpper));
-            if (n.function == Fn::Lower) return Value::fromText(mapCase(s, toLower));
-            return Value::fromText(trimSpaces(s));
-        }
-        case Fn::Concatenate: {
-            std::string out;
-            for (std::uint32_t k = 0; k < n.count && !failed_; ++k) {
-                const Value a = value(operandOf(n, k));
-                if (a.isError()) return a;
-                out += toText(a);
-                if (out.size() > 4 * kMaxTextChars) return Value::fromError(kValue);
-            }
-            return textResult(std::move(out));
-        }
-        }
-        return fail();
-    }
-
-    // SUM, AVERAGE, MIN, MAX, COUNT: in references only numbers count; direct arguments are
-    // converted (booleans, text that reads as a number), and text that does not is #VALUE!.
-    Value numbers(const Formula::Node& n) {
-        double sum = 0, count = 0, lo = INFINITY, hi = -INFINITY;
-        std::optional<Value> error;
-        const bool counting = n.function == Fn::Count;
-        eachArgument(n, [&](const Value& v, bool inArea) {
-            double x;
-            if (inArea || v.kind == Kind::Empty) {
-                if (v.kind == Kind::Error && !counting) {
-                    error = v;
-                    return false;
-                }
-                if (v.kind != Kind::Number) return true;
-                x = v.number;
-            } else {
-                Value e;
-                if (!toNumber(v, x, e)) {
-                    if (counting) return true;
-                    error = e;
-                    return false;
-                }
-            }
-            sum += x;
-            ++count;
-            lo = std::min(lo, x);
-            hi = std::max(hi, x);
-            return true;
-        });
-        if (failed_) return {};
-        if (error) return *error;
-        switch (n.function) {
-        case Fn::Sum: return numberResult(sum);
-        case Fn::Average: return count == 0 ? Value::fromError(kDiv0) : numberResult(sum / count);
-        case Fn::Min: return Value::fromNumber(count == 0 ? 0 : lo);
-        case Fn::Max: return Value::fromNumber(count == 0 ? 0 : hi);
-        default: return Value::fromNumber(count);
-        }
-    }
-
-    // AND, OR: references give their numbers and booleans (text and empty cells are passed over);
-    // direct arguments are converted. No logical value at all is #VALUE!.
-    Value logical(const Formula::Node& n) {
-        const bool isAnd = n.function == Fn::And;
-        bool result = isAnd, any = false;
-        std::optional<Value> error;
-        eachArgument(n, [&](const Value& v, bool inArea) {
-            bool b;
-            if (inArea && (v.kind == Kind::Text || v.kind == Kind::Empty)) return true;
-            Value e;
-            if (!toBoolean(v, b, e)) {
-                error = e;
-                return false;
-            }
-            any = true;
-            result = isAnd ? result && b : result || b;
-            return true;
-        });
-        if (failed_) return {};
-        if (error) return *error;
-        if (!any) return Value::fromError(kValue);
-        return Value::fromBoolean(result);
-    }
-
-    Value math(const Formula::Node& n) {
-        double x, y = 0;
-        Value error;
-        if (!toNumber(value(operandOf(n, 0)), x, error)) return error;
-        if (n.count == 2 && !toNumber(value(operandOf(n, 1)), y, error)) return error;
-        if (failed_) return {};
-        switch (n.function) {
-        case Fn::Abs: return numberResult(std::fabs(x));
-        case Fn::Int: return numberResult(std::floor(x));
-        case Fn::Round: return numberResult(roundDecimal(x, y));
-        case Fn::Mod: {
-            if (y == 0) return Value::fromError(kDiv0);
-            const double r = x - y * std::floor(x / y);
-            return numberResult(r);
-        }
-        default: return fail();
-        }
-    }
-
-    // TRIM: no spaces at either end, one between words.
-    static std::string trimSpaces(std::string_view s) {
-        std::string out;
-        bool space = false;
-        for (char c : s) {
-            if (c == ' ') {
-                space = !out.empty();
-                continue;
-            }
-            if (space) out.push_back(' ');
-            space = false;
-            out.push_back(c);
-        }
-        return out;
-    }
 };
+
+bool CallArgs::missing(std::uint32_t k) const {
+    return k >= n_.count || e_.node(e_.operandOf(n_, k)).op == Op::Missing;
+}
+Operand CallArgs::operand(std::uint32_t k) {
+    return e_.operand(e_.operandOf(n_, k));
+}
+Value CallArgs::value(std::uint32_t k) {
+    return e_.value(e_.operandOf(n_, k));
+}
+Value CallArgs::valueOf(const Operand& o) {
+    return e_.deref(o);
+}
+bool CallArgs::forEach(const Ref& ref, const Cells::Visit& visit) {
+    bool stopped = false;
+    for (std::uint32_t s = ref.sheet; s <= ref.lastSheet && !stopped; ++s) {
+        const bool known =
+            e_.cells_.forEach(s, ref.area, [&](std::uint32_t r, std::uint32_t c, const Value& v) {
+                if (visit(r, c, v)) return true;
+                stopped = true;
+                return false;
+            });
+        if (!known && !stopped) {
+            e_.fail();
+            return false;
+        }
+    }
+    return !stopped;
+}
+Value CallArgs::cell(const Ref& ref, std::uint32_t row, std::uint32_t col) {
+    std::optional<Value> v = e_.cells_.cell(ref.sheet, row, col);
+    if (!v) return e_.fail();
+    return std::move(*v);
+}
+const Cells::LookupIndex* CallArgs::lookupIndex(const Ref& ref) {
+    return e_.cells_.lookupIndex(ref.sheet, ref.area);
+}
+std::optional<std::pair<std::uint32_t, std::uint32_t>> CallArgs::arrayShape(std::uint32_t k) {
+    const std::uint32_t root = e_.operandOf(n_, k);
+    if (e_.node(root).op == Op::Range) return std::nullopt;
+    std::uint32_t rows = 0, cols = 0;
+    std::vector<std::uint32_t> stack{root};
+    while (!stack.empty()) {
+        const Formula::Node& n = e_.node(stack.back());
+        stack.pop_back();
+        Area area;
+        if (n.op == Op::Range && e_.areaOf(n, area) &&
+            (area.firstRow != area.lastRow || area.firstCol != area.lastCol)) {
+            rows = std::max(rows, area.lastRow - area.firstRow + 1);
+            cols = std::max(cols, area.lastCol - area.firstCol + 1);
+        }
+        for (std::uint32_t c = 0; c < n.count; ++c) stack.push_back(e_.operandOf(n, c));
+    }
+    if (rows == 0) return std::nullopt;
+    return std::make_pair(rows, cols);
+}
+Value CallArgs::element(std::uint32_t k, std::uint32_t i, std::uint32_t j) {
+    const auto saved = e_.element_;
+    e_.element_ = std::make_pair(i, j);
+    Value v = e_.value(e_.operandOf(n_, k));
+    e_.element_ = saved;
+    return v;
+}
+std::optional<Ref> CallArgs::reference(std::string_view text) {
+    const auto r = e_.cells_.reference(e_.at_.sheet, text);
+    if (!r) return std::nullopt;
+    return Ref{r->sheet, r->lastSheet, r->area};
+}
+bool CallArgs::isSubtotal(const Ref& ref, std::uint32_t row, std::uint32_t col) {
+    return e_.cells_.isSubtotal(ref.sheet, row, col);
+}
+const Position& CallArgs::position() const {
+    e_.usedPosition_ = true;
+    return e_.at_;
+}
+bool CallArgs::step(std::uint64_t count) {
+    if (e_.cells_.step(count)) return true;
+    e_.fail();
+    return false;
+}
+Operand CallArgs::fail() {
+    return e_.fail();
+}
+bool CallArgs::failed() const {
+    return e_.failed_;
+}
 
 } // namespace
 
-std::string numberText(double value) {
-    if (value == 0) return "0";
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.15g", value);
-    std::string s(buf);
-    if (const auto e = s.find('e'); e != std::string::npos) s[e] = 'E';
-    return s;
-}
-
-std::optional<Value> evaluate(const Formula& formula, std::int64_t rows, std::int64_t cols, Cells& cells) {
-    return Evaluator(formula, rows, cols, cells).run();
+std::optional<Value> evaluate(const Formula& formula, const Position& at, Cells& cells, bool* usedPosition) {
+    Evaluator e(formula, at, cells);
+    std::optional<Value> v = e.run();
+    if (usedPosition) *usedPosition = e.usedPosition_;
+    return v;
 }
 
 } // namespace tablora::sheet::formula

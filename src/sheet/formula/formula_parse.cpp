@@ -1,6 +1,6 @@
 // Parsing a formula's text (the form a file stores: A1 references, English function names, "," between
 // arguments) into the operations evaluate() works out.
-#include "sheet/formula/formula.h"
+#include "sheet/formula/formula_functions.h"
 
 #include <algorithm>
 #include <array>
@@ -80,25 +80,6 @@ constexpr std::string_view kKnownFunctions[] = {
 
 static_assert(std::is_sorted(std::begin(kKnownFunctions), std::end(kKnownFunctions)));
 
-struct Worked {
-    std::string_view name;
-    Formula::Function function;
-    std::uint32_t minArgs, maxArgs;
-};
-constexpr Worked kWorked[] = {
-    {"SUM", Formula::Function::Sum, 1, 255},     {"AVERAGE", Formula::Function::Average, 1, 255},
-    {"MIN", Formula::Function::Min, 1, 255},     {"MAX", Formula::Function::Max, 1, 255},
-    {"COUNT", Formula::Function::Count, 1, 255}, {"COUNTA", Formula::Function::CountA, 1, 255},
-    {"IF", Formula::Function::If, 2, 3},         {"AND", Formula::Function::And, 1, 255},
-    {"OR", Formula::Function::Or, 1, 255},       {"NOT", Formula::Function::Not, 1, 1},
-    {"TRUE", Formula::Function::True, 0, 0},     {"FALSE", Formula::Function::False, 0, 0},
-    {"ABS", Formula::Function::Abs, 1, 1},       {"ROUND", Formula::Function::Round, 2, 2},
-    {"INT", Formula::Function::Int, 1, 1},       {"MOD", Formula::Function::Mod, 2, 2},
-    {"LEN", Formula::Function::Len, 1, 1},       {"CONCATENATE", Formula::Function::Concatenate, 1, 255},
-    {"UPPER", Formula::Function::Upper, 1, 1},   {"LOWER", Formula::Function::Lower, 1, 1},
-    {"TRIM", Formula::Function::Trim, 1, 1},
-};
-
 constexpr std::string_view kErrors[] = {"#NULL!", "#DIV/0!", "#VALUE!", "#REF!", "#NAME?", "#NUM!", "#N/A"};
 
 bool isSpace(char c) {
@@ -122,12 +103,6 @@ bool isNameChar(char c) {
 std::string upperAscii(std::string_view s) {
     std::string out(s);
     for (char& c : out) c = upper(c);
-    return out;
-}
-std::string lowerAscii(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
     return out;
 }
 
@@ -177,12 +152,15 @@ bool rowCorner(std::string_view s, Formula::Corner& out) {
 
 class Parser {
 public:
-    Parser(std::string_view text, const Context& context)
+    Parser(std::string_view text, const Context& context, std::string* why)
         : s_(text)
-        , context_(context) {}
+        , context_(context)
+        , why_(why) {}
 
     std::optional<Formula> run() {
         if (s_.size() > kMaxFormulaChars) return std::nullopt;
+        sheet_ = lastSheet_ = context_.sheet;
+        f_.sheet_ = context_.sheet;
         const auto root = comparison();
         skipSpace();
         if (!root || pos_ != s_.size()) return std::nullopt;
@@ -194,7 +172,11 @@ private:
     using Op = Formula::Op;
     std::string_view s_;
     const Context& context_;
+    std::string* why_;
     std::size_t pos_ = 0;
+    // The sheets the reference being read spans (its own by default).
+    std::uint32_t sheet_ = 0, lastSheet_ = 0;
+    int names_ = 0; // defined names being read, one inside another
     int nesting_ = 0;
     Formula f_;
     std::vector<std::uint32_t> depth_; // of each node
@@ -323,6 +305,7 @@ private:
         if (c == '"') return text();
         if (c == '#') return error();
         if (c == '\'') return quotedSheet();
+        if (c == '[') return ownTable();
         if (c == '$')
             if (auto rows = rowRange()) return rows;
         if (isDigit(c) || c == '.') {
@@ -388,16 +371,37 @@ private:
         return s_.substr(start, pos_ - start);
     }
 
-    bool sameSheet(std::string_view sheet) const {
-        return lowerAscii(sheet) == lowerAscii(context_.sheetName);
+    // A sheet of the workbook by its name, in any case.
+    std::optional<std::uint32_t> sheetIndex(std::string_view name) const {
+        const std::string want = lowerText(name);
+        for (std::size_t i = 0; i < context_.sheets.size(); ++i)
+            if (lowerText(context_.sheets[i]) == want) return static_cast<std::uint32_t>(i);
+        return std::nullopt;
+    }
+    // "Data", "Sheet1:Sheet3" before a reference's "!": the sheets it spans.
+    bool sheets(std::string_view text) {
+        const auto colon = text.find(':');
+        const auto first = sheetIndex(text.substr(0, colon));
+        const auto last = colon == std::string_view::npos ? first : sheetIndex(text.substr(colon + 1));
+        if (!first || !last) return false;
+        sheet_ = std::min(*first, *last);
+        lastSheet_ = std::max(*first, *last);
+        return true;
+    }
+    // After a sheet's name and "!": the reference, on those sheets.
+    std::optional<std::uint32_t> onSheets(std::string_view text) {
+        if (!sheets(text)) return std::nullopt;
+        ++pos_;
+        auto ref = reference();
+        sheet_ = lastSheet_ = context_.sheet;
+        return ref;
     }
 
     // 'My sheet'!A1
     std::optional<std::uint32_t> quotedSheet() {
         const auto sheet = quoted('\'');
-        if (!sheet || pos_ >= s_.size() || s_[pos_] != '!' || !sameSheet(*sheet)) return std::nullopt;
-        ++pos_;
-        return reference();
+        if (!sheet || pos_ >= s_.size() || s_[pos_] != '!') return std::nullopt;
+        return onSheets(*sheet);
     }
 
     // After a sheet's name: a cell, a rectangle, whole columns or whole rows.
@@ -415,6 +419,10 @@ private:
         n.op = Op::Range;
         n.from = from;
         n.to = to;
+        n.sheet = sheet_;
+        n.lastSheet = lastSheet_;
+        f_.relativeRows_ = f_.relativeRows_ || !from.absRow || !to.absRow;
+        f_.relativeCols_ = f_.relativeCols_ || !from.absCol || !to.absCol;
         return add(std::move(n), {});
     }
 
@@ -466,22 +474,178 @@ private:
 
     std::optional<std::uint32_t> name() {
         const std::size_t start = pos_;
-        const std::string_view token = nameToken();
-        if (pos_ < s_.size() && s_[pos_] == '!') {
-            if (!sameSheet(token)) return std::nullopt; // another sheet, another workbook
-            ++pos_;
-            return reference();
+        std::string_view token = nameToken();
+        Formula::Corner scratch;
+        if (pos_ < s_.size() && s_[pos_] == ':' && !cellCorner(token, scratch) &&
+            !columnCorner(token, scratch)) {
+            // Sheet1:Sheet3!A1
+            const std::size_t colon = pos_++;
+            nameToken();
+            if (pos_ < s_.size() && s_[pos_] == '!') return onSheets(s_.substr(start, pos_ - start));
+            pos_ = colon;
         }
-        if (pos_ < s_.size() && s_[pos_] == '[') return std::nullopt; // a table's columns
+        if (pos_ < s_.size() && s_[pos_] == '!') return onSheets(token);
+        if (pos_ < s_.size() && s_[pos_] == '[') {
+            if (!context_.tables) return std::nullopt;
+            const auto it = context_.tables->find(lowerText(token));
+            if (it == context_.tables->end()) return std::nullopt;
+            return tableReference(it->second);
+        }
         if (pos_ < s_.size() && s_[pos_] == '(') return call(token);
         if (auto ref = cellOrColumns(token)) return ref;
         pos_ = start + token.size();
         const std::string up = upperAscii(token);
         if (up == "TRUE" || up == "FALSE") return leaf(Op::Boolean, up == "TRUE" ? 1 : 0);
         if (token.find('$') != std::string_view::npos) return std::nullopt;
-        if (context_.definedNames.count(lowerAscii(token))) return std::nullopt; // not worked out
+        if (auto defined = definedName(token)) return defined;
+        if (failedName_) return std::nullopt;
         if (up.starts_with("_XL")) return std::nullopt; // the spreadsheet's own prefixed names
         return leaf(Op::Name, 0, std::string(token));
+    }
+
+    bool failedName_ = false;
+
+    // "[Qty]", "[@Qty]" without a table's name: the table the formula is written in.
+    std::optional<std::uint32_t> ownTable() {
+        if (!context_.tables) return std::nullopt;
+        for (const auto& [name, t] : *context_.tables)
+            if (t.sheet == context_.sheet && context_.row >= t.area.firstRow &&
+                context_.row <= t.area.lastRow && context_.col >= t.area.firstCol &&
+                context_.col <= t.area.lastCol)
+                return tableReference(t);
+        return std::nullopt;
+    }
+
+    // A column name or a special item between brackets at pos_ ("[Price]", "[#Data]",
+    // "[Unit '[m']]"), without them; ' escapes the next character.
+    std::optional<std::string> bracketed() {
+        if (pos_ >= s_.size() || s_[pos_] != '[') return std::nullopt;
+        std::string out;
+        for (++pos_; pos_ < s_.size(); ++pos_) {
+            if (s_[pos_] == '\'' && pos_ + 1 < s_.size()) {
+                out += s_[++pos_];
+                continue;
+            }
+            if (s_[pos_] == ']') {
+                ++pos_;
+                return out;
+            }
+            if (s_[pos_] == '[') return std::nullopt;
+            out += s_[pos_];
+        }
+        return std::nullopt;
+    }
+
+    // Table1[Price], Table1[#All], Table1[@Price], Table1[[#This Row],[Price]],
+    // Table1[[#Headers],[Qty]:[Price]]: the cells of the table they name. This row's cell is the
+    // column's data cells, which a single value meets in the formula's row.
+    std::optional<std::uint32_t> tableReference(const Table& t) {
+        std::vector<std::string> items;
+        if (pos_ + 1 < s_.size() && s_[pos_ + 1] == '[') {
+            ++pos_;
+            while (true) {
+                skipSpace();
+                auto item = bracketed();
+                if (!item) return std::nullopt;
+                items.push_back(std::move(*item));
+                skipSpace();
+                if (pos_ < s_.size() && s_[pos_] == ':') {
+                    ++pos_;
+                    items.push_back(":");
+                    continue;
+                }
+                if (pos_ < s_.size() && s_[pos_] == ',') {
+                    ++pos_;
+                    continue;
+                }
+                if (pos_ < s_.size() && s_[pos_] == ']') {
+                    ++pos_;
+                    break;
+                }
+                return std::nullopt;
+            }
+        } else {
+            auto item = bracketed();
+            if (!item) return std::nullopt;
+            if (item->starts_with("@")) {
+                items.push_back("#This Row");
+                std::string column = item->substr(1);
+                if (column.size() >= 2 && column.front() == '[' && column.back() == ']')
+                    column = column.substr(1, column.size() - 2);
+                if (!column.empty()) items.push_back(column);
+            } else {
+                items.push_back(std::move(*item));
+            }
+        }
+        // Rows: the data rows unless a special item says otherwise; columns: all, one or a span.
+        std::uint32_t firstRow = t.area.firstRow + t.headerRows, lastRow = t.area.lastRow - t.totalsRows;
+        std::optional<std::uint32_t> firstCol, lastCol;
+        bool span = false;
+        for (const std::string& item : items) {
+            const std::string up = upperAscii(item);
+            if (item == ":") {
+                span = true;
+            } else if (up == "#ALL") {
+                firstRow = t.area.firstRow, lastRow = t.area.lastRow;
+            } else if (up == "#DATA" || up == "#THIS ROW") {
+            } else if (up == "#HEADERS") {
+                if (t.headerRows == 0) return std::nullopt;
+                firstRow = lastRow = t.area.firstRow;
+            } else if (up == "#TOTALS") {
+                if (t.totalsRows == 0) return std::nullopt;
+                firstRow = lastRow = t.area.lastRow;
+            } else {
+                const std::string want = lowerText(item);
+                std::optional<std::uint32_t> col;
+                for (std::size_t c = 0; c < t.columns.size(); ++c)
+                    if (lowerText(t.columns[c]) == want)
+                        col = t.area.firstCol + static_cast<std::uint32_t>(c);
+                if (!col) return std::nullopt;
+                if (span && firstCol)
+                    lastCol = *col;
+                else
+                    firstCol = lastCol = *col;
+                span = false;
+            }
+        }
+        if (firstRow > lastRow) return std::nullopt; // a table without data rows
+        Formula::Corner from, to;
+        from.row = firstRow, to.row = lastRow;
+        from.col = firstCol.value_or(t.area.firstCol), to.col = lastCol.value_or(t.area.lastCol);
+        from.absRow = from.absCol = to.absRow = to.absCol = true;
+        const auto savedSheet = sheet_, savedLast = lastSheet_;
+        sheet_ = lastSheet_ = t.sheet;
+        auto node = rangeNode(from, to);
+        sheet_ = savedSheet, lastSheet_ = savedLast;
+        return node;
+    }
+
+    // A defined name: its formula read in place of it (this sheet's own name first).
+    std::optional<std::uint32_t> definedName(std::string_view token) {
+        const std::string lower = lowerText(token);
+        auto it = context_.names.find(std::to_string(context_.sheet) + "!" + lower);
+        if (it == context_.names.end()) it = context_.names.find(lower);
+        if (it == context_.names.end()) return std::nullopt;
+        if (++names_ > 16 || it->second.empty() || it->second.size() > kMaxFormulaChars) {
+            failedName_ = true; // names defined by one another too deeply, or in a cycle
+            return std::nullopt;
+        }
+        const std::string_view saved = s_;
+        const std::size_t savedPos = pos_;
+        const auto savedSheet = sheet_, savedLast = lastSheet_;
+        s_ = it->second;
+        if (s_.starts_with("=")) s_.remove_prefix(1);
+        pos_ = 0;
+        sheet_ = lastSheet_ = context_.sheet;
+        auto out = comparison();
+        skipSpace();
+        if (pos_ != s_.size()) out.reset();
+        s_ = saved;
+        pos_ = savedPos;
+        sheet_ = savedSheet, lastSheet_ = savedLast;
+        --names_;
+        if (!out) failedName_ = true;
+        return out;
     }
 
     std::optional<std::uint32_t> call(std::string_view token) {
@@ -507,28 +671,42 @@ private:
         --nesting_;
         Formula::Node n;
         n.op = Op::Call;
-        n.text = up;
-        const auto worked = std::find_if(std::begin(kWorked), std::end(kWorked),
-                                         [&](const Worked& w) { return w.name == up; });
-        if (worked != std::end(kWorked)) {
-            if (args.size() < worked->minArgs || args.size() > worked->maxArgs) return std::nullopt;
-            n.function = worked->function;
-        } else if (up.starts_with("_XL") ||
-                   std::binary_search(std::begin(kKnownFunctions), std::end(kKnownFunctions), up)) {
-            return std::nullopt; // the spreadsheet's, but not worked out here
+        // Functions newer than the file format are stored with a prefix.
+        std::string_view name = up;
+        for (std::string_view prefix : {"_XLFN._XLWS.", "_XLFN."})
+            if (name.starts_with(prefix)) name.remove_prefix(prefix.size());
+        n.text = std::string(name);
+        if (const auto index = findFunction(name)) {
+            const FunctionInfo& info = functionAt(*index);
+            if (args.size() < info.minArgs || args.size() > info.maxArgs) return std::nullopt;
+            n.function = *index;
+            if (info.isVolatile) f_.volatile_ = true;
+            if (name == "INDIRECT" || name == "OFFSET") f_.dynamic_ = true;
+        } else {
+            if (why_ && (up.starts_with("_XL") ||
+                         std::binary_search(std::begin(kKnownFunctions), std::end(kKnownFunctions), name)))
+                *why_ = std::string(name); // the spreadsheet's, but not worked out here
+            if (up.starts_with("_XL") ||
+                std::binary_search(std::begin(kKnownFunctions), std::end(kKnownFunctions), name))
+                return std::nullopt;
+            n.function = kUnknownFunction;
         }
         return addList(std::move(n), args);
     }
 };
 
-std::optional<Formula> Formula::parse(std::string_view text, const Context& context) {
-    return Parser(text, context).run();
+std::optional<Formula> Formula::parse(std::string_view text, const Context& context, std::string* why) {
+    return Parser(text, context, why).run();
 }
 
 void Formula::areasRead(std::int64_t minRows, std::int64_t maxRows, std::int64_t minCols,
                         std::int64_t maxCols, std::vector<Area>& out) const {
+    if (dynamic_) {
+        out.push_back({0, 0, static_cast<std::uint32_t>(kLastRow), static_cast<std::uint32_t>(kLastCol)});
+        return;
+    }
     for (const Node& n : nodes) {
-        if (n.op != Op::Range) continue;
+        if (n.op != Op::Range || n.sheet > sheet_ || n.lastSheet < sheet_) continue;
         std::int64_t r[4], c[4];
         auto span = [](const Corner& k, std::int64_t lo, std::int64_t hi, bool rows, std::int64_t* into) {
             const std::int64_t at = rows ? k.row : k.col;

@@ -16,7 +16,9 @@ class SheetBuilder;
 
 namespace tablora::sheet::formula {
 class SheetFormulas;
-}
+struct Table;
+using Tables = std::unordered_map<std::string, Table>;
+} // namespace tablora::sheet::formula
 
 namespace tablora::sheet::xlsx {
 
@@ -29,7 +31,9 @@ struct SheetEntry {
 };
 struct WorkbookInfo {
     std::vector<SheetEntry> sheets;
-    std::unordered_set<std::string> definedNames; // in lower case
+    // The defined names' formulas by name in lower case; a sheet's own as "<sheet index>!name".
+    std::unordered_map<std::string, std::string> definedNames;
+    bool fullCalcOnLoad = false; // every formula is to be calculated when the workbook opens
     std::uint32_t activeTab = 0;
     bool date1904 = false;
     // The print-titles formula of each sheet that has one, by the sheet's index.
@@ -54,12 +58,26 @@ struct SharedStrings {
 };
 void readSharedStrings(Package& package, const std::string& part, SharedStrings& out);
 
-// A worksheet part, cell by cell: cells go to the builder, formulas without a value to `formulas`.
-// With `valuesOnly`, reading it again for those formulas: only the values they read go to
-// `formulas`. `formatOf` maps the cells' style indices to the builder's formats. False when the
-// package has no such part.
+// "B12" to 0-based row and column. False when malformed; row and column may lie beyond a sheet.
+bool parseAddress(std::string_view s, std::uint32_t& row, std::uint32_t& col);
+
+// The tables of the sheets (xl/tables/*.xml, by the sheets' relationships), of the first 256
+// sheets at most, for the formulas that name them. A table that cannot be read is left out.
+struct WorkbookLinks;
+void readTables(Package& package, const WorkbookLinks& links, const std::vector<SheetEntry>& sheets,
+                formula::Tables& out);
+
+// How a worksheet part is read.
+enum class SheetPass : std::uint8_t {
+    Build,      // cells go to the builder, formulas to be calculated to `formulas`
+    ValuesOnly, // again for those formulas: only the values they read go to `formulas`
+    Referenced, // another sheet the formulas read: its formulas and values go to `formulas`
+};
+// A worksheet part, cell by cell. Formulas without a value are to be calculated, and with
+// `recalculate` all of them. `formatOf` maps the cells' style indices to the builder's formats.
+// False when the package has no such part.
 bool readWorksheet(Package& package, const std::string& part, SheetBuilder& builder,
                    const SharedStrings& strings, const std::vector<std::uint32_t>& formatOf, bool date1904,
-                   formula::SheetFormulas& formulas, bool valuesOnly);
+                   formula::SheetFormulas& formulas, SheetPass pass, bool recalculate);
 
 } // namespace tablora::sheet::xlsx

@@ -1,7 +1,7 @@
 // The Office Open XML workbook reader (.xlsx .xlsm .xltx .xltm): package relationships, the
 // workbook part, theme, styles, shared strings and the active worksheet, streamed cell by cell
 // into the sheet builder.
-#include "sheet/formula/sheet_formulas.h"
+#include "sheet/formula/workbook_formulas.h"
 #include "sheet/readers.h"
 #include "sheet/sheet_builder.h"
 #include "sheet/sheet_common.h"
@@ -10,9 +10,10 @@
 #include "sheet/xlsx/xlsx_parts.h"
 #include "sheet/xlsx/xlsx_styles.h"
 
+#include <algorithm>
 #include <new>
 #include <optional>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 namespace tablora::sheet {
@@ -34,9 +35,11 @@ public:
         if (!info) package_.fail("it is a ZIP archive without a workbook part");
         WorkbookInfo& wb = *info;
         date1904_ = wb.date1904;
+        fullCalc_ = wb.fullCalcOnLoad;
         definedNames_ = std::move(wb.definedNames);
 
-        const WorkbookLinks links = workbookLinks(package_, workbookPart_);
+        links_ = workbookLinks(package_, workbookPart_);
+        const WorkbookLinks& links = links_;
         sharedStringsPart_ = links.sharedStrings;
         stylesPart_ = links.styles;
         themePart_ = links.theme;
@@ -47,6 +50,8 @@ public:
         const SheetEntry& active = wb.sheets[activeIndex];
         sheetName_ = active.name;
         sheetPart_ = links.worksheetPart(package_, active.relId, sheetName_);
+        activeIndex_ = activeIndex;
+        sheets_ = std::move(wb.sheets);
     }
 
     std::string activeSheetName() const override { return sheetName_; }
@@ -59,8 +64,11 @@ private:
     Package package_;
     std::string workbookPart_, sheetPart_, sharedStringsPart_, stylesPart_, themePart_, sheetName_;
     std::optional<std::pair<std::uint32_t, std::uint32_t>> titleRows_; // the active sheet's print titles
-    bool date1904_ = false;
-    std::unordered_set<std::string> definedNames_;
+    bool date1904_ = false, fullCalc_ = false;
+    std::unordered_map<std::string, std::string> definedNames_;
+    WorkbookLinks links_;
+    std::vector<SheetEntry> sheets_;
+    std::uint32_t activeIndex_ = 0;
 
     std::shared_ptr<const CopiedRange> copy() {
         Palette palette;
@@ -77,31 +85,80 @@ private:
         if (!sharedStringsPart_.empty()) readSharedStrings(package_, sharedStringsPart_, sst);
         // A compressed cell takes a few bytes; the guess only saves regrowing the cell store.
         builder.reserveCells(static_cast<std::size_t>(package_.storedSize(sheetPart_) / 4));
-        formula::SheetFormulas formulas({sheetName_, definedNames_});
-        if (!readWorksheet(package_, sheetPart_, builder, sst, formatOf, date1904_, formulas, false))
+        formula::Context context;
+        for (const SheetEntry& s : sheets_) context.sheets.push_back(s.name);
+        context.sheet = activeIndex_;
+        context.names = definedNames_;
+        auto tables = std::make_shared<formula::Tables>();
+        context.tables = tables;
+        formula::WorkbookFormulas workbook(std::move(context),
+                                           [&](std::uint32_t index, formula::SheetFormulas& into) {
+                                               return readOtherSheet(index, into, sst);
+                                           });
+        formula::SheetFormulas& formulas = workbook.sheet();
+        if (!readWorksheet(package_, sheetPart_, builder, sst, formatOf, date1904_, formulas,
+                           SheetPass::Build, fullCalc_))
             package_.fail("its active sheet's part " + quotedInput(sheetPart_) + " is missing");
-        if (formulas.hasCells()) calculate(formulas, builder, sst, formatOf);
-        return builder.finish();
+        std::vector<std::string> notes;
+        if (formulas.hasCells()) readTables(package_, links_, sheets_, *tables);
+        if (formulas.hasCells() || formulas.skipped() > 0) calculate(workbook, builder, sst, formatOf, notes);
+        std::shared_ptr<CopiedRange> range = builder.finish();
+        range->notes = std::move(notes);
+        return range;
     }
 
-    // Formula cells saved without their values, worked out once the sheet is read (reading it
-    // again for the values they read). One that cannot be worked out stays blank.
-    void calculate(formula::SheetFormulas& formulas, SheetBuilder& builder, const SharedStrings& sst,
-                   const std::vector<std::uint32_t>& formatOf) {
+    // Another sheet the formulas read: its values and its formulas to be calculated. False when it
+    // cannot be read (a chart sheet, a missing part, a part past the package's limits).
+    bool readOtherSheet(std::uint32_t index, formula::SheetFormulas& into, const SharedStrings& sst) {
+        try {
+            const std::string part =
+                links_.worksheetPart(package_, sheets_[index].relId, sheets_[index].name);
+            SheetBuilder scratch(sheets_[index].name);
+            return readWorksheet(package_, part, scratch, sst, {}, date1904_, into, SheetPass::Referenced,
+                                 fullCalc_);
+        } catch (const Error&) {
+            return false;
+        }
+    }
+
+    // Formula cells to be calculated, worked out once the sheet is read (reading it again for the
+    // values they read). One that cannot be worked out keeps its saved value, or stays blank and
+    // the range notes how many did and why.
+    void calculate(formula::WorkbookFormulas& workbook, SheetBuilder& builder, const SharedStrings& sst,
+                   const std::vector<std::uint32_t>& formatOf, std::vector<std::string>& notes) {
+        formula::SheetFormulas& formulas = workbook.sheet();
         bool known = true;
         if (formulas.readsCells()) {
             try {
-                readWorksheet(package_, sheetPart_, builder, sst, formatOf, date1904_, formulas, true);
+                readWorksheet(package_, sheetPart_, builder, sst, formatOf, date1904_, formulas,
+                              SheetPass::ValuesOnly, fullCalc_);
             } catch (const Error&) {
                 known = false; // the second reading passes the package's limits
             }
         }
+        std::uint64_t blank = formulas.skipped();
+        // A long text many formulas give (copies of one cell) is kept once in the range, as the
+        // shared strings are: each distinct one takes a number after the workbook's own.
+        std::unordered_multimap<std::size_t, std::uint32_t> longTexts;
+        std::vector<std::string> distinct;
+        auto putText = [&](std::uint32_t r, std::uint32_t c, const std::string& text, std::uint32_t f) {
+            if (text.size() < 256) return builder.textCell(r, c, text, f);
+            const std::size_t hash = std::hash<std::string>()(text);
+            auto [from, to] = longTexts.equal_range(hash);
+            auto it = std::find_if(from, to, [&](const auto& e) { return distinct[e.second] == text; });
+            if (it == to) {
+                it = longTexts.emplace(hash, static_cast<std::uint32_t>(distinct.size()));
+                distinct.push_back(text);
+            }
+            builder.sharedTextCell(r, c, static_cast<std::uint32_t>(sst.items.size()) + it->second, text, f);
+        };
         formulas.evaluate(
             [&](std::uint32_t r, std::uint32_t c, std::uint64_t tag, const std::optional<formula::Value>& v) {
                 const auto f = static_cast<std::uint32_t>(tag >> 1);
                 using Kind = formula::Value::Kind;
                 if (!known || !v) {
-                    builder.blankCell(r, c, (tag & 1) ? 0 : f);
+                    ++blank;
+                    builder.textCell(r, c, "", f); // a formula cell counts in the used range
                 } else if (v->kind == Kind::Number) {
                     builder.numberCell(r, c, v->number, f);
                 } else if (v->kind == Kind::Boolean) {
@@ -109,9 +166,13 @@ private:
                 } else if (v->kind == Kind::Error) {
                     builder.errorCell(r, c, v->text, f);
                 } else {
-                    builder.textCell(r, c, v->text, f);
+                    putText(r, c, v->text, f);
                 }
             });
+        if (blank > 0)
+            notes.push_back(std::to_string(blank) + (blank == 1 ? " formula" : " formulas") + " on " +
+                            quotedInput(sheetName_) + " could not be calculated: " +
+                            (known ? workbook.run().reasons() : "the sheet is too large to read twice"));
     }
 };
 

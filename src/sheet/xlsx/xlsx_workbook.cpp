@@ -1,5 +1,6 @@
 // workbook.xml: the sheet list, the first book view's active tab, the date system, and the defined
 // names (their names, and the text of each sheet's print titles).
+#include "sheet/formula/formula.h"
 #include "sheet/sheet_builder.h"
 #include "sheet/xlsx/xlsx_package.h"
 #include "sheet/xlsx/xlsx_parts.h"
@@ -26,7 +27,12 @@ public:
             std::string n = attribute(atts, "name") ? attribute(atts, "name") : "";
             for (char& c : n)
                 if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-            definedNames.insert(std::move(n));
+            std::uint32_t sheet = 0;
+            const char* local = attribute(atts, "localSheetId");
+            if (local && parseInt(std::string_view(local), sheet)) n = std::to_string(sheet) + "!" + n;
+            nameKey_ = std::move(n);
+            nameText_.clear();
+            wantText_ = true;
         }
         if (!child) return;
         if (name == "sheet") {
@@ -39,29 +45,36 @@ public:
             sawView_ = true;
         } else if (name == "workbookPr" && depth_ == 2) {
             date1904 = isTrue(attribute(atts, "date1904"));
+        } else if (name == "calcPr" && depth_ == 2) {
+            fullCalcOnLoad = isTrue(attribute(atts, "fullCalcOnLoad"));
         }
     }
     void end(std::string_view) override {
+        if (depth_ == 3 && wantText_) { // the end of a defined name
+            wantText_ = false;
+            if (!nameKey_.empty() && definedNames.size() < kMaxDefinedNames)
+                definedNames[nameKey_] = nameText_;
+            if (printTitles_ && printTitles.size() < 100000) printTitles.emplace(nameSheet_, nameText_);
+            nameKey_.clear();
+            printTitles_ = false;
+        }
         if (depth_ == 2) inSheets_ = inViews_ = inNames_ = false;
         --depth_;
         if (depth_ == 1) inDefinedNames_ = false;
-        if (wantText_ && depth_ == 2) { // the end of a print-titles name
-            wantText_ = false;
-            if (printTitles.size() < 100000) printTitles.emplace(nameSheet_, nameText_);
-        }
     }
     void text(const char* s, int length) override {
-        // A print-titles formula is short; a longer text is not one.
-        if (nameText_.size() < 4096) nameText_.append(s, static_cast<std::size_t>(length));
+        // A defined name's formula is no longer than any formula; a longer text is not one.
+        if (nameText_.size() <= formula::kMaxFormulaChars)
+            nameText_.append(s, static_cast<std::size_t>(length));
     }
 
 private:
     static constexpr std::size_t kMaxDefinedNames = 100000;
     bool sawView_ = false, inSheets_ = false, inViews_ = false, inNames_ = false;
     int depth_ = 0;
-    bool inDefinedNames_ = false;
+    bool inDefinedNames_ = false, printTitles_ = false;
     std::uint32_t nameSheet_ = 0;
-    std::string nameText_;
+    std::string nameText_, nameKey_; // the text of the defined name being read, and its key
 
     // A sheet's print titles: a defined name of that sheet whose text is gathered until its end.
     void printTitlesStart(const char** atts) {
@@ -72,7 +85,7 @@ private:
             parseInt(std::string_view(sheet), index)) {
             nameSheet_ = index;
             nameText_.clear();
-            wantText_ = true;
+            wantText_ = printTitles_ = true;
         }
     }
 };

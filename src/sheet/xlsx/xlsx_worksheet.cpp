@@ -12,9 +12,6 @@
 
 namespace tablora::sheet::xlsx {
 
-namespace {
-
-// "B12" to 0-based row and column. False when malformed; row and column may lie beyond a sheet.
 bool parseAddress(std::string_view s, std::uint32_t& row, std::uint32_t& col) {
     std::size_t i = 0;
     std::uint64_t c = 0;
@@ -38,6 +35,8 @@ bool parseAddress(std::string_view s, std::uint32_t& row, std::uint32_t& col) {
     col = static_cast<std::uint32_t>(c - 1);
     return true;
 }
+
+namespace {
 
 // An ISO 8601 date-time ("2024-03-01T12:30:00", a date, or "T12:30") to a serial date.
 bool isoToSerial(std::string_view s, bool date1904, double& serial) {
@@ -102,14 +101,17 @@ public:
     // Reading a sheet: cells go to the builder, formulas without a value to `formulas`. With
     // `valuesOnly`, reading it again for those formulas: only the values they read go to `formulas`.
     SheetHandler(SheetBuilder& b, const SharedStrings& sst, const std::vector<std::uint32_t>& formatOf,
-                 bool date1904, const Package& package, formula::SheetFormulas& formulas, bool valuesOnly)
+                 bool date1904, const Package& package, formula::SheetFormulas& formulas, SheetPass pass,
+                 bool recalculate)
         : b_(b)
         , sst_(sst)
         , formatOf_(formatOf)
         , date1904_(date1904)
         , package_(package)
         , formulas_(formulas)
-        , valuesOnly_(valuesOnly) {
+        , build_(pass == SheetPass::Build)
+        , registers_(pass != SheetPass::ValuesOnly)
+        , recalculate_(recalculate) {
         value_.reserve(256);
     }
 
@@ -134,7 +136,7 @@ public:
         case 3:
             if (name == "row" && inSheetData_)
                 startRow(atts);
-            else if (name == "col" && !valuesOnly_)
+            else if (name == "col" && build_)
                 column(atts);
             else if (name == "rPh")
                 ++phonetic_;
@@ -142,9 +144,9 @@ public:
         default:
             if (name == "sheetData")
                 inSheetData_ = true;
-            else if (name == "mergeCell" && !valuesOnly_)
+            else if (name == "mergeCell" && build_)
                 mergeCell(atts);
-            else if (name == "sheetFormatPr" && !valuesOnly_)
+            else if (name == "sheetFormatPr" && build_)
                 formatPr(atts);
             return;
         }
@@ -195,7 +197,10 @@ private:
     const Package& package_;
 
     formula::SheetFormulas& formulas_;
-    const bool valuesOnly_;
+    const bool build_;       // cells go to the builder (else values to the formulas that read them)
+    const bool registers_;   // formulas to be calculated go to `formulas_`
+    const bool recalculate_; // every formula is calculated, its saved value standing in for it only
+                             // where it cannot be
 
     bool inSheetData_ = false, inCell_ = false, inInline_ = false, hasFormula_ = false, hasValue_ = false;
     int phonetic_ = 0;
@@ -263,7 +268,7 @@ private:
         col_ = -1;
         double height = -1;
         if (ht) height = doubleOr(ht, -1);
-        if ((height >= 0 || hidden) && !valuesOnly_)
+        if ((height >= 0 || hidden) && build_)
             b_.setRow(static_cast<std::uint32_t>(row_), height >= 0 ? height : -1, hidden);
     }
 
@@ -338,18 +343,46 @@ private:
         if (!hasFormula_ || !cellFormula_ || formulaTooLong_) return false;
         const bool noValue = !hasValue_ || (type_ == Type::Number && value_.empty());
         if (type_ == Type::Inline) return false;
-        if (valuesOnly_) return noValue;
+        const bool calculated = noValue || recalculate_;
+        if (!registers_) return calculated;
         std::optional<std::uint32_t> text;
-        if (!formula_.empty() && (noValue || sharedFormula_)) {
+        if (!formula_.empty() && (calculated || sharedFormula_)) {
             text = formulas_.addText(formula_, r, c);
             if (text && sharedFormula_) sharedTexts_[sharedIndex_] = *text;
         } else if (sharedFormula_) {
             if (auto it = sharedTexts_.find(sharedIndex_); it != sharedTexts_.end()) text = it->second;
         }
-        if (!noValue) return false;
-        if (!text || !formulas_.addCell(r, c, *text, (std::uint64_t{f} << 1) | (defaultFormat_ ? 1 : 0)))
-            return false; // blank, as a cell whose formula is not worked out
+        if (!calculated) return false;
+        const std::optional<formula::Value> saved = noValue ? std::nullopt : savedValue();
+        if (!text || !formulas_.addCell(r, c, *text, (std::uint64_t{f} << 1) | (defaultFormat_ ? 1 : 0),
+                                        saved ? &*saved : nullptr))
+            return false; // as it was saved: blank, or its saved value
         return true;
+    }
+
+    // The value saved with a formula cell.
+    std::optional<formula::Value> savedValue() {
+        double v;
+        std::size_t i;
+        switch (type_) {
+        case Type::Number:
+            if (parseDouble(value_, v)) return formula::Value::fromNumber(v);
+            return std::nullopt;
+        case Type::Shared:
+            if (parseInt(std::string_view(value_), i) && i < sst_.items.size())
+                return formula::Value::fromText(std::string(sst_.at(i)));
+            return std::nullopt;
+        case Type::String: {
+            std::string text = value_;
+            if (!preserve_) trimXmlSpace(text);
+            decodeEscapes(text, 0);
+            return formula::Value::fromText(std::move(text));
+        }
+        case Type::Boolean:
+            return formula::Value::fromBoolean(value_ == "1" || value_ == "true" || value_ == "TRUE");
+        case Type::Error: return formula::Value::fromError(value_);
+        default: return std::nullopt;
+        }
     }
 
     void endCell() {
@@ -357,6 +390,15 @@ private:
         wantText_ = false;
         const std::uint32_t r = cellRow_, c = cellCol_, f = format_;
         if (deferFormula(r, c, f)) return;
+        if (hasFormula_ && (!hasValue_ || (type_ == Type::Number && value_.empty())) &&
+            type_ != Type::Inline) {
+            // A formula without a value that is not worked out: an empty cell of the used range.
+            if (build_) {
+                formulas_.skip();
+                b_.textCell(r, c, "", f);
+            }
+            return;
+        }
         if (type_ == Type::Inline) {
             decodeEscapes(value_, 0);
             putText(r, c, value_, f);
@@ -431,36 +473,36 @@ private:
     // A cell without a value counts for the used range only in a format other than the workbook's
     // default (style index 0).
     void blank(std::uint32_t r, std::uint32_t c, std::uint32_t f) {
-        if (!valuesOnly_) b_.blankCell(r, c, defaultFormat_ ? 0 : f);
+        if (build_) b_.blankCell(r, c, defaultFormat_ ? 0 : f);
     }
 
     // A cell's value: to the builder, or, when reading values only, to the formulas that read it.
     void putNumber(std::uint32_t r, std::uint32_t c, double v, std::uint32_t f) {
-        if (!valuesOnly_)
+        if (build_)
             b_.numberCell(r, c, v, f);
         else if (formulas_.wanted(r, c))
             formulas_.addValue(r, c, formula::Value::fromNumber(v));
     }
     void putText(std::uint32_t r, std::uint32_t c, std::string_view v, std::uint32_t f) {
-        if (!valuesOnly_)
+        if (build_)
             b_.textCell(r, c, v, f);
         else if (formulas_.wanted(r, c))
             formulas_.addValue(r, c, formula::Value::fromText(std::string(v)));
     }
     void putSharedText(std::uint32_t r, std::uint32_t c, std::uint32_t index, std::uint32_t f) {
-        if (!valuesOnly_)
+        if (build_)
             b_.sharedTextCell(r, c, index, sst_.at(index), f);
         else
             putText(r, c, sst_.at(index), f);
     }
     void putBoolean(std::uint32_t r, std::uint32_t c, bool v, std::uint32_t f) {
-        if (!valuesOnly_)
+        if (build_)
             b_.booleanCell(r, c, v, f);
         else if (formulas_.wanted(r, c))
             formulas_.addValue(r, c, formula::Value::fromBoolean(v));
     }
     void putError(std::uint32_t r, std::uint32_t c, std::string_view v, std::uint32_t f) {
-        if (!valuesOnly_)
+        if (build_)
             b_.errorCell(r, c, v, f);
         else if (formulas_.wanted(r, c))
             formulas_.addValue(r, c, formula::Value::fromError(v));
@@ -508,8 +550,8 @@ private:
 
 bool readWorksheet(Package& package, const std::string& part, SheetBuilder& builder,
                    const SharedStrings& strings, const std::vector<std::uint32_t>& formatOf, bool date1904,
-                   formula::SheetFormulas& formulas, bool valuesOnly) {
-    SheetHandler handler(builder, strings, formatOf, date1904, package, formulas, valuesOnly);
+                   formula::SheetFormulas& formulas, SheetPass pass, bool recalculate) {
+    SheetHandler handler(builder, strings, formatOf, date1904, package, formulas, pass, recalculate);
     return package.read(part, handler, true);
 }
 
