@@ -369,8 +369,11 @@ TEST(XlsxFormulas, CopiesOfALongTextStayWithinTheMemoryOfOneWorkbook) {
         const std::string n = std::to_string(i);
         rows += "<row r=\"" + n + "\">" + formulaCell("A" + n, "A1") + "</row>";
     }
-    EXPECT_EQ(errorUnderMemoryCap([&] { (void)readSheet(dir, rows)->plainText(); }, std::size_t{450} << 20),
-              "");
+    // Every copy is worked out, its text kept once; their copied text is then past what one copy
+    // may take, which is said in a sentence, well within the memory.
+    const std::string error =
+        errorUnderMemoryCap([&] { (void)readSheet(dir, rows)->plainText(); }, std::size_t{450} << 20);
+    EXPECT_NE(error.find("is too large to copy as text"), std::string::npos) << error;
 }
 
 TEST(XlsxFormulas, OnlyPlainFormulasOfATolerableSizeAreWorkedOut) {
