@@ -17,17 +17,12 @@ std::string_view initial(const std::string& name) {
     return std::string_view(name).substr(0, n);
 }
 
-void civilFromDays(std::int64_t z, int& year, int& month, int& day) {
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const auto doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const std::int64_t y = static_cast<std::int64_t>(yoe) + era * 400;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    year = static_cast<int>(y + (month <= 2));
+// The year, month and day of a day since 1970-01-01.
+void setDate(std::int64_t days, int& year, int& month, int& day) {
+    const CivilDate c = civilFromDays(days);
+    year = static_cast<int>(c.y);
+    month = static_cast<int>(c.m);
+    day = static_cast<int>(c.d);
 }
 
 void appendPadded(std::string& out, std::int64_t v, int width) {
@@ -68,7 +63,7 @@ bool renderDate(const Section& s, double serial, bool date1904, std::string& out
 
     int year = 1900, month = 1, day = 0, weekday = 0;
     if (date1904) {
-        civilFromDays(daysFromCivil(1904, 1, 1) + days, year, month, day);
+        setDate(daysFromCivil(1904, 1, 1) + days, year, month, day);
         weekday = static_cast<int>((days + 5) % 7); // 1904-01-01 was a Friday
     } else {
         // The 1900 system counts a 29 February 1900 (serial 60) and a day 0 (1900-01-00).
@@ -77,7 +72,7 @@ bool renderDate(const Section& s, double serial, bool date1904, std::string& out
         } else if (days == 60) {
             year = 1900, month = 2, day = 29;
         } else {
-            civilFromDays(daysFromCivil(1899, 12, days < 60 ? 31 : 30) + days, year, month, day);
+            setDate(daysFromCivil(1899, 12, days < 60 ? 31 : 30) + days, year, month, day);
         }
         weekday = static_cast<int>((days + 6) % 7);
     }

@@ -53,8 +53,13 @@ double columnWidthPt(double units256);
 // 5 pixels of padding, rounded up to a multiple of 8 pixels.
 double baseColumnWidthPt(double characters);
 
-// Days since 1970-01-01 of a proleptic Gregorian date.
+// Days since 1970-01-01 of a proleptic Gregorian date, and the date of such a day.
 std::int64_t daysFromCivil(std::int64_t year, unsigned month, unsigned day);
+struct CivilDate {
+    std::int64_t y;
+    unsigned m, d;
+};
+CivilDate civilFromDays(std::int64_t days);
 
 // The spreadsheet's default indexed palette: 0-7 fixed, 8-63 the 56 colours a workbook may
 // replace ([Color1] of a number format is index 8).

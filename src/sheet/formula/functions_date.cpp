@@ -16,23 +16,7 @@ using Kind = Value::Kind;
 
 constexpr double kMaxSerial = 2958465; // 9999-12-31
 
-struct Ymd {
-    std::int64_t y;
-    unsigned m, d;
-};
-
-Ymd civilFromDays(std::int64_t z) {
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const auto doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const std::int64_t y = static_cast<std::int64_t>(yoe) + era * 400;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-    const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-    return {y + (m <= 2), m, d};
-}
+using Ymd = CivilDate;
 
 const std::int64_t kEpoch = daysFromCivil(1899, 12, 30);
 
