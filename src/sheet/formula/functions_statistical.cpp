@@ -142,25 +142,31 @@ Operand countblank(Args& a) {
     return Value::fromNumber(static_cast<double>(o.ref.area.cellCount()) - filled);
 }
 
+// The numbers of argument `index` as LARGE, SMALL and PERCENTILE take their array: a reference's
+// numbers (text, logical values and empty cells passed over, its first error the result), or one
+// value read as a number. False when the result is `error`, or the call failed.
+bool arrayNumbers(Args& a, std::uint32_t index, std::vector<double>& xs, Value& error) {
+    const Operand o = a.operand(index);
+    if (a.failed()) return false;
+    if (!o.isRef) {
+        double x;
+        if (!toNumber(o.value, x, error)) return false;
+        xs.push_back(x);
+        return true;
+    }
+    a.forEach(o.ref, [&](std::uint32_t, std::uint32_t, const Value& v) {
+        if (v.isError()) error = v;
+        if (v.kind == Kind::Number) xs.push_back(v.number);
+        return !v.isError();
+    });
+    return !a.failed() && !error.isError();
+}
+
 // k-th largest or smallest.
 template <bool Large> Operand nth(Args& a) {
     std::vector<double> xs;
     Value error;
-    const Operand o = a.operand(0);
-    if (a.failed()) return a.fail();
-    if (o.isRef) {
-        a.forEach(o.ref, [&](std::uint32_t, std::uint32_t, const Value& v) {
-            if (v.isError()) error = v;
-            if (v.kind == Kind::Number) xs.push_back(v.number);
-            return !v.isError();
-        });
-        if (a.failed()) return a.fail();
-        if (error.isError()) return error;
-    } else {
-        double x;
-        if (!toNumber(o.value, x, error)) return error;
-        xs.push_back(x);
-    }
+    if (!arrayNumbers(a, 0, xs, error)) return a.failed() ? a.fail() : error;
     double k;
     if (!a.number(1, k, error)) return error;
     k = std::ceil(k);
@@ -209,21 +215,7 @@ template <bool Quartile> Operand percentileFn(Args& a) {
     std::vector<double> xs;
     Value error;
     double p;
-    const Operand o = a.operand(0);
-    if (a.failed()) return a.fail();
-    if (o.isRef) {
-        a.forEach(o.ref, [&](std::uint32_t, std::uint32_t, const Value& v) {
-            if (v.isError()) error = v;
-            if (v.kind == Kind::Number) xs.push_back(v.number);
-            return !v.isError();
-        });
-        if (a.failed()) return a.fail();
-        if (error.isError()) return error;
-    } else if (!toNumber(o.value, p, error)) {
-        return error;
-    } else {
-        xs.push_back(p);
-    }
+    if (!arrayNumbers(a, 0, xs, error)) return a.failed() ? a.fail() : error;
     if (!a.number(1, p, error)) return error;
     if (Quartile) {
         p = std::trunc(p);
