@@ -122,12 +122,15 @@ bool QtDocumentWindowDialogs::openExternally(const std::string& path) {
 
 namespace {
 
-// Where the copies that "Open in Default Application" hands to other programs are kept.
+// Where the copies that "Open in Default Application" hands to other programs are kept: the user's
+// cache; empty when there is no home to hold one.
 QString openedCopiesFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/opened");
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    return cache.isEmpty() ? QString() : cache + QStringLiteral("/opened");
 }
 
 void removeOldCopies(const QString& folder) {
+    if (folder.isEmpty()) return;
     const QDateTime dayAgo = QDateTime::currentDateTime().addDays(-1);
     const QFileInfoList entries =
         QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
@@ -416,8 +419,9 @@ void DocumentWindow::openInDefaultApplication() {
     // copies made more than a day ago are cleared away first.
     const QString copies = openedCopiesFolder();
     removeOldCopies(copies);
-    QDir().mkpath(copies);
-    QTemporaryDir dir(copies + QStringLiteral("/XXXXXX"));
+    if (!copies.isEmpty()) QDir().mkpath(copies);
+    QTemporaryDir dir(copies.isEmpty() ? QDir::tempPath() + QStringLiteral("/tablora-XXXXXX")
+                                       : copies + QStringLiteral("/XXXXXX"));
     if (!dir.isValid()) {
         dialogs_.showError(this, "Cannot create a temporary folder for the document.");
         return;
